@@ -403,7 +403,7 @@ bool TEnablingRules::View6100(TCommandDocQueries* doc) {
     if (!doc) return false;
     if ((Options().View.ViewFlags & vfDocBarHiddenForOne) != 0 &&
         Count(Environment.OpenDocuments) < 2)
-        return false;
+        return Refuse(erOneDocument);
     return FullScreenKeeps(fsDocBar) || Ask(Environment.DocBarEmbedded);
 }
 

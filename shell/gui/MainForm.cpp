@@ -6,9 +6,13 @@
 #include "core/Encrypt.h"
 #include "core/PortableMode.h"
 #include "core/Settings.h"
+#include "docwindow/gui/DocBar.h"
 #include "language/OverusedWords.h"
+#include "shell/Command.h"
+#include "shell/DocBarCommands.h"
 #include "shell/DocDisp.h"
 #include "shell/DriveWatch.h"
+#include "shell/EnablingRules.h"
 #include "shell/Help.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
@@ -98,13 +102,6 @@ void ReplaceDialogExtension(TOpenDialog& dialog, const std::string& extension) {
         dialog.Dialog()->selectFile(QString::fromStdString(ChangeFileExtension(name, extension)));
 }
 
-QWidget* MakePlace(QWidget* parent, const char* name) {
-    auto* place = new QWidget(parent);
-    place->setObjectName(name);
-    place->setContextMenuPolicy(Qt::CustomContextMenu);
-    return place;
-}
-
 } // namespace
 
 // What the window foundation asks of the shell, answered by the main window and the shell's
@@ -125,6 +122,76 @@ private:
     TMainForm& form_;
 };
 
+// ---- the document bar ----
+
+TDocBar* TMainForm::MakeDocumentBar(QWidget* parent) {
+    auto* bar = new TDocBar(parent);
+    bar->Host.Documents = [] {
+        std::vector<TDoc*> documents;
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+                documents.push_back(dispatcher->GetDocument(i));
+        return documents;
+    };
+    bar->Host.Active = [] { return GetActiveDocument(); };
+    bar->Host.Activate = [](TDoc& doc) {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            dispatcher->WindowHost().ActivateWindow(doc);
+    };
+    // The document is made the active one and closed by the usual command, which asks about
+    // unsaved changes.
+    auto runOn = [](TDoc& doc, int32_t command) {
+        TDocDispatcher* dispatcher = GetDocDispatcher();
+        if (!dispatcher || !dispatcher->HasDocument(&doc)) return;
+        dispatcher->WindowHost().ActivateWindow(doc);
+        if (GetActiveDocument() == &doc) GetCommandManager().Execute(command);
+    };
+    bar->Host.OpenFiles = [](const std::vector<std::string>& files) {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            dispatcher->HandleDroppedFiles(files, 0);
+    };
+    bar->Host.Close = [runOn](TDoc& doc) { runOn(doc, 140); };
+    bar->Host.Save = [runOn](TDoc& doc) { runOn(doc, 180); };
+    return bar;
+}
+
+TDocBar* TMainForm::DocumentBar() const {
+    return static_cast<TDocBar*>(DocBar);
+}
+
+void TMainForm::UpdateDocBar() {
+    TDocBar* bar = DocumentBar();
+    const TViewOptions& view = Options().View;
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    const int32_t count = dispatcher ? dispatcher->DocumentCount() : 0;
+    constexpr uint16_t hiddenForOne = 0x100;
+    const bool shown =
+        view.DocBar && GetActiveDocument() && (count > 1 || (view.ViewFlags & hiddenForOne) == 0);
+    // Top and bottom in the column of the window, left and right beside the documents.
+    auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    const int32_t position = bar->Position();
+    column->removeWidget(bar);
+    DocumentRow->removeWidget(bar);
+    const TDocBarMetrics& m = DocBarMetrics();
+    if (position == dbpLeft || position == dbpRight) {
+        bar->setMinimumHeight(0);
+        bar->setMaximumHeight(QWIDGETSIZE_MAX);
+        const int32_t width = std::max(view.DocBarWidth > 0 ? view.DocBarWidth : 170, m.MinWidth);
+        bar->setFixedWidth(width);
+        DocumentRow->insertWidget(position == dbpLeft ? 0 : DocumentRow->count(), bar);
+    } else {
+        bar->setMinimumWidth(0);
+        bar->setMaximumWidth(QWIDGETSIZE_MAX);
+        bar->setFixedHeight(bar->Rows() * m.RowHeight + 2 * m.Inset + 1);
+        int32_t at = 0;
+        for (int32_t i = 0; i < column->count(); ++i)
+            if (column->itemAt(i)->layout() == DocumentRow) at = position == dbpBottom ? i + 1 : i;
+        column->insertWidget(at, bar);
+    }
+    bar->setVisible(shown);
+    bar->Rebuild();
+}
+
 TMainForm* GetMainForm() {
     return mainForm;
 }
@@ -141,7 +208,7 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     Band = new TCommandBarBand(client);
-    DocBar = MakePlace(client, "DocBar");
+    DocBar = MakeDocumentBar(client);
     DocumentArea = new QMdiArea(client);
     DocumentArea->setObjectName("DocumentArea");
     DocumentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,12 +228,15 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     };
     layout->addWidget(Band);
     layout->addWidget(DocBar);
+    DocBar->hide();
     // The band moves beside the document area when docked at the left or right.
     auto* documentRow = new QHBoxLayout();
     documentRow->setObjectName("DocumentRow");
     documentRow->setContentsMargins(0, 0, 0, 0);
     documentRow->setSpacing(0);
     documentRow->addWidget(DocumentArea, 1);
+    DocumentRow = documentRow;
+    connect(DocumentArea, &QMdiArea::subWindowActivated, this, [this] { UpdateDocBar(); });
     layout->addLayout(documentRow, 1);
     layout->addWidget(StatusBar);
     setCentralWidget(client);
@@ -199,6 +269,8 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
 
 TMainForm::~TMainForm() {
     mainForm = nullptr;
+    // The document windows go with the area: the bar is not made again on the way.
+    disconnect(DocumentArea, nullptr, this, nullptr);
     UninstallControlBoard();
     if (&ShellServices() == services_.get()) SetShellServices(nullptr);
     for (const auto& [id, number] : timers_)
@@ -252,6 +324,21 @@ void TMainForm::BuildMenus() {
     bar->clear();
     LoadMenuFromResource(*bar, "MAIN");
     ShellServices().BindMenu(*bar);
+    // The command manager may outlive this window: the handlers find the window when they run.
+    RegisterDocBarCommands(GetCommandManager(), [] {
+        if (TMainForm* main = GetMainForm()) main->UpdateDocBar();
+    });
+    if (TEnablingRules* rules = EnablingRules()) {
+        rules->Environment.DocBarShown = [] {
+            const TMainForm* main = GetMainForm();
+            return main && main->DocBar && !main->DocBar->isHidden();
+        };
+        if (!rules->Environment.OpenDocuments)
+            rules->Environment.OpenDocuments = [] {
+                const TDocDispatcher* dispatcher = GetDocDispatcher();
+                return dispatcher ? dispatcher->DocumentCount() : 0;
+            };
+    }
     // The status bar chooses its menu by the section clicked.
     GetPopupMenu("STATBAR");
     const std::pair<QWidget*, const char*> places[] = {{Band, "TBAR"}, {DocBar, "DOCBAR"}};

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+class QHBoxLayout;
 class QMdiArea;
 class QMenu;
 class QSessionManager;
@@ -30,6 +31,7 @@ namespace vel {
 
 class TBackgroundWork;
 class TControlBoard;
+class TDocBar;
 class TDriveWatch;
 class TMainFormServices;
 class TStatusBarWidget;
@@ -43,7 +45,7 @@ public:
     // The places later parts fill, top to bottom: the command-bar band, the document bar,
     // the document area and the status bar.
     QWidget* Band = nullptr;
-    QWidget* DocBar = nullptr;
+    QWidget* DocBar = nullptr; // the TDocBar
     QMdiArea* DocumentArea = nullptr;
     QWidget* StatusBar = nullptr;
     // The side panel beside the document area; made the first time it shows.
@@ -78,6 +80,11 @@ public:
 
     // Hides the find window and the other tool windows that exist.
     void HideToolWindows();
+
+    // The document bar: placed for its position, shown by its options and rebuilt from the
+    // open documents.
+    TDocBar* DocumentBar() const;
+    void UpdateDocBar();
 
     void RequestUIUpdate() {
         Flags.UIUpdateRequested = true;
@@ -183,6 +190,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    TDocBar* MakeDocumentBar(QWidget* parent);
+    QHBoxLayout* DocumentRow = nullptr;
     void SetUpDialogs();
     void StartTimers(std::vector<int32_t> numbers);
     void FirstRun();

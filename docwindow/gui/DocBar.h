@@ -1,0 +1,137 @@
+#pragma once
+// The document bar: a strip of buttons, one per open document, along an edge of the main
+// window. A click activates the document, the close glyph on the hovered button closes it,
+// a drag along the bar reorders the buttons and a drag off the bar closes the document.
+
+#include "docwindow/DocBar.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+class TDocBar;
+
+// What the bar asks of the program around it.
+struct TDocBarHost {
+    // The open documents in the dispatcher's order, and the active one.
+    std::function<std::vector<TDoc*>()> Documents;
+    std::function<TDoc*()> Active;
+    std::function<void(TDoc&)> Activate;
+    // Activates the document and closes it the usual way (asking about unsaved changes).
+    std::function<void(TDoc&)> Close;
+    std::function<void(TDoc&)> Save;
+    // Files dropped on the bar (they open).
+    std::function<void(const std::vector<std::string>&)> OpenFiles;
+};
+
+class TDocBarButton : public QAbstractButton {
+public:
+    TDocBarButton(TDocBar& bar, TDoc* document, QString name, QString path);
+    TDoc* Document() const { return document_; }
+    const QString& DisplayName() const { return name_; }
+    QString Caption() const { return text(); }
+    void FitCaption(int32_t width);
+    void RefreshIcon();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+
+private:
+    TDocBar& bar_;
+    TDoc* document_;
+    QString name_, path_;
+    QIcon icon_;
+    QPoint pressPoint_;
+    bool pressed_ = false, dragging_ = false;
+};
+
+class TDocBar : public QWidget {
+public:
+    explicit TDocBar(QWidget* parent);
+
+    TDocBarHost Host;
+
+    // Makes the buttons again from the open documents (sorted by name when the option asks),
+    // keeping the order the user gave them by dragging.
+    void Rebuild();
+    // Places the buttons for the bar's position and size; with scrollToActive the active
+    // button is brought into view.
+    void Arrange(bool scrollToActive);
+    void SetActiveDocument(TDoc* document, bool scrollToActive);
+    // Activates the document's window and shows its button pressed.
+    void ActivateDocument(TDoc& document);
+    int32_t Position() const;
+    int32_t Rows() const;
+    bool Sorted() const;
+
+    int32_t ButtonCount() const { return static_cast<int32_t>(buttons_.size()); }
+    TDocBarButton* Button(int32_t i) const { return buttons_[static_cast<size_t>(i)]; }
+    int32_t IndexOfDocument(const TDoc* document) const;
+    // The document is still one of the open ones (a button may outlive its document until
+    // the next rebuild).
+    bool IsOpen(const TDoc* document) const;
+    QAbstractButton* BackArrow() const { return back_; }
+    QAbstractButton* ForwardArrow() const { return forward_; }
+    QAbstractButton* CloseGlyph() const { return closeGlyph_; }
+    int32_t FirstVisible() const { return firstVisible_; }
+    void ScrollClick(int32_t tag);
+
+    // The button drags (points in the bar's coordinates).
+    void DragMoved(TDocBarButton& button, const QPoint& at);
+    void DragEnded(TDocBarButton& button, const QPoint& at);
+    void ButtonHovered(TDocBarButton& button);
+    // Closes the document of the hovered button.
+    void CloseHotDocument();
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    TDocBarLayoutInput LayoutInput() const;
+    bool NearInnerEdge(int32_t y) const;
+    TDoc* DocumentAt(const QPoint& at) const;
+
+    std::vector<TDocBarButton*> buttons_;
+    std::vector<TDoc*> order_; // the order the user gave the buttons
+    QToolButton* back_ = nullptr;
+    QToolButton* forward_ = nullptr;
+    QToolButton* closeGlyph_ = nullptr;
+    TDocBarButton* hot_ = nullptr;
+    TDocBarLayout layout_;
+    int32_t firstVisible_ = 0;
+    int32_t activeIndex_ = -1;
+    bool resizingRows_ = false;
+    // Content dragged from elsewhere and held over a button activates its document after a
+    // second.
+    QTimer* dragOverTimer_ = nullptr;
+    TDoc* dragOver_ = nullptr;
+    QPoint mark_{-1, -1};
+    bool markVertical_ = false;
+};
+
+} // namespace vel

@@ -1,0 +1,183 @@
+// The document bar in a real main window on the offscreen platform, with two documents open:
+// a click on a button activates its document, a button dragged along the bar changes the
+// order, and a button dragged off the bar closes its document after the usual question.
+
+#include "core/Settings.h"
+#include "docwindow/gui/DocBar.h"
+#include "engine/model/Document.h"
+#include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/gui/MainForm.h"
+#include "tests/shell/gui/InProcessProgram.h"
+
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+constexpr const char* kBarFirstRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}first\\par}\n";
+constexpr const char* kBarSecondRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}second\\par}\n";
+
+class DocBarGuiTest : public TInProcessProgramTest {
+protected:
+    void SetUp() override {
+        PrepareProgram("first.rtf", kBarFirstRtf);
+        Second = Home.Root + "second.rtf";
+        WriteFileAtomic(Second, kBarSecondRtf);
+    }
+    void RunWith(const std::function<void(TMainForm&, TDocBar&)>& body) {
+        bool ran = false;
+        Setup.BeforeMainLoop = [&](TMainForm& form) {
+            ran = true;
+            Options().View.DocBar = true;
+            Options().View.DocBarAlign = dbpTop;
+            Options().View.DocBarRows = 1;
+            form.UpdateDocBar();
+            QApplication::processEvents();
+            TDocBar* bar = form.DocumentBar();
+            ASSERT_NE(bar, nullptr);
+            ASSERT_FALSE(bar->isHidden()) << "two documents show the bar";
+            ASSERT_EQ(bar->ButtonCount(), 2);
+            body(form, *bar);
+            QTimer::singleShot(0, &form, [&form] { form.close(); });
+        };
+        const std::vector<std::string> args{"-dss", File, Second};
+        InitializeUtils(ExecutableFile(), args);
+        EXPECT_EQ(RunProgram(*qApp, args, Setup), 0);
+        EXPECT_TRUE(ran);
+    }
+    static void Mouse(QWidget& w, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                      Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(w.mapToGlobal(at)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+    }
+    // Presses the button, moves the mouse in steps to `to` (in the bar's coordinates) and
+    // lets go there.
+    static void DragButton(TDocBar& bar, int32_t index, const QPoint& to) {
+        TDocBarButton& button = *bar.Button(index);
+        const QPoint from = button.rect().center();
+        const QPoint target = button.mapFrom(&bar, to);
+        Mouse(button, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            Mouse(button, QEvent::MouseMove, from + (target - from) * step / 4, Qt::NoButton,
+                  Qt::LeftButton);
+        Mouse(button, QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
+    static std::string Names(TDocBar& bar) {
+        std::string out;
+        for (int32_t i = 0; i < bar.ButtonCount(); ++i)
+            out += (i ? "|" : "") + bar.Button(i)->DisplayName().toStdString();
+        return out;
+    }
+
+    // Drags the first button, its document modified, off the bar and answers the question.
+    void DragOffAnswering(uint16_t answer, int32_t documentsLeft) {
+        Box.Answers = {answer};
+        RunWith([&](TMainForm&, TDocBar& bar) {
+            TDoc* first = bar.Button(0)->Document();
+            first->SetModified(true);
+            DragButton(bar, 0, QPoint(bar.width() / 2, bar.height() + 60));
+            QApplication::processEvents();
+            ASSERT_EQ(Box.Asked.size(), 1u) << "the unsaved-changes question";
+            EXPECT_NE(Box.Asked[0].Text.find("has been modified"), std::string::npos);
+            EXPECT_EQ(GetDocDispatcher()->DocumentCount(), documentsLeft);
+            EXPECT_EQ(GetDocDispatcher()->HasDocument(first), documentsLeft == 2);
+            if (documentsLeft == 2)
+                first->SetModified(false); // closing the program asks nothing
+            else
+                EXPECT_EQ(bar.ButtonCount(), 1);
+        });
+    }
+
+    std::string Second;
+};
+
+TEST_F(DocBarGuiTest, AClickOnAButtonActivatesItsDocument) {
+    RunWith([&](TMainForm&, TDocBar& bar) {
+        EXPECT_EQ(Names(bar), "first|second");
+        const int32_t active = bar.IndexOfDocument(GetActiveDocument());
+        ASSERT_NE(active, -1);
+        EXPECT_TRUE(bar.Button(active)->isChecked());
+        const int32_t other = 1 - active;
+        TDocBarButton& button = *bar.Button(other);
+        ASSERT_TRUE(button.isVisible());
+        const QPoint at = button.rect().center();
+        Mouse(button, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(button, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        EXPECT_EQ(GetActiveDocument(), bar.Button(other)->Document());
+        EXPECT_TRUE(bar.Button(other)->isChecked());
+        EXPECT_FALSE(bar.Button(active)->isChecked());
+    });
+}
+
+TEST_F(DocBarGuiTest, AButtonDraggedAlongTheBarReorders) {
+    RunWith([&](TMainForm&, TDocBar& bar) {
+        // Onto the place right after itself: nothing moves.
+        DragButton(bar, 0, bar.Button(1)->geometry().topLeft() + QPoint(2, 5));
+        EXPECT_EQ(Names(bar), "first|second");
+        // Past the second button's middle: the first goes to the end, and stays there when
+        // the bar is made again.
+        DragButton(bar, 0, bar.Button(1)->geometry().topRight() + QPoint(-3, 5));
+        EXPECT_EQ(Names(bar), "second|first");
+        bar.Rebuild();
+        EXPECT_EQ(Names(bar), "second|first");
+        EXPECT_EQ(GetDocDispatcher()->DocumentCount(), 2) << "nothing was closed";
+    });
+}
+
+// The position commands put the bar on each side of the documents, with its buttons in a row
+// or a column; the Document Bar command hides it.
+TEST_F(DocBarGuiTest, ThePositionCommandsPlaceTheBarAroundTheDocuments) {
+    RunWith([&](TMainForm& form, TDocBar& bar) {
+        QWidget& area = *form.DocumentArea;
+        const struct {
+            int32_t Command;
+            const char* Side;
+            bool Column;
+        } cases[] = {{6123, "left", true},
+                     {6122, "bottom", false},
+                     {6124, "right", true},
+                     {6121, "top", false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Side);
+            ASSERT_TRUE(GetCommandManager().Execute(c.Command));
+            QApplication::processEvents();
+            ASSERT_TRUE(bar.isVisible());
+            const QRect b = bar.geometry(), a = area.geometry();
+            const std::string side = c.Side;
+            const bool placed = side == "left"    ? b.right() <= a.left()
+                                : side == "right" ? b.left() >= a.right()
+                                : side == "top"   ? b.bottom() <= a.top()
+                                                  : b.top() >= a.bottom();
+            EXPECT_TRUE(placed) << "bar " << b.x() << "," << b.y() << " area " << a.x() << ","
+                                << a.y();
+            ASSERT_EQ(bar.ButtonCount(), 2);
+            const QRect first = bar.Button(0)->geometry(), second = bar.Button(1)->geometry();
+            EXPECT_TRUE(c.Column ? second.y() > first.y() : second.x() > first.x());
+        }
+        ASSERT_TRUE(GetCommandManager().Execute(6100));
+        QApplication::processEvents();
+        EXPECT_TRUE(bar.isHidden());
+        EXPECT_FALSE(Options().View.DocBar);
+    });
+}
+
+TEST_F(DocBarGuiTest, AButtonDraggedOffTheBarClosesItsDocumentWhenTheUserSaysNo) {
+    DragOffAnswering(mrNo, 1);
+}
+
+TEST_F(DocBarGuiTest, AButtonDraggedOffTheBarKeepsItsDocumentWhenTheUserCancels) {
+    DragOffAnswering(mrCancel, 2);
+}
+
+} // namespace
+} // namespace vel
