@@ -2,9 +2,12 @@
 // phrases counted when a word has been typed.
 
 #include "language/VozezAdid.h"
+#include "language/VozezAdidCounts.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace vel;
@@ -246,4 +249,35 @@ TEST(VozezAdidCandidates, TypedWordsCountWithTheWordsBefore) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CollectTypedWords(c.Paragraph, c.Start, c.Length), c.Expected) << c.Paragraph;
+}
+
+TEST(VozezAdidCounts, TypedPhrasesReachTheCheckerButNotFromEncryptedDocuments) {
+    const std::string folder = std::string(VELMORAN_TEST_OUTPUT) + "/vozezadid-counts/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "en.vsc") << "[General]\r\nLanguage=1033\r\n";
+    {
+        // A cache file to read, so that the loader may still run when the counts come.
+        TSpellchecker first(folder + "en.vsc");
+        ASSERT_TRUE(first.LoadConfiguration());
+        first.CountTypedWord("kind regards");
+        first.CountCollectedWord("paragraph");
+        ASSERT_TRUE(first.SaveConfiguration());
+    }
+    TSpellchecker checker(folder + "en.vsc");
+    ASSERT_TRUE(checker.LoadConfiguration());
+    TVozezAdidCounts counts;
+    counts.CountTypedWords(checker, "with kind regards", 10, 7, 0, false);
+    counts.CountTypedWords(checker, "secret plans", 7, 5, EDIT_VOZEZADID_EXCLUDE_ENCRYPTED, true);
+    counts.CountCollectedWord(checker, "hidden", EDIT_VOZEZADID_EXCLUDE_ENCRYPTED, true);
+    counts.CountCollectedWord(checker, "paragraph", EDIT_VOZEZADID_EXCLUDE_ENCRYPTED, false);
+    counts.CountTypedWords(checker, "open plans", 5, 5, 0, true); // the option off: counted
+    checker.WaitForWordCache();
+    counts.Flush();
+    EXPECT_EQ(counts.Pending(), 0u);
+    EXPECT_EQ(checker.TypedPhrases().Items,
+              (std::vector<std::string>{"kind regards", "open plans", "with kind regards"}));
+    EXPECT_EQ(checker.TypedPhrases().Counts, (std::vector<int32_t>{2, 1, 1}));
+    EXPECT_EQ(checker.LearnedWords().Items, std::vector<std::string>{"paragraph"});
+    EXPECT_EQ(checker.LearnedWords().Counts, std::vector<int32_t>{1}); // learned words start at 0
 }
