@@ -6,6 +6,7 @@
 #include "docwindow/DocFormServices.h"
 #include "docwindow/PageTip.h"
 #include "docwindow/gui/RulerControl.h"
+#include "docwindow/gui/VozezAdidPopup.h"
 #include "engine/model/Document.h"
 #include "engine/ops/Operation.h"
 #include "platform/gdi/Canvas.h"
@@ -394,6 +395,7 @@ void TDocForm::Invalidate(const gdi::TRect* rect) {
 }
 
 void TDocForm::ScrollContents(int32_t dx, int32_t dy) {
+    if (dx != 0 || dy != 0) HideVozezAdidPopup(); // completion belongs where the caret was
     // What stays in view moves with the pages, and what was waiting to be painted moves with
     // it; only the strip the move uncovers is painted anew.
     const QRect all(0, 0, image_.width(), image_.height());

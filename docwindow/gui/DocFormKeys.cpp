@@ -8,6 +8,7 @@
 #include "core/Encrypt.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/gui/ClipNamePopup.h"
+#include "docwindow/gui/VozezAdidPopup.h"
 #include "engine/model/Document.h"
 #include "ui/gui/VirtualKeys.h"
 
@@ -115,6 +116,9 @@ bool TDocForm::RouteKeyDown(QKeyEvent* event, uint8_t key, uint8_t modifiers) {
     bool handled = modifiers == 0 && IsClipNameCompletionShown() &&
                    ClipNameCompletionKey(*this, doc, key);
     if (!handled && movement) HideClipNameCompletion();
+    // So does the word-completion popup.
+    if (!handled) handled = modifiers == 0 && IsVozezAdidPopupShown() && VozezAdidPopupKey(doc, key);
+    if (!handled && (movement || key == VkBack || key == 0x2E /* Delete */)) HideVozezAdidPopup();
     if (!handled) handled = (modifiers & kmAlt) == 0 && HandleDocumentKey(doc, key, modifiers);
     if (!handled) handled = services.ProcessHotKey(key, modifiers);
     if (!handled && movement) {
@@ -136,7 +140,8 @@ bool TDocForm::RouteKeyDown(QKeyEvent* event, uint8_t key, uint8_t modifiers) {
         if (!services.TakeAltNumPadKey()) {
             handled = TypeCharacters(doc, event->text().toStdU16String(), keyboard_);
             // "*name" typed: the popup shows, follows or goes.
-            if (handled) ShowClipNameCompletion(*this);
+            if (handled && !ShowClipNameCompletion(*this)) ShowVozezAdidPopup(*this);
+            else if (handled) HideVozezAdidPopup();
         }
     }
     keyboard_.LastChar = 0;

@@ -35,6 +35,7 @@
 #include "shell/gui/ListFullPreview.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramPanelServices.h"
+#include "shell/gui/VozezAdidHookup.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -597,6 +598,8 @@ void InstallBoardPages(std::function<void()> focusDocument) {
     InstallClipLibraryPage(focusDocument);
     // The Headings page: the document map
     InstallDocumentMapPage();
+    // Word completion under the caret
+    InstallVozezAdidCompletion();
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {

@@ -4,6 +4,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/SpellcheckManager.h"
+#include "language/VozezAdidLookup.h"
 #include "platform/system/Files.h"
 #include "tests/engine/LayoutFixture.h"
 #include "ui/FontManager.h"
@@ -479,4 +480,25 @@ TEST_F(SpellcheckDocument, TheWordBeingTypedWaitsUntilTheCaretLeavesIt) {
     Options().SpellcheckFlags2 &= ~soAsYouType;
     doc.SetPendingWordAtCaret(false);
     EXPECT_EQ(doc.Spelling.PendingLength, 0);
+}
+
+TEST_F(SpellcheckDocument, CompletionOffersTheCheckersLearnedWordsAtTheCaret) {
+    Text("the cat sat on the mat");
+    const TPar* typed = Text("the ele");
+    int32_t index = 0;
+    while (doc.GetParagraph(index) != typed)
+        ++index;
+    TSpellchecker* checker = manager->GetSpellchecker(kEnglishUS, true);
+    ASSERT_NE(checker, nullptr);
+    checker->WaitForWordCache();
+    checker->CountCollectedWord("elephant");
+    checker->CountCollectedWord("elegant");
+    doc.SetCaret(index, 7, 0, TDoc::cpClearSelection);
+    const TVozezAdidCaretOffer offer =
+        FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, false);
+    EXPECT_EQ(offer.Candidates, (std::vector<std::u16string>{u"elegant", u"elephant"}));
+    EXPECT_EQ(offer.Start, 4);
+    EXPECT_EQ(offer.Length, 3);
+    EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, 0, 2, false).Candidates.empty());
+    EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, true).Candidates.empty());
 }

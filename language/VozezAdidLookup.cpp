@@ -1,0 +1,68 @@
+#include "language/VozezAdidLookup.h"
+
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "language/SpellcheckManager.h"
+#include "language/VozezAdid.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+// Paragraphs on each side of the caret's that the ranking reads: a bounded cost per keystroke.
+constexpr int32_t kNearbyParagraphs = 20;
+
+std::string ParagraphText(const TDoc& doc, int32_t index, const TSpellchecker& checker) {
+    const TPar* par = doc.GetParagraph(index);
+    if (!par) return {};
+    return checker.WideToLanguageText(doc.GetSpanTextW({{index, 0, 0, 0}, par->CharCount()}, 0));
+}
+
+} // namespace
+
+TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager, TDoc& doc,
+                                                    uint32_t editFlags, int32_t addedLength,
+                                                    bool overwrite) {
+    TVozezAdidCaretOffer offer;
+    if (!(editFlags & EDIT_VOZEZADID) || overwrite || doc.HasSelection()) return offer;
+    const TDocPosition caret = doc.Caret;
+    const TPar* par = doc.GetParagraph(caret.Par);
+    if (!par || caret.Offset <= 2) return offer;
+    const int32_t language = doc.GetLanguageAt(*par, caret.Offset - 1);
+    TSpellchecker* checker = manager.GetSpellchecker(language, true);
+    if (!checker) return offer;
+    const std::u16string wide = doc.GetSpanTextW({{caret.Par, 0, 0, 0}, par->CharCount()}, 0);
+    TVozezAdidRequest request;
+    request.Paragraph = checker->WideToLanguageText(wide);
+    // Offsets of the one-byte text must be those of the paragraph.
+    if (request.Paragraph.size() != wide.size()) return offer;
+    request.Caret = caret.Offset;
+    request.AddedLength = std::clamp(addedLength, 1, 20);
+    request.MaxCount = (language & 0x3FF) == 0x0C ? VOZEZADID_MAX_COUNT_FRENCH : VOZEZADID_MAX_COUNT;
+    request.LoaderRunning = checker->WordCacheLoading();
+    request.IsSentenceStart = [&doc, &caret](int32_t offset) {
+        return doc.IsSentenceStart({caret.Par, offset, 0, 0});
+    };
+    for (int32_t step = 1; step <= kNearbyParagraphs; ++step) {
+        if (caret.Par - step >= 0) request.OtherParagraphs.push_back(ParagraphText(doc, caret.Par - step, *checker));
+        if (caret.Par + step < doc.ParagraphCount())
+            request.OtherParagraphs.push_back(ParagraphText(doc, caret.Par + step, *checker));
+    }
+    TVozezAdidSource source;
+    source.Words = &checker->LearnedWords();
+    source.TypedPhrases = &checker->TypedPhrases();
+    source.English = (language & 0x3FF) == 0x09;
+    source.IsCorrect = [checker](const std::string& word) {
+        return checker->CheckWord(word, true, nullptr) == srCorrect;
+    };
+    const TVozezAdidResult result = FindVozezAdidCandidates(request, source);
+    for (const TVozezAdidCandidate& candidate : result.Candidates)
+        offer.Candidates.push_back(checker->LanguageTextToWide(candidate.Text));
+    offer.Start = result.WordStart;
+    offer.Length = result.WordLength;
+    return offer;
+}
+
+} // namespace vel

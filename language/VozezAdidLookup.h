@@ -1,0 +1,27 @@
+#pragma once
+// Word completion at a document's caret: the caret's paragraph and the paragraphs near it read
+// in the language's text, the checker of the language at the caret as the source.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+class TSpellcheckManager;
+
+inline constexpr uint32_t EDIT_VOZEZADID = 0x1000;
+
+struct TVozezAdidCaretOffer {
+    std::vector<std::u16string> Candidates; // best first
+    int32_t Start = 0, Length = 0;          // the typed text of the caret's paragraph
+};
+
+// Nothing when completion is off in the edit options, with a selection, in overwrite mode, or
+// without a checker for the language at the caret.
+TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager, TDoc& doc,
+                                                    uint32_t editFlags, int32_t addedLength,
+                                                    bool overwrite);
+
+} // namespace vel
