@@ -11,6 +11,7 @@
 #include "engine/model/FormatBrush.h"
 #include "platform/text/CodePage.h"
 #include "shell/Command.h"
+#include "shell/WaitingCommands.h"
 #include "ui/ColorManager.h"
 #include "ui/KeyNames.h"
 
@@ -298,6 +299,7 @@ std::string TCommandManager::GetUnavailableReasonText() {
 }
 
 std::string TCommandManager::GetUnavailableMessage(int32_t id) {
+    if (UnavailableReason[0] == urUnknownCommand) return "Unknown command";
     const std::string name = GetHint(id, false, true, false);
     const std::string reason = GetUnavailableReasonText();
     if (name.empty()) return "This command is currently unavailable because " + reason + ".";
