@@ -403,7 +403,7 @@ TRichHint TCommandManager::GetCommandRichHint(int32_t id) {
 
     if (IsEnabled(id))
         AppendStateNote(id, hint.Text);
-    else if (!Customizing)
+    else if (!Customizing && UnavailableReason[0] != urUnknownCommand)
         hint.Text +=
             "^p^pThis command is currently unavailable because " + GetUnavailableReasonText() + ".";
     if (hint.HelpContext != 0) hint.Text += "^p^pPress ^bF1^d for more details.";

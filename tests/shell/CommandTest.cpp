@@ -107,6 +107,7 @@ TEST_F(CommandManagerTest, CommandsWithoutHandlersAreUnavailableAndNeverRun) {
     EXPECT_FALSE(manager.IsEnabled(180));
     EXPECT_EQ(manager.UnavailableReason[0], urUnknownCommand) << "never blames a missing document";
     EXPECT_EQ(manager.GetUnavailableMessage(180), "Unknown command");
+    EXPECT_EQ(manager.GetCommandRichHint(180).Text.find("unavailable"), std::string::npos);
     EXPECT_FALSE(manager.Execute(180));
     // One that waits for later work says so, whether a handler stands ready or not.
     manager.Waiting = [](int32_t id) { return id == 180 || id == 181; };
@@ -115,6 +116,9 @@ TEST_F(CommandManagerTest, CommandsWithoutHandlersAreUnavailableAndNeverRun) {
         EXPECT_FALSE(manager.IsEnabled(id)) << id;
         EXPECT_EQ(manager.UnavailableReason[0], urNotBuiltYet) << id;
         EXPECT_NE(manager.GetUnavailableMessage(id).find("not part of this version"),
+                  std::string::npos)
+            << id;
+        EXPECT_NE(manager.GetCommandRichHint(id).Text.find("not part of this version"),
                   std::string::npos)
             << id;
         EXPECT_FALSE(manager.Execute(id)) << id;

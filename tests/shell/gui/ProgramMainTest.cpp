@@ -9,6 +9,7 @@
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/ListFrm.h"
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "dialogs/gui/OverusedWordsForm.h"
 #include "dialogs/gui/PrintDlg.h"
@@ -623,6 +624,15 @@ TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
     EXPECT_TRUE(faults.empty()) << all;
 }
 
+// Separators that carry an id: they mark where generated items go (818, the AutoCorrect
+// entries of the misspelling menu) and run nothing.
+void CollectMenuPositions(const std::vector<TMenuEntry>& entries, std::set<int32_t>& out) {
+    for (const TMenuEntry& entry : entries) {
+        if (entry.IsSeparator() && entry.Command != 0) out.insert(entry.Command);
+        CollectMenuPositions(entry.Children, out);
+    }
+}
+
 // Every id a user can reach: the menus, the default hot keys, the toolbar glyphs and the
 // command names.
 std::set<int32_t> NamedCommandIds() {
@@ -663,14 +673,23 @@ TEST_F(ProgramMainTest, NamedCommandsRunOrWaitAndTheWaitingTableHoldsOnlyNamedId
     std::vector<std::string> faults;
     Setup.BeforeMainLoop = [&](TMainForm& form) {
         TCommandManager& manager = GetCommandManager();
-        const std::set<int32_t> named = NamedCommandIds();
+        std::set<int32_t> named = NamedCommandIds(), positions;
+        for (const TBuiltInResource& resource : BuiltInResources())
+            if (std::string_view(resource.Type) == "_MENU")
+                CollectMenuPositions(LoadMenuEntries(resource.Name), positions);
+        // The List Gallery's own buttons: named for their hints, run by its window.
+        auto galleryButton = [](int32_t id) {
+            return (id >= cmAddToListGallery && id <= cmRestoreListGallery) ||
+                   id == cmAssociateStyleList || id == cmDissociateStyleList;
+        };
         for (int32_t id : named) {
             if (id == 0 || CommandBlockOf(id) == cbNone || IsMenuPlaceholder(id) || id == 810 ||
-                id == 811)
+                id == 811 || galleryButton(id) || positions.contains(id))
                 continue;
             if (!manager.HasHandler(id) && !IsWaitingCommand(id))
                 faults.push_back(std::to_string(id) + ": named, but no handler and not waiting");
         }
+        named.insert(positions.begin(), positions.end());
         for (const TWaitingCommands& row : WaitingCommandTable())
             for (int32_t id = row.First; id <= row.Last; ++id)
                 if (!named.contains(id))
