@@ -202,14 +202,17 @@ bool TCommandManager::CheckEnabled(int32_t id) {
     if (id == cmToolbarSeparator || id == cmToolbarRowBreak) return false;
     const TCommandBlock block = CommandBlockOf(id);
     if (block == cbNone) return true;
-    // A command that waits for later work says so whatever else holds now.
-    if ((Waiting && Waiting(id)) || !HasHandler(id)) return Refuse(urNotBuiltYet);
+    // A command that waits for later work says so whatever else holds now; an id that no
+    // handler serves and that waits for nothing is unknown.
+    if (Waiting && Waiting(id)) return Refuse(urNotBuiltYet);
+    if (!HasHandler(id)) return Refuse(urUnknownCommand);
     return BlockRuleAllows(block, id);
 }
 
 bool TCommandManager::CheckParamEnabled(int32_t id) {
     if (CommandBlockOf(id) == cbNone) return true;
-    if ((Waiting && Waiting(id)) || !HasHandler(id)) return Refuse(urNotBuiltYet);
+    if (Waiting && Waiting(id)) return Refuse(urNotBuiltYet);
+    if (!HasHandler(id)) return Refuse(urUnknownCommand);
     TDoc* doc = GetCommandDocument();
     if (id < 206000 || (id >= 212000 && id < 215000)) {
         if (!doc) return Refuse(urNoDocument);

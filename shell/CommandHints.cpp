@@ -11,6 +11,7 @@
 #include "engine/model/FormatBrush.h"
 #include "platform/text/CodePage.h"
 #include "shell/Command.h"
+#include "shell/WaitingCommands.h"
 #include "ui/ColorManager.h"
 #include "ui/KeyNames.h"
 
@@ -298,6 +299,7 @@ std::string TCommandManager::GetUnavailableReasonText() {
 }
 
 std::string TCommandManager::GetUnavailableMessage(int32_t id) {
+    if (UnavailableReason[0] == urUnknownCommand) return "Unknown command";
     const std::string name = GetHint(id, false, true, false);
     const std::string reason = GetUnavailableReasonText();
     if (name.empty()) return "This command is currently unavailable because " + reason + ".";
@@ -401,7 +403,7 @@ TRichHint TCommandManager::GetCommandRichHint(int32_t id) {
 
     if (IsEnabled(id))
         AppendStateNote(id, hint.Text);
-    else if (!Customizing)
+    else if (!Customizing && UnavailableReason[0] != urUnknownCommand)
         hint.Text +=
             "^p^pThis command is currently unavailable because " + GetUnavailableReasonText() + ".";
     if (hint.HelpContext != 0) hint.Text += "^p^pPress ^bF1^d for more details.";

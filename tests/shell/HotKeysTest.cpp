@@ -146,14 +146,19 @@ TEST_F(HotKeyTest, UnavailableCommandsSayWhyExceptTheQuietOnes) {
     PushCommandDocument(&doc);
 }
 
-TEST_F(HotKeyTest, AKeyWhoseCommandHasNoHandlerSaysItIsNotPartOfThisVersion) {
+TEST_F(HotKeyTest, AKeyWhoseCommandWaitsSaysItIsNotPartOfThisVersion) {
     TCommandManager bare; // no handler for Ctrl+B's command
+    bare.Waiting = [](int32_t) { return true; };
     THotKeyManager bareKeys(bare);
     bareKeys.Environment.ShowUnavailable = [this](const std::string& t) { messages.push_back(t); };
     EXPECT_EQ(bareKeys.ProcessKey(C, 'B'), 1);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "The \"Bold\" command is currently unavailable because it is not part "
-                           "of this version of Velmoran yet.");
+    // Without a handler and without waiting, the id names nothing the program knows.
+    bare.Waiting = nullptr;
+    EXPECT_EQ(bareKeys.ProcessKey(C, 'B'), 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "The \"Bold\" command is currently unavailable because it is not "
+                            "part of this version of Velmoran yet.",
+                            "Unknown command"}));
 }
 
 TEST_F(HotKeyTest, EscLeavesFullScreenAndF1OpensTheTooltipsHelp) {

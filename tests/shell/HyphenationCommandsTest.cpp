@@ -50,9 +50,6 @@ TEST_F(HyphenationShellCommandsTest, TheCommandsNoLongerWait) {
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
         EXPECT_TRUE(manager.IsEnabled(id)) << id;
     }
-    EXPECT_TRUE(IsWaitingCommand(869));
-    EXPECT_TRUE(IsWaitingCommand(871));
-    EXPECT_TRUE(IsWaitingCommand(876));
 }
 
 TEST_F(HyphenationShellCommandsTest, TheDialogsChoiceIsAppliedAsOneUndoStep) {

@@ -104,6 +104,7 @@ TEST_F(CommandMenusTest, AClosedMenuTakesItsHintOffTheStatusBar) {
 TEST_F(CommandMenusTest, ADisabledItemUnderThePointerSaysWhyItIsDisabled) {
     std::vector<std::string> shown;
     manager.Environment.ShowStatusMessage = [&](const std::string& text) { shown.push_back(text); };
+    manager.Waiting = [](int32_t id) { return id == 180; }; // Save waits for later work
     QMenuBar bar;
     AppendMenuEntries(bar, {{"&File", 0, {{"&Copy", 3340, {}}, {"&Save", 180, {}}}}});
     services.BindMenu(bar);

@@ -9,6 +9,7 @@
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/ListFrm.h"
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "dialogs/gui/OverusedWordsForm.h"
 #include "dialogs/gui/PrintDlg.h"
@@ -67,6 +68,8 @@
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -612,6 +615,85 @@ TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
             if (!manager.IsEnabled(id) && manager.UnavailableReason[0] == urNoDocument)
                 faults.push_back(name + ": refused for a missing document");
         }
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    std::string all;
+    for (const std::string& fault : faults)
+        all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+// Separators that carry an id: they mark where generated items go (818, the AutoCorrect
+// entries of the misspelling menu) and run nothing.
+void CollectMenuPositions(const std::vector<TMenuEntry>& entries, std::set<int32_t>& out) {
+    for (const TMenuEntry& entry : entries) {
+        if (entry.IsSeparator() && entry.Command != 0) out.insert(entry.Command);
+        CollectMenuPositions(entry.Children, out);
+    }
+}
+
+// Every id a user can reach: the menus, the default hot keys, the toolbar glyphs and the
+// command names.
+std::set<int32_t> NamedCommandIds() {
+    std::vector<int32_t> ids;
+    for (const TBuiltInResource& resource : BuiltInResources())
+        if (std::string_view(resource.Type) == "_MENU")
+            CollectMenuCommands(LoadMenuEntries(resource.Name), ids);
+    auto readLe32 = [](std::span<const uint8_t> data, size_t at) {
+        return static_cast<int32_t>(static_cast<uint32_t>(data[at]) |
+                                    static_cast<uint32_t>(data[at + 1]) << 8 |
+                                    static_cast<uint32_t>(data[at + 2]) << 16 |
+                                    static_cast<uint32_t>(data[at + 3]) << 24);
+    };
+    // The hot-key table: N key codes, then the N commands.
+    const std::span<const uint8_t> keys = GetResourceData("HOTKEYTABLE", "RCDATA");
+    EXPECT_FALSE(keys.empty());
+    EXPECT_EQ(keys.size() % 8, 0u);
+    for (size_t at = keys.size() / 2; at + 4 <= keys.size(); at += 4)
+        ids.push_back(readLe32(keys, at));
+    const std::span<const uint8_t> glyphs =
+        GetResourceData("TOOLBARIMAGECOMMANDS", "TOOLBARIMAGECOMMANDS");
+    EXPECT_FALSE(glyphs.empty());
+    for (size_t at = 0; at + 4 <= glyphs.size(); at += 4)
+        ids.push_back(readLe32(glyphs, at));
+    std::vector<TIdString> names;
+    LoadPackedStringTable(GetResourceData("COMMANDHINTS", "COMMANDHINTS"), names);
+    EXPECT_FALSE(names.empty());
+    for (const TIdString& name : names)
+        ids.push_back(name.Id);
+    return {ids.begin(), ids.end()};
+}
+
+// Each id the program names either runs or waits in the table of later work, and the table
+// holds nothing that no menu, key, toolbar button or command name reaches.
+TEST_F(ProgramMainTest, NamedCommandsRunOrWaitAndTheWaitingTableHoldsOnlyNamedIds) {
+    const std::string file = Home.Root + "named.txt";
+    WriteFileAtomic(file, "Hello world\r\n");
+    std::vector<std::string> faults;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TCommandManager& manager = GetCommandManager();
+        std::set<int32_t> named = NamedCommandIds(), positions;
+        for (const TBuiltInResource& resource : BuiltInResources())
+            if (std::string_view(resource.Type) == "_MENU")
+                CollectMenuPositions(LoadMenuEntries(resource.Name), positions);
+        // The List Gallery's own buttons: named for their hints, run by its window.
+        auto galleryButton = [](int32_t id) {
+            return (id >= cmAddToListGallery && id <= cmRestoreListGallery) ||
+                   id == cmAssociateStyleList || id == cmDissociateStyleList;
+        };
+        for (int32_t id : named) {
+            if (id == 0 || CommandBlockOf(id) == cbNone || IsMenuPlaceholder(id) || id == 810 ||
+                id == 811 || galleryButton(id) || positions.contains(id))
+                continue;
+            if (!manager.HasHandler(id) && !IsWaitingCommand(id))
+                faults.push_back(std::to_string(id) + ": named, but no handler and not waiting");
+        }
+        named.insert(positions.begin(), positions.end());
+        for (const TWaitingCommands& row : WaitingCommandTable())
+            for (int32_t id = row.First; id <= row.Last; ++id)
+                if (!named.contains(id))
+                    faults.push_back(std::to_string(id) + ": waits, but nothing names it");
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", file}), 0);
