@@ -35,7 +35,6 @@ constexpr TWaitingCommands Waiting[] = {
     {5296, 5299, "the index commands"},
     {5302, 5302, "the index commands"},
     {6100, 6132, "the Document Bar"},
-    {6400, 6400, "the Davevu Vode"},
     {6529, 6549, "the document map"},
     {6552, 6559, "the document map"},
     {6565, 6569, "the document map"},
