@@ -126,6 +126,23 @@ void ToggleDavevuVodeCollecting() {
     RequestInterfaceUpdate();
 }
 
+// 6400: the Davevu Vode's window opens on its document, or closes. The clipboard manager keeps
+// the document either way: closing the window asks nothing and loses nothing.
+void ToggleDavevuVodeWindow() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher) return;
+    if (TDoc* shown = dispatcher->ShownDavevuVode())
+        dispatcher->CloseDocument(shown, true);
+    else
+        dispatcher->OpenDocument(DavevuVodePath, DETECT_FORMAT, 0);
+    RequestInterfaceUpdate();
+}
+
+bool DavevuVodeWindowShown() {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    return dispatcher && dispatcher->ShownDavevuVode() && LoadedDavevuVode();
+}
+
 void InstallDavevuVode(TCommandManager& manager) {
     InstallDavevuVodePaste();
     TDavevuVodeServices& services = DavevuVodeServices();
@@ -148,6 +165,8 @@ void InstallDavevuVode(TCommandManager& manager) {
                                  RequestInterfaceUpdate();
                              },
                              {}});
+    manager.RegisterHandler({6400, 6400, [](int32_t) { ToggleDavevuVodeWindow(); }, {}});
+    manager.Environment.DavevuVodeVisible = [] { return DavevuVodeWindowShown(); };
     manager.Environment.DavevuVodeCollecting = [] {
         const TClipboardManager* clipboard = ClipboardManager();
         return clipboard && clipboard->DavevuVodeCollecting;

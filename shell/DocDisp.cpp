@@ -15,6 +15,8 @@
 #include "engine/ops/Paste.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/writers/Save.h"
+#include "panels/ClipDocuments.h"
+#include "panels/ClipboardManager.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Heap.h"
@@ -179,7 +181,7 @@ bool TDocDispatcher::OpenPath(const std::string& path) {
 
 bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint32_t options) {
     TDoc* activeBefore = GetActiveDocument();
-    if (path == DavevuVodePath) return false; // the clipboard collector is not built yet
+    if (path == DavevuVodePath) return OpenDavevuVode(activeBefore);
     const std::string fullPath = path.empty() ? path : CanonicalizePath(path);
 
     bool revertPassword = false;
@@ -246,6 +248,29 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
     return true;
 }
 
+bool TDocDispatcher::OpenDavevuVode(TDoc* activeBefore) {
+    if (BorrowedDavevuVode_) {
+        WindowHost_->ActivateWindow(*BorrowedDavevuVode_);
+        return false;
+    }
+    TClipboardManager* clipboard = ClipboardManager();
+    TDavevuVode* vode = clipboard ? clipboard->GetDavevuVode() : nullptr;
+    if (!vode || !vode->ClipDoc) return false;
+    TDoc* doc = vode->ClipDoc.get();
+    // Nothing is loaded and no recent list hears of it; the open-documents limit leaves it
+    // alone.
+    if (std::optional<TEditingRecord> record = FindEditingRecord(EditingRecordName(*doc))) {
+        doc->EditingTime = record->Seconds * 1000.0;
+        doc->TypedCharacters = record->TypedChars;
+    }
+    doc->SetFlag(flFreeWindowWithDocument, false);
+    BorrowedDavevuVode_ = doc;
+    AdmitDocument(std::unique_ptr<TDoc>(doc), activeBefore);
+    ++OpenedCounter;
+    if (!(State & dsReopening)) WindowHost_->ClearStatusMessage();
+    return true;
+}
+
 void TDocDispatcher::AdmitDocument(std::unique_ptr<TDoc> document, TDoc* activeBefore) {
     TDoc& doc = *AddDocument(std::move(document));
     WindowHost_->DocumentsChanged();
@@ -280,6 +305,12 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     // for the next start.
     if (!TerminatedBySignal) DiscardSafeCopy(*closing);
     WindowHost_->CloseWindow(*closing, freeWindowAtOnce);
+    if (closing.get() == BorrowedDavevuVode_) {
+        // Given back to the clipboard manager, which keeps it and saves it at exit.
+        BorrowedDavevuVode_ = nullptr;
+        closing->SetFlag(flFreeWindowWithDocument, false);
+        (void)closing.release();
+    }
     closing.reset();
     // The heap keeps the free pages a document leaves between blocks still in use (tens of
     // megabytes after a large one); they go back to the system here, where closing is rare

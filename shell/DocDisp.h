@@ -135,6 +135,9 @@ public:
     // normalise the path is made canonical first. Paths compare exactly.
     TDoc* FindDocument(const std::string& path, bool normalise) const;
     bool IsDocumentOpen(const std::string& path) const { return FindDocument(path, true); }
+    // The Davevu Vode's document while its window shows (it is in the open list), else
+    // nullptr. The clipboard manager owns it: the list only borrows it.
+    TDoc* ShownDavevuVode() const { return BorrowedDavevuVode_; }
 
     // ---- opening and closing ----
     // Opens whatever a path names: a picture as a new document holding it, a document file
@@ -230,8 +233,12 @@ private:
     // The main text of a template as RTF, with its format; false when it could not be read
     // (the user has been told).
     bool ReadTemplate(const std::string& templatePath, TTemplateContent& content);
+    // The pseudo-path's part of OpenDocument: shows the clipboard manager's Davevu Vode.
+    bool OpenDavevuVode(TDoc* activeBefore);
 
     std::vector<std::unique_ptr<TDoc>> Documents_;
+    // The Davevu Vode's document while it stands in Documents_: never freed from there.
+    TDoc* BorrowedDavevuVode_ = nullptr;
     std::array<TDoc*, 2> SideBySide_{};
     std::string PasswordPath_, Password_; // Password_ enciphered
     std::unique_ptr<TDocWindowHost> WindowHost_;
