@@ -546,8 +546,8 @@ void TEpubBook::WritePackage(const TEpubRunResult&) {
 
 // ---- the run ----
 
-TEpubRunResult TEpubBook::Write(int64_t limit, const std::string& folder,
-                                const std::string& identifier) {
+TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder,
+                                        const std::string& identifier) {
     TEpubRunResult result;
     folder_ = folder;
     identifier_ = identifier;

@@ -60,7 +60,8 @@ public:
     TEpubBook(TDoc& doc, const TSaveDocAsEbook_Options& meta, const TEpubSettings& settings,
               const std::string& target);
     // One complete run; throws std::runtime_error with a message when a file fails.
-    TEpubRunResult Write(int64_t limit, const std::string& folder, const std::string& identifier);
+    TEpubRunResult WriteEpubBook(int64_t limit, const std::string& folder,
+                                 const std::string& identifier);
 
     int32_t PicturesLeftOut = 0;
     std::vector<std::string> FontsNotEmbedded;

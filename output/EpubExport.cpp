@@ -340,7 +340,7 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
         TEpubBook book(doc, meta, settings, target);
         book.TocBookmark = toc;
         book.BeginBookmark = begin;
-        result.Last = book.Write(limit, work.Path, identifier);
+        result.Last = book.WriteEpubBook(limit, work.Path, identifier);
         result.PicturesLeftOut = book.PicturesLeftOut;
         result.FontsNotEmbedded = book.FontsNotEmbedded;
         ++result.Runs;
