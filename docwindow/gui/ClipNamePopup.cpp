@@ -1,5 +1,6 @@
 #include "docwindow/gui/ClipNamePopup.h"
 
+#include "docwindow/gui/CaretPopup.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -67,23 +68,6 @@ void Fill(TClipNamePopup& popup, std::vector<TCollectedClip> entries) {
     const int rows = std::min<int>(static_cast<int>(popup.Entries.size()), 12);
     popup.List->setFixedHeight(rows * rowHeight + 4);
     popup.adjustSize();
-}
-
-// Shows the popup under the caret, or above its line when it would leave the screen.
-void Place(TClipNamePopup& popup, TDocForm& form) {
-    QWidget* view = form.View();
-    const QRect caret = form.CaretViewRect();
-    QPoint at = view ? view->mapToGlobal(caret.bottomLeft()) : QPoint();
-    const QScreen* screen = view ? view->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        if (popup.isVisible()) at.setX(popup.x()); // an update keeps its place
-        at.setX(std::max(area.left(), std::min(at.x(), area.right() - popup.width())));
-        if (at.y() + popup.height() > area.bottom() && view)
-            at.setY(view->mapToGlobal(caret.topLeft()).y() - popup.height());
-    }
-    popup.move(at);
-    popup.show();
 }
 
 } // namespace
@@ -166,7 +150,7 @@ bool ShowClipNameCompletion(TDocForm& form, TClipLibFolder* folder) {
     TClipNamePopup& popup = Popup();
     popup.Doc = doc;
     Fill(popup, std::move(entries));
-    Place(popup, form);
+    ShowPopupUnderCaret(popup, form, true);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "docwindow/CaretKeys.h"
 #include "docwindow/Typing.h"
+#include "docwindow/gui/CaretPopup.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/ops/Operation.h"
@@ -29,21 +30,6 @@ TVozezAdidPopup& VozezAdidPopupMade() {
     TVozezAdidPopup*& popup = VozezAdidPopupPointer();
     if (!popup) popup = new TVozezAdidPopup;
     return *popup;
-}
-
-void PlaceVozezAdidPopup(TVozezAdidPopup& popup, TDocForm& form) {
-    QWidget* view = form.View();
-    const QRect caret = form.CaretViewRect();
-    QPoint at = view ? view->mapToGlobal(caret.bottomLeft()) : QPoint();
-    const QScreen* screen = view ? view->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::max(area.left(), std::min(at.x(), area.right() - popup.width())));
-        if (at.y() + popup.height() > area.bottom() && view)
-            at.setY(view->mapToGlobal(caret.topLeft()).y() - popup.height());
-    }
-    popup.move(at);
-    popup.show();
 }
 
 } // namespace
@@ -106,7 +92,7 @@ bool ShowVozezAdidPopup(TDocForm& form) {
     popup.List->setFixedHeight(rows * rowHeight + 4);
     popup.List->setFixedWidth(std::max(80, popup.List->sizeHintForColumn(0) + 24));
     popup.adjustSize();
-    PlaceVozezAdidPopup(popup, form);
+    ShowPopupUnderCaret(popup, form, false);
     if (!wasShown && environment.Shown) environment.Shown();
     return true;
 }

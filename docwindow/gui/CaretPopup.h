@@ -1,0 +1,31 @@
+#pragma once
+// A popup list under a document window's caret, or above the caret's line when it would leave
+// the screen; kept inside the screen's width. A popup already shown may keep its left edge.
+
+#include "docwindow/gui/DocForm.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vel {
+
+inline void ShowPopupUnderCaret(QWidget& popup, TDocForm& form, bool keepLeft) {
+    QWidget* view = form.View();
+    const QRect caret = form.CaretViewRect();
+    QPoint at = view ? view->mapToGlobal(caret.bottomLeft()) : QPoint();
+    const QScreen* screen = view ? view->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (keepLeft && popup.isVisible()) at.setX(popup.x());
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() - popup.width())));
+        if (at.y() + popup.height() > area.bottom() && view)
+            at.setY(view->mapToGlobal(caret.topLeft()).y() - popup.height());
+    }
+    popup.move(at);
+    popup.show();
+}
+
+} // namespace vel
