@@ -276,8 +276,7 @@ void NeighbourIndents(TDoc& doc, int32_t first, int32_t last, int32_t& firstLine
     left = resolved[paLeftIndent];
 }
 
-void RemoveListFormat(TDoc& doc) {
-    const std::vector<std::pair<int32_t, int32_t>> runs = SelectedParagraphRuns(doc);
+void RemoveListFormatFromRuns(TDoc& doc, const std::vector<std::pair<int32_t, int32_t>>& runs) {
     for (auto range = runs.rbegin(); range != runs.rend(); ++range) {
         for (int32_t i = range->first; i <= range->second;) {
             const TParFormat& start = FormatOf(doc, i);
@@ -300,6 +299,10 @@ void RemoveListFormat(TDoc& doc) {
         }
     }
     doc.SetFlag(flRenumberLists, true);
+}
+
+void RemoveListFormat(TDoc& doc) {
+    RemoveListFormatFromRuns(doc, SelectedParagraphRuns(doc));
 }
 
 void KeepCaretAndSelectionInPostActions(TDoc& doc) {
@@ -368,6 +371,10 @@ void ApplyListFormatCommand(TDoc& doc, const TOpParams& params) {
     if (!list || list->OwnerDocument() != &doc) return;
     KeepCaretAndSelectionInPostActions(doc);
     ApplyListFormat(doc, *list);
+}
+
+void RemoveListFormatAt(TDoc& doc, int32_t first, int32_t last) {
+    RemoveListFormatFromRuns(doc, {{first, last}});
 }
 
 void RemoveListFormatCommand(TDoc& doc, const TOpParams&) {

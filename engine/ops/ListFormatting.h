@@ -50,6 +50,9 @@ void ConvertListNumbersToTextCommand(TDoc& doc, const TOpParams& params);
 // ---- steps inside an open operation ----
 
 void ApplyListFormat(TDoc& doc, TAutoList& list);
+// The paragraphs first to last leave their lists (not a list their style gives), taking the
+// indents of their neighbours outside lists.
+void RemoveListFormatAt(TDoc& doc, int32_t first, int32_t last);
 void DeleteList(TDoc& doc, TAutoList& list);
 
 // ---- queries ----

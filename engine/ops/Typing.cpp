@@ -11,6 +11,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/ListFormatting.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoSteps.h"
 #include "platform/text/Locale.h"
@@ -91,8 +92,7 @@ void TDoc::TypeText(const TMemory& text, int32_t flags) {
         !Flag(flPastingClipBank) && p && Caret.Offset < p->CharCount() - 1)
         DeleteText(nullptr, Caret, {Caret.Par, Caret.Offset + 1, 0, 0}, 0);
     // Enter at a paragraph's end: the new paragraph takes the next style of the paragraph's
-    // style. Ending the list at an empty list item is the list commands' work
-    // (RemoveListFormat), which takes part here once it is built.
+    // style; Enter at the end of an empty list item ends the list there.
     const TPar* now = GetParagraph(Caret.Par);
     if (text.Size == 1 && typed == 13 && now && Caret.Offset == now->CharCount() - 1 && Styles) {
         const TStyle* style = Styles->Get(now->Format[paStyle]);
@@ -100,6 +100,14 @@ void TDoc::TypeText(const TMemory& text, int32_t flags) {
             Styles->Get(style->NextStyle)) {
             const TDocRange paragraph{Caret, Caret};
             ApplyStyle(nullptr, &paragraph, style->NextStyle, true);
+        }
+        const TPar* before = Caret.Par > 0 ? GetParagraph(Caret.Par - 1) : nullptr;
+        now = GetParagraph(Caret.Par);
+        if (before && now && before->CharCount() == 1 && now->CharCount() == 1 &&
+            before->Format[paList] != 0 && before->Format[paList] != UNDEFINED_VALUE &&
+            GetStoryOfParagraph(Caret.Par - 1) == GetStoryOfParagraph(Caret.Par)) {
+            RemoveListFormatAt(*this, Caret.Par - 1, Caret.Par);
+            ClearSelection(ssNoUIUpdate);
         }
     }
 }

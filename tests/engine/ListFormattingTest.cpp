@@ -4,6 +4,7 @@
 
 #include "tests/engine/EditFixture.h"
 
+#include "core/Memory.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/ListFormatting.h"
@@ -129,6 +130,35 @@ TEST_F(ListFormattingTest, RemovingRestoresTheNeighboursIndentsAndDeleteListEmpt
     ExpectRoundTrip(otDeleteList, {list});
     EXPECT_EQ(F(1)[paList], 0);
     EXPECT_EQ(F(2)[paList], 0);
+}
+
+TEST_F(ListFormattingTest, EnterAtAnEmptyItemEndsTheListInOneStep) {
+    TAutoList* list = NewList(true);
+    TParFormat listed = Indented(720);
+    listed[paFirstIndent] = -360;
+    listed[paList] = static_cast<int32_t>(list->Handle());
+    Para("One", listed);
+    Para("", listed);
+    Para("After");
+    const std::string before = ModelDump(doc);
+    auto enter = [this](int32_t paragraph, int32_t offset) {
+        doc.SetCaret(paragraph, offset);
+        doc.Selection->Clear();
+        TMemory memory;
+        memory.AppendByte(13);
+        ASSERT_EQ(doc.Perform(otTypeText, {&memory}), TPerformResult::Done);
+    };
+    enter(1, 0);
+    ASSERT_EQ(doc.ParagraphCount(), 4);
+    EXPECT_EQ(F(0)[paList], static_cast<int32_t>(list->Handle())) << "the item with text stays";
+    EXPECT_EQ(F(1)[paList], 0);
+    EXPECT_EQ(F(2)[paList], 0);
+    EXPECT_FALSE(doc.HasSelection());
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before) << "one undo step";
+    // Enter at the end of an item with text continues the list.
+    enter(0, 3);
+    EXPECT_EQ(F(1)[paList], static_cast<int32_t>(list->Handle()));
 }
 
 TEST_F(ListFormattingTest, LabelSizesStepWithinTheirBounds) {
