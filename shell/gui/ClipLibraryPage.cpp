@@ -14,6 +14,7 @@
 #include "docwindow/gui/DocPreview.h"
 #include "docwindow/gui/PicturePreview.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/system/Trash.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
@@ -25,7 +26,6 @@
 #include "shell/gui/MainForm.h"
 #include "ui/MessageBox.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -98,11 +98,14 @@ void DeleteClip() {
     if (ShowOptionalMessage(question, mtConfirmation, 22) != mrYes) return;
     TClipLibPanel* page = ClipLibraryPage();
     const std::string next = page ? page->NeighbourClip() : std::string();
-    QFile file(QString::fromStdString(clip));
-    if (!file.moveToTrash()) {
+    // Our own trash (the desktop's rules): the toolkit's may put it beside the working folder
+    // when it cannot decide where the trash lies.
+    errno = 0;
+    if (!MoveToTrash(clip)) {
         // Whatever the reason, the user is told and the clip stays current.
+        const int error = errno;
         ShowErrorMessage("Unable to delete clip \"" + clip + "\". " +
-                         file.errorString().toStdString());
+                         (error ? std::string(std::strerror(error)) : std::string()));
         return;
     }
     ShowLibraryAgain(next);

@@ -89,6 +89,26 @@ TEST_F(ClipLibraryCommandsTest, DeleteAsksAndMovesTheClipToTheTrash) {
     EXPECT_EQ(boxes_.Asked.size(), 2u); // no error
 }
 
+TEST_F(ClipLibraryCommandsTest, WithoutXdgDataHomeTheClipGoesToTheHomesTrashNotTheWorkingFolder) {
+    const std::string clip = Clip("Note.rtf");
+    ClipNameToInsert() = clip;
+    const fs::path home = folder_ / "home", work = folder_ / "work";
+    fs::create_directories(home);
+    fs::create_directories(work);
+    const QByteArray savedHome = qgetenv("HOME");
+    const fs::path savedWork = fs::current_path();
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    fs::current_path(work);
+    boxes_.Answers = {mrYes};
+    manager_.Execute(5205);
+    fs::current_path(savedWork);
+    qputenv("HOME", savedHome);
+    EXPECT_FALSE(fs::exists(clip));
+    EXPECT_TRUE(fs::exists(home / ".local" / "share" / "Trash" / "files" / "Note.rtf"));
+    EXPECT_TRUE(fs::is_empty(work)) << "nothing beside the working folder";
+}
+
 TEST_F(ClipLibraryCommandsTest, ADeleteThatFailsSaysWhy) {
     ClipNameToInsert() = (folder_ / "Clip Library" / "Texts" / "Gone.rtf").string();
     boxes_.Answers = {mrYes};
