@@ -387,21 +387,37 @@ void RuleQuotes(TAutoCorrectContext& c) {
 
 // ---- rule 7: a space that must not break ----
 
+// The style's opening quotation marks and the opening brackets; the closing ones likewise.
+bool AcOpeningSign(char16_t ch, uint8_t quoteStyle) {
+    return ch == AcDoubleQuotes(quoteStyle).Open || ch == 0x2018 || ch == u'(' || ch == u'[' ||
+           ch == u'{';
+}
+
+bool AcClosingSign(char16_t ch, uint8_t quoteStyle) {
+    return ch == AcDoubleQuotes(quoteStyle).Close || ch == 0x2019 || ch == u')' || ch == u']' ||
+           ch == u'}';
+}
+
 void RuleNonBreakingSpace(TAutoCorrectContext& c) {
     if (!c.Settings.NonBreakingSpaces) return;
     const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
     const int32_t at = c.Position.Offset - 1;
     if (at < 0 || at >= par.Length() || par.Text[static_cast<size_t>(at)] != u' ') return;
     const char16_t before = at > 0 ? par.Text[static_cast<size_t>(at - 1)] : 0;
-    const char16_t after = at + 1 < par.Length() ? par.Text[static_cast<size_t>(at + 1)] : 0;
-    const int32_t beforeIndex = SeparatorIndex(before), afterIndex = SeparatorIndex(after);
-    const bool opening = beforeIndex >= 0 && before != u' ' &&
-                         !c.Settings.NoSpaceAfter[static_cast<size_t>(beforeIndex)] &&
-                         IsPunctuation(before);
-    const bool closing = afterIndex >= 0 && after != u' ' &&
-                         !c.Settings.NoSpaceBefore[static_cast<size_t>(afterIndex)] &&
-                         IsPunctuation(after);
-    if (!opening && !closing) return;
+    const char16_t after = at + 1 < par.Length() - 1 ? par.Text[static_cast<size_t>(at + 1)] : 0;
+    const uint8_t style = c.Settings.QuoteStyle;
+    bool wanted = (before != 0 && AcOpeningSign(before, style)) ||
+                  (after != 0 && AcClosingSign(after, style));
+    // A sign that is neither opening nor closing punctuation (the French colon) keeps the
+    // word before it.
+    if (!wanted && after != 0 && IsPunctuation(after) && before != 0 && !IsSpaceLike(before) &&
+        !AcOpeningSign(after, style)) {
+        uint8_t context[5] = {};
+        c.Doc.GetSpacingContext(c.Position.Par, at + 1, context);
+        const bool straight = after == u'"' || after == u'\'';
+        wanted = context[4] == 1 && (!straight || AcQuoteCloses(c, par, at + 1));
+    }
+    if (!wanted) return;
     ReplaceText(c, at, at + 1, std::u16string(1, char16_t(0x00A0)));
     c.Result.Report = u" ";
     Acted(c, acrNonBreakingSpace, at, at + 1);
@@ -426,14 +442,19 @@ void RuleRemoveSpaces(TAutoCorrectContext& c) {
     const char16_t after = end < length ? par.Text[static_cast<size_t>(end)] : 0;
     const int32_t afterIndex = SeparatorIndex(after);
     int32_t keep = 0;
+    // A sign that takes no space before it (the comma, the closing bracket) takes the whole
+    // run; an opening sign before the run or a closing one after it too.
     const bool noSpaceBefore = after != 0 && afterIndex >= 0 && IsPunctuation(after) &&
-                               c.Settings.NoSpaceBefore[static_cast<size_t>(afterIndex)] == false;
+                               c.Settings.NoSpaceBefore[static_cast<size_t>(afterIndex)];
     if (!noSpaceBefore) {
         const char16_t before = start > 0 ? par.Text[static_cast<size_t>(start - 1)] : 0;
         const bool sentenceEnd = before == u'.' || before == u'!' || before == u'?';
+        uint8_t atStart[5] = {}, atEnd[5] = {};
+        c.Doc.GetSpacingContext(c.Position.Par, start, atStart);
+        c.Doc.GetSpacingContext(c.Position.Par, end, atEnd);
         if (c.Settings.TwoSentenceSpaces && sentenceEnd && end - start >= 2)
             keep = 2;
-        else if (start > 0 && after != 0)
+        else if (atStart[0] != 0 && atStart[0] != 1 && atEnd[1] != 0 && atEnd[1] != 2)
             keep = 1;
     }
     if (end - start <= keep) return;

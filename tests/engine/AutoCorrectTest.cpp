@@ -4,6 +4,7 @@
 
 #include "tests/engine/EditFixture.h"
 
+#include "core/CharTables.h"
 #include "engine/model/AutocorrectLookup.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
@@ -317,6 +318,61 @@ TEST_F(AutoCorrectTest, OneRuleRunsInReportModeAndSelectsTheChange) {
     ASSERT_TRUE(doc.HasSelection());
     EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 2);
     EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 5);
+}
+
+// The smart-space rules of the pass, with the English tables: a sign that takes no space
+// before it takes the run, opening and closing signs keep their words, and a no-break space
+// goes only beside a sign that needs one.
+TEST_F(AutoCorrectTest, SpareAndNoBreakSpacesFollowTheSignsAroundThem) {
+    for (int i = 0; i < 256; ++i) {
+        rules.Settings.NoSpaceAfter[static_cast<size_t>(i)] = OpeningPunctuation[i] != 0;
+        rules.Settings.NoSpaceBefore[static_cast<size_t>(i)] = ClosingPunctuation[i] != 0;
+    }
+    rules.Settings.TwoSentenceSpaces = true;
+    rules.Settings.NonBreakingSpaces = true;
+    struct {
+        uint8_t Rule;
+        std::u16string_view Text;
+        int32_t At;
+        std::u16string_view After; // empty: the rule does nothing
+    } cases[] = {
+        {acrRemoveSpaces, u"Hello , world", 6, u"Hello, world"},
+        {acrRemoveSpaces, u"word )", 5, u"word)"},
+        {acrRemoveSpaces, u"( word", 2, u"(word"},
+        {acrRemoveSpaces, u"one  two", 5, u"one two"},
+        {acrRemoveSpaces, u"End.  Next", 6, u""},
+        {acrRemoveSpaces, u"End.   Next", 7, u"End.  Next"},
+        {acrRemoveSpaces, u"the \u201Cquote\u201D is", 4, u""},
+        {acrRemoveSpaces, u"the \u201Cquote\u201D is", 12, u""},
+        {acrNonBreakingSpace, u"the \u201Cquote\u201D is", 5, u""},
+        {acrNonBreakingSpace, u"the \u201Cquote\u201D is", 13, u""},
+        {acrNonBreakingSpace, u"\u201C quote", 2, u"\u201C\u00A0quote"},
+        {acrNonBreakingSpace, u"word \u201D", 5, u"word\u00A0\u201D"},
+        {acrNonBreakingSpace, u"x : y", 2, u""},
+        {acrNonBreakingSpace, u"a & b", 2, u"a\u00A0& b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()) + " at " + std::to_string(c.At));
+        while (!doc.Paragraphs.empty())
+            doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        doc.Selection->Clear(); // the last case's rule selected its change
+        TMemory memory;
+        memory.AppendWideString(std::u16string(c.Text));
+        int32_t flags = 0x0800;
+        doc.Perform(otTypeText, {&memory, &flags});
+        TDocPosition at{0, c.At, 0, 0};
+        uint8_t rule = c.Rule;
+        const TPerformResult result = doc.Perform(otAutoCorrectRule, {&at, &rule});
+        if (c.After.empty()) {
+            EXPECT_EQ(result, TPerformResult::Nothing);
+            EXPECT_EQ(Wide(0), c.Text);
+        } else {
+            EXPECT_EQ(result, TPerformResult::Done);
+            EXPECT_EQ(Wide(0), c.After);
+        }
+    }
 }
 
 TEST_F(AutoCorrectTest, OperationsWithoutAPositionChangeNothing) {
