@@ -33,6 +33,8 @@ constexpr const char* kLibraryCredits[] = {
     "Hyphen (GNU LGPL 2.1)",
     "ALSA library (GNU LGPL 2.1)",
     "CUPS (Apache 2.0)",
+    "libcurl (curl licence)",
+    "OpenSSL (Apache 2.0)",
     "xkbcommon and XCB (MIT licence)",
 };
 
