@@ -118,7 +118,7 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     HistEdt = MinutesBox(tabs[opGeneral], kMaxHistoryItems);
     general->addWidget(BuddyLabel("Number of items in the &histories:", HistEdt, tabs[opGeneral]),
                        0, 0);
-    general->addWidget(HistEdt, 0, 1);
+    general->addLayout(WithRoomForArrows(HistEdt), 0, 1);
     MeasSysCmbBx = new QComboBox(tabs[opGeneral]);
     for (const char* name : MeasurementNames) MeasSysCmbBx->addItem(name);
     general->addWidget(BuddyLabel("&Measurement system:", MeasSysCmbBx, tabs[opGeneral]), 1, 0);
@@ -169,9 +169,9 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     SafeguardChkBx = new QCheckBox("&Safeguard every", tabs[opLoadSave]);
     SafeguardIntEdt = MinutesBox(tabs[opLoadSave], kMaxSafeguardMinutes);
     safeguard->addWidget(SafeguardChkBx);
-    safeguard->addWidget(SafeguardIntEdt);
+    safeguard->addLayout(WithRoomForArrows(SafeguardIntEdt));
     safeguard->addWidget(
-        new QLabel("minutes (against system failure && crashes)", tabs[opLoadSave]));
+        new QLabel("minutes (against system failure & crashes)", tabs[opLoadSave]));
     layouts[opLoadSave]->addLayout(safeguard);
     auto* folder = new QHBoxLayout;
     DocFldrEdt = new QLineEdit(tabs[opLoadSave]);
