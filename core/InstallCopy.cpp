@@ -66,7 +66,7 @@ bool IsWithinInstallFolder(const std::string& path, const std::string& folder) {
 
 // One attempt: true when the destination holds the source's file or link.
 bool CopyInstallEntryOnce(const std::string& source, const struct stat& st,
-                   const std::string& destination) {
+                          const std::string& destination) {
     const std::string partial = destination + ".vel-part";
     unlink(partial.c_str());
     if (S_ISLNK(st.st_mode)) {
@@ -78,8 +78,8 @@ bool CopyInstallEntryOnce(const std::string& source, const struct stat& st,
     } else {
         const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return false;
-        const int out = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             0600);
+        const int out =
+            open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         bool ok = out >= 0;
         char buffer[65536];
         while (ok) {
@@ -153,8 +153,8 @@ std::string NormalizeDestination(const std::string& text, const std::string& sel
         if (haveDrive) path = selected.empty() ? "/" : selected;
     } else if (haveDrive) {
         const TMountEntry mount = MountOfPath(path, probe);
-        if (!mount.MountPoint.empty() &&
-            IsRemovableInstallMount(mount, probe) != (direction == TInstallDirection::ToRemovable)) {
+        if (!mount.MountPoint.empty() && IsRemovableInstallMount(mount, probe) !=
+                                             (direction == TInstallDirection::ToRemovable)) {
             const std::string rest = path.substr(InstallDrivePart(mount).size());
             path = selected + (rest.empty() || rest[0] != '/' ? "/" + rest : rest);
         }
@@ -300,8 +300,9 @@ TInstallCopyList BuildPcCopyList(const std::string& installFolder) {
     return list;
 }
 
-TInstallCopyResult CopyInstallFile(const std::string& source, const std::string& destination,
-                                   const std::function<TCopyFailureAnswer(const std::string&)>& ask) {
+TInstallCopyResult
+CopyInstallFile(const std::string& source, const std::string& destination,
+                const std::function<TCopyFailureAnswer(const std::string&)>& ask) {
     if (!destination.empty() && destination.back() == '/') {
         MakeFolders(destination);
         return TInstallCopyResult::Copied;
@@ -310,7 +311,8 @@ TInstallCopyResult CopyInstallFile(const std::string& source, const std::string&
     for (;;) {
         struct stat st {};
         if (lstat(source.c_str(), &st) != 0) return TInstallCopyResult::Missing;
-        if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && CopyInstallEntryOnce(source, st, destination))
+        if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
+            CopyInstallEntryOnce(source, st, destination))
             return TInstallCopyResult::Copied;
         switch (ask(InstallMessage("Error writing file \"%s\".", destination))) {
         case TCopyFailureAnswer::Abort:

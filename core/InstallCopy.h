@@ -93,8 +93,9 @@ enum class TInstallCopyResult : uint8_t {
 // failure); a file is written beside its destination and renamed over it, keeping the
 // source's permissions; a link is made again as a link. On a failure `ask` gets the message
 // ("Error writing file "%s".") and says what to do.
-TInstallCopyResult CopyInstallFile(const std::string& source, const std::string& destination,
-                                   const std::function<TCopyFailureAnswer(const std::string&)>& ask);
+TInstallCopyResult
+CopyInstallFile(const std::string& source, const std::string& destination,
+                const std::function<TCopyFailureAnswer(const std::string&)>& ask);
 
 // "Install.log" of an installed copy: one "File Copy: " + full path line per installed file
 // or shortcut, read by the uninstall mode.

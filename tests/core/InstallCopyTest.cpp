@@ -138,9 +138,9 @@ TEST(InstallCopy, CopyListToARemovableDriveEndsWithTheSettingsFile) {
     const TInstallCopyList list = BuildRemovableCopyList(into, "/tmp/settings.ini");
     ASSERT_EQ(list.Sources.size(), list.Destinations.size());
     const std::vector<std::string> expected = {
-        into + "velmoran",        into + "Hyphenation.dat", into + "License.txt",
-        into + "Empty/",          into + "Full/EmptyToo/",  into + "Letters/a.txt",
-        into + "top.txt",         into + "vlm.dat",         into + "Velmoran.ini"};
+        into + "velmoran", into + "Hyphenation.dat", into + "License.txt",
+        into + "Empty/",   into + "Full/EmptyToo/",  into + "Letters/a.txt",
+        into + "top.txt",  into + "vlm.dat",         into + "Velmoran.ini"};
     EXPECT_EQ(list.Destinations, expected);
     EXPECT_EQ(list.Sources.front(), home.Root + "opt/velmoran");
     EXPECT_EQ(list.Sources[3], data + "Empty/");
@@ -152,9 +152,9 @@ TEST(InstallCopy, CopyListToThePCLeavesTheProgramsOwnAndTemporaryFilesBehind) {
     const std::string portable = home.Root + "usb/Velmoran/";
     test::TPlacedProgram placed(portable);
     SetPortableMode(true);
-    for (const char* name : {"velmoran", "Velmoran.ini", "vlm.dat", "Hyphenation.dat",
-                             "LICENSE.TXT", "notes.TMP", "Letter.txt", "Temp/~Vel1.tmp",
-                             "Clips/one.clp"})
+    for (const char* name :
+         {"velmoran", "Velmoran.ini", "vlm.dat", "Hyphenation.dat", "LICENSE.TXT", "notes.TMP",
+          "Letter.txt", "Temp/~Vel1.tmp", "Clips/one.clp"})
         test::Touch(portable + name);
     fs::create_directories(portable + "Clips/Empty");
     const std::string into = home.Root + "Applications/Velmoran/";
@@ -163,7 +163,7 @@ TEST(InstallCopy, CopyListToThePCLeavesTheProgramsOwnAndTemporaryFilesBehind) {
     const std::string data = InstallTargetFolder(4);
     EXPECT_EQ(data, home.Root + "home/Documents/Velmoran/");
     const std::vector<std::string> expected = {
-        data + "Clips/Empty/", data + "Clips/one.clp",      data + "Letter.txt",
+        data + "Clips/Empty/", data + "Clips/one.clp",   data + "Letter.txt",
         into + "velmoran",     into + "Hyphenation.dat", InstallTargetFolder(3) + "vlm.dat"};
     EXPECT_EQ(list.Destinations, expected);
 }
