@@ -111,7 +111,6 @@ TInstallThread::~TInstallThread() {
 }
 
 void TInstallThread::Start() {
-    status_.Start();
     thread_ = std::thread([this] { Run(); });
 }
 

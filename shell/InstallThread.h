@@ -72,6 +72,7 @@ public:
     TInstallThread(const TInstallThread&) = delete;
     TInstallThread& operator=(const TInstallThread&) = delete;
 
+    // The status is started (state 1) by the caller, which may pause it before the first file.
     void Start();
     void Wait();
 

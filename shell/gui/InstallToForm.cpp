@@ -462,6 +462,7 @@ void TInstallToForm::Install() {
     ProgressBar->setValue(0);
     repaint();
     InstallWorker = std::make_unique<TInstallThread>(std::move(list), InstallStatus);
+    InstallStatus.Start();
     InstallWorker->Start();
     progressTimer_.start();
 }

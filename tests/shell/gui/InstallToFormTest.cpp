@@ -307,8 +307,9 @@ TEST_F(InstallToFormTest, ACopyOnThePCGetsShortcutsItsSettingsAndALogTheUninstal
     // Started without a shell, with the settings file it was handed (gone by now).
     const std::string started = ReadWholeFile(arguments);
     ASSERT_EQ(started.rfind("-lsi\n-sfn\n", 0), 0u) << started;
-    EXPECT_EQ(started.substr(started.size() - 9), "\n-ssr\n-sd\n");
-    const std::string ini = started.substr(10, started.size() - 19);
+    EXPECT_EQ(started.substr(started.size() - 10), "\n-ssr\n-sd\n");
+    const std::string ini = started.substr(10, started.size() - 20);
+    EXPECT_EQ(ini.rfind(portable + "Temp/~Vel", 0), 0u) << ini;
     EXPECT_FALSE(Exists(ini)) << ini;
     const std::string menu =
         Home.Root + "home/.local/share/applications/" + "Velmoran Word Processor.desktop";
