@@ -17,9 +17,9 @@
 #include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/IndexDialogCommands.h"
+#include "shell/gui/InstallToForm.h"
 #include "shell/gui/LayoutDialogCommands.h"
 #include "shell/gui/ListPanelServices.h"
-#include "shell/gui/InstallToForm.h"
 #include "shell/gui/MainForm.h"
 
 #include <QPointer>
