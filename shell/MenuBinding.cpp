@@ -1,5 +1,6 @@
 #include "shell/MenuBinding.h"
 
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
@@ -215,8 +216,10 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
     const int32_t story = doc ? doc->CaretStory() : 0;
     switch (id) {
     case 660:
-        update.Caption = Ask(Environment.InstallToRemovable) ? "Install to Removable Drive..."
-                                                             : "Install to PC...";
+        // A portable copy installs to the PC; any other to a removable drive.
+        update.Caption = Ask(Environment.InstallToRemovable, !PortableMode())
+                             ? "Install to Removable Drive..."
+                             : "Install to PC...";
         return;
     case 811: {
         const std::string name =

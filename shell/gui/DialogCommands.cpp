@@ -17,6 +17,7 @@
 #include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/IndexDialogCommands.h"
+#include "shell/gui/InstallToForm.h"
 #include "shell/gui/LayoutDialogCommands.h"
 #include "shell/gui/ListPanelServices.h"
 #include "shell/gui/MainForm.h"
@@ -158,6 +159,8 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     InstallListDialogs(manager);
     // the update check
     RegisterUpdateCheckCommands(manager);
+    // installing a copy
+    RegisterInstallCommands(manager);
 }
 
 void UninstallDialogServices() {

@@ -1,5 +1,6 @@
 #include "shell/MenuBinding.h"
 
+#include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
@@ -102,6 +103,12 @@ TEST_F(MenuBindingTest, CaptionsFollowTheSelection) {
         EXPECT_EQ(Caption(c.Id), c.Caption) << c.What;
     }
     EXPECT_EQ(Caption(811, "< no spellchecker for %s >\tignored"), "< no spellchecker for  >");
+    // The install command offers what the running copy can make: a portable copy installs
+    // to the PC.
+    EXPECT_EQ(Caption(660), "Install to Removable Drive...");
+    SetPortableMode(true);
+    EXPECT_EQ(Caption(660), "Install to PC...");
+    SetPortableMode(false);
 }
 
 TEST_F(MenuBindingTest, StatesOfTheTables) {
