@@ -7,10 +7,12 @@
 #include "docwindow/gui/DocPreviewForm.h"
 #include "docwindow/gui/PicturePreview.h"
 #include "engine/layout/Box.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/DocObjectImage.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Section.h"
+#include "engine/model/ShapeProperties.h"
 #include "platform/gdi/Canvas.h"
 #include "ui/ColorManager.h"
 #include "ui/WindowMetrics.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace vel {
 
@@ -137,6 +140,26 @@ QSize DecodedPictureLimit(QSize size) {
     if (pixels > static_cast<double>(room)) f *= std::sqrt(pixels / static_cast<double>(room));
     return QSize(std::max(1, static_cast<int>(std::lround(size.width() / f))),
                  std::max(1, static_cast<int>(std::lround(size.height() / f))));
+}
+
+// Shrinks every picture of the main text whose shown width exceeds the pixels, keeping its
+// proportions; a picture fitted to the page already follows the page's width.
+void FitPicturesToWidth(TDoc& doc, int32_t pixels) {
+    std::vector<TDocObject*> objects;
+    doc.SelectAll();
+    doc.CollectSelectedObjects(&objects, nullptr, 1);
+    doc.SetSelection(0, 0, 0, 0, 0);
+    for (TDocObject* object : objects) {
+        TDocObjFormatParams& params = object->Params;
+        int32_t width = 0, height = 0;
+        object->GetPixelSize(width, height);
+        if (params.FitToPage || width <= 0 || params.ScaleX <= 0) continue;
+        const auto scale = static_cast<int32_t>(int64_t{pixels} * 100 / width);
+        if (scale >= params.ScaleX) continue;
+        params.ScaleY =
+            std::max(1, static_cast<int32_t>(int64_t{params.ScaleY} * scale / params.ScaleX));
+        params.ScaleX = std::max(1, scale);
+    }
 }
 
 } // namespace
@@ -349,9 +372,11 @@ void TFilePreviewPanel::LayOutDocument() {
     } else {
         doc.SetViewMode(1);
         if (kind_ == pkReadable) {
-            // The text re-flowed to the panel: every section a page as wide as the area.
-            const int32_t width =
-                doc.ScreenPixelsToTwips(std::max(120, area.width() - barWidth - 20));
+            // The text re-flowed to the panel: every section a page as wide as the area, and
+            // no picture wider than it.
+            const int32_t pixels = std::max(120, area.width() - barWidth - 20);
+            FitPicturesToWidth(doc, pixels);
+            const int32_t width = doc.ScreenPixelsToTwips(pixels);
             for (const auto& section : doc.Sections) {
                 TPageSetup& setup = section->PageSetup;
                 InitPageSetup(setup);
@@ -361,6 +386,7 @@ void TFilePreviewPanel::LayOutDocument() {
             }
         }
         doc.ResetPageLayout();
+        doc.InvalidateAllLines();
         doc.SetZoomAndMode(100, 0);
         doc.SetZoom(100);
         doc.ClearPages();

@@ -7,7 +7,9 @@
 #include "core/Settings.h"
 #include "docwindow/gui/DocPreviewForm.h"
 #include "docwindow/gui/PicturePreview.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
+#include "engine/model/ShapeProperties.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/LoadServices.h"
 #include "platform/system/Files.h"
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -150,10 +154,24 @@ TEST_F(FilePreviewPanelTest, QuickMovesReadOnlyTheFileWhereTheSelectionRests) {
     EXPECT_EQ(panel->PreviewDocument()->ZoomMode, 3);
 }
 
-// The readable preview re-flows the text to the panel: one page as wide as the area.
+// The readable preview re-flows the text to the panel: one page as wide as the area, and a
+// picture wider than that shrunk to it, keeping its proportions.
 TEST_F(FilePreviewPanelTest, TheReadablePreviewFlowsTheTextToThePanelsWidth) {
+    std::string hex;
+    {
+        std::ifstream png(kFixtures + "/pictures/seed-rgb.png", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(png)), {});
+        static const char* const digits = "0123456789abcdef";
+        for (const unsigned char c : bytes)
+            hex += std::string{digits[c >> 4], digits[c & 15]};
+    }
+    // 960 x 640 pixels shown (14400 x 9600 twips).
+    const std::string pictured =
+        Write("pictured.rtf", R"({\rtf1\ansi Dear reader, the preview shows this text.\par )"
+                              R"({\pict\pngblip\picw24\pich16\picwgoal14400\pichgoal9600 )" +
+                                  hex + "}\\par}");
     auto panel = Panel();
-    panel->PreviewFile(rtf_, 7);
+    panel->PreviewFile(pictured, 7);
     ASSERT_TRUE(panel->PreviewOk());
     TDoc* doc = panel->PreviewDocument();
     ASSERT_TRUE(doc);
@@ -161,8 +179,17 @@ TEST_F(FilePreviewPanelTest, TheReadablePreviewFlowsTheTextToThePanelsWidth) {
     const TPageSetup& setup = doc->GetSectionGroupStart(0)->PageSetup;
     EXPECT_EQ(setup[psHeight], 31680);
     EXPECT_EQ(setup[psLeft], 0);
-    EXPECT_LT(TDoc::TwipsToScreenPixels(setup[psWidth]), panel->width());
+    const int32_t width = TDoc::TwipsToScreenPixels(setup[psWidth]);
+    EXPECT_LT(width, panel->width());
     EXPECT_EQ(test::DumpText(*doc).substr(0, 12), "Dear reader,");
+    std::vector<TDocObject*> objects;
+    doc->SelectAll();
+    doc->CollectSelectedObjects(&objects, nullptr, 1);
+    ASSERT_EQ(objects.size(), 1u);
+    const TDocObjFormatParams& params = objects[0]->Params;
+    EXPECT_LE(960 * params.ScaleX / 100, width);
+    EXPECT_GT(960 * (params.ScaleX + 1) / 100, width - 4) << "the largest whole percent";
+    EXPECT_NEAR(params.ScaleY, params.ScaleX, 1);
 }
 
 // The properties: six lines, and no "Last modified" lines without a modification time.
