@@ -163,32 +163,37 @@ TEST_F(ExtDialogs, EditHistoryListRunsTheEditorAndRefills) {
 
 // Choosing a history folder opens it in the dialog, and the name the user typed stays.
 TEST_F(ExtDialogs, AHistoryFolderOpensAndKeepsTheTypedName) {
-    TFileList history(1);
-    history.Items = {Folder("a"), Folder("b")};
     SetFilePreviewMaker([](QWidget* parent) { return new TRecordingPreview(parent); });
-    TExSaveDialog dialog;
-    dialog.FolderHistory = &history;
-    dialog.SetInitialDir(Folder("a"));
-    std::string opened;
-    QString typed;
-    int selected = -1;
-    std::vector<std::string> previews;
-    dialog.OnShow = [&](TOpenDialog* d) {
-        auto* ex = static_cast<TExOpenDialog*>(d);
-        ex->FileNameBox()->setText("report.rtf");
-        emit ex->FoldersBox()->activated(1);
-        opened = d->Dialog()->directory().absolutePath().toStdString() + "/";
-        typed = ex->FileNameBox()->text();
-        selected = ex->FoldersBox()->currentIndex();
-        previews = static_cast<TRecordingPreview*>(ex->PreviewPanel())->Requests;
-        d->Dialog()->reject();
-    };
-    dialog.Execute();
-    EXPECT_EQ(opened, Folder("b"));
-    EXPECT_EQ(typed, "report.rtf");
-    EXPECT_EQ(selected, 1);
-    ASSERT_FALSE(previews.empty());
-    EXPECT_EQ(previews.back(), Folder("b") + "report.rtf") << "the new folder's file is previewed";
+    TExOpenDialog open;
+    TExSaveDialog save;
+    for (TExOpenDialog* dialog : {&open, static_cast<TExOpenDialog*>(&save)}) {
+        SCOPED_TRACE(dialog == &open ? "open" : "save");
+        TFileList history(1);
+        history.Items = {Folder("a"), Folder("b")};
+        dialog->FolderHistory = &history;
+        dialog->SetInitialDir(Folder("a"));
+        std::string opened;
+        QString typed;
+        int selected = -1;
+        std::vector<std::string> previews;
+        dialog->OnShow = [&](TOpenDialog* d) {
+            auto* ex = static_cast<TExOpenDialog*>(d);
+            ex->FileNameBox()->setText("report.rtf");
+            emit ex->FoldersBox()->activated(1);
+            opened = d->Dialog()->directory().absolutePath().toStdString() + "/";
+            typed = ex->FileNameBox()->text();
+            selected = ex->FoldersBox()->currentIndex();
+            previews = static_cast<TRecordingPreview*>(ex->PreviewPanel())->Requests;
+            d->Dialog()->reject();
+        };
+        dialog->Execute();
+        EXPECT_EQ(opened, Folder("b"));
+        EXPECT_EQ(typed, "report.rtf");
+        EXPECT_EQ(selected, 1);
+        ASSERT_FALSE(previews.empty());
+        EXPECT_EQ(previews.back(), Folder("b") + "report.rtf")
+            << "the new folder's file is previewed";
+    }
 }
 
 // A confirmed dialog records the chosen file's folder at the top; a locked history records
