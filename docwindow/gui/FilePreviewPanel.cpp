@@ -16,6 +16,7 @@
 #include "platform/gdi/Canvas.h"
 #include "ui/ColorManager.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/CommandPictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -200,7 +201,11 @@ TFilePreviewPanel::TFilePreviewPanel(QWidget* parent) : TFilePreviewArea(parent)
     PreviewButton = new QToolButton(this);
     PreviewButton->setObjectName(QStringLiteral("PreviewButton"));
     PreviewButton->setToolTip(QStringLiteral("Preview"));
-    PreviewButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    // The toolbar's picture of the preview pseudo-command.
+    constexpr int32_t kPreviewGlyphCommand = 1000000024;
+    PreviewButton->setIcon(HasCommandPicture(kPreviewGlyphCommand)
+                               ? CommandIcon(kPreviewGlyphCommand)
+                               : style()->standardIcon(QStyle::SP_FileDialogContentsView));
     const int side = ScaleByUIFont(26);
     PreviewButton->setFixedSize(side, side);
     top->addWidget(KindBox);
