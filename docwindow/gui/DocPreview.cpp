@@ -60,6 +60,15 @@ void TDocPreviewer::Clear() {
 }
 
 bool TDocPreviewer::LoadFile(const std::string& fileName, int32_t format) {
+    return Load(fileName, {}, 0, format);
+}
+
+bool TDocPreviewer::LoadData(std::span<const uint8_t> data, int32_t format) {
+    return Load(std::string(), data, 1, format);
+}
+
+bool TDocPreviewer::Load(const std::string& fileName, std::span<const uint8_t> data, uint8_t source,
+                         int32_t format) {
     if (Loaded || doc_) Clear();
     // A document with its window; the window is never shown and no dispatcher knows it.
     doc_ = std::make_unique<TDoc>(false);
@@ -68,9 +77,10 @@ bool TDocPreviewer::LoadFile(const std::string& fileName, int32_t format) {
     Doc = doc_.get();
 
     TDocOpeningOptions options;
-    options.Source = 0;
+    options.Source = source;
     options.Format = format;
     options.FileName = fileName;
+    options.Data = data;
     // Asks nothing: a file not in the format asked simply fails, and so does one that
     // wants a password.
     doc_->PushFlagOn(flNoQuestions);

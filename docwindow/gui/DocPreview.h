@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace vel {
@@ -33,6 +34,8 @@ public:
     // one held before. False, with nothing held, when the file cannot be read, is not in
     // the format asked, or would have to ask the user anything (a password).
     bool LoadFile(const std::string& fileName, int32_t format);
+    // The same read of a document held in memory (format code; 7 reads plain text).
+    bool LoadData(std::span<const uint8_t> data, int32_t format);
     // Paints the document's first page into the bitmap. With fit the bitmap keeps its size
     // and the text width fills it; without, the bitmap becomes the first page's size plus
     // 20 pixels each way (at least the screen's) and the page is painted at 100 %.
@@ -44,6 +47,9 @@ public:
     TDocForm* Window() const { return form_.get(); }
 
 private:
+    bool Load(const std::string& fileName, std::span<const uint8_t> data, uint8_t source,
+              int32_t format);
+
     std::unique_ptr<TDoc> doc_;
     std::unique_ptr<TDocForm> form_;
 };

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -43,6 +44,27 @@ TImagePreviewForm::TImagePreviewForm(const QImage& picture, const std::string& f
 void TImagePreviewForm::mousePressEvent(QMouseEvent* event) {
     event->accept();
     accept();
+}
+
+void DrawPictureFitted(const QImage* picture, QPainter& painter, const QRect& box,
+                       const QColor& background) {
+    painter.fillRect(box, background);
+    if (!picture || picture->isNull() || picture->width() == 0) {
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("(None)"));
+        return;
+    }
+    const double f = std::max(static_cast<double>(picture->height()) / std::max(1, box.height()),
+                              static_cast<double>(picture->width()) / std::max(1, box.width()));
+    if (f <= 1.0) {
+        painter.drawImage(box.left() + (box.width() - picture->width()) / 2,
+                          box.top() + (box.height() - picture->height()) / 2, *picture);
+        return;
+    }
+    const QSize size(std::max(2, static_cast<int>(std::lround(picture->width() / f))),
+                     std::max(2, static_cast<int>(std::lround(picture->height() / f))));
+    const QImage shrunk = picture->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(box.left() + (box.width() - shrunk.width()) / 2,
+                      box.top() + (box.height() - shrunk.height()) / 2, shrunk);
 }
 
 void ShowPicturePreview(const QImage& picture, const std::string& fileName) {

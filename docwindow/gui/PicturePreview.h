@@ -8,6 +8,7 @@
 #include <string>
 
 class QLabel;
+class QPainter;
 
 namespace vel {
 
@@ -24,6 +25,12 @@ protected:
 private:
     int zoom_ = 100;
 };
+
+// Draws the picture into the box, filled first with the background: at its own size and
+// centred when it fits, otherwise shrunk smoothly to fit, keeping its proportions and centred;
+// "(None)" centred without a picture (nullptr or null).
+void DrawPictureFitted(const QImage* picture, QPainter& painter, const QRect& box,
+                       const QColor& background);
 
 // Shows the picture modally and frees the window afterwards; nothing for a null picture.
 void ShowPicturePreview(const QImage& picture, const std::string& fileName);

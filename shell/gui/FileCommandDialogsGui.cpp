@@ -33,6 +33,8 @@ public:
             request.MultiSelect ? options | ofAllowMultiSelect : options & ~ofAllowMultiSelect;
         options = request.OfferReadOnly ? options & ~ofHideReadOnly : options | ofHideReadOnly;
         options &= ~ofReadOnly;
+        if (auto* extended = dynamic_cast<TExOpenDialog*>(&dialog))
+            extended->SkipName = request.SkipName;
         if (!dialog.Execute()) return false;
         request.FileName = dialog.FileName;
         request.Files = dialog.Files;

@@ -4,9 +4,12 @@
 
 #include "core/CommandLine.h"
 #include "core/Encrypt.h"
+#include "core/FileHistory.h"
 #include "core/PortableMode.h"
 #include "core/Settings.h"
+#include "dialogs/gui/EdtFldrHistoryLst.h"
 #include "docwindow/gui/DocBar.h"
+#include "docwindow/gui/FilePreviewPanel.h"
 #include "language/OverusedWords.h"
 #include "shell/Command.h"
 #include "shell/DocBarCommands.h"
@@ -15,6 +18,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/Help.h"
 #include "shell/Main.h"
+#include "shell/SaveCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/CommandMenus.h"
@@ -299,11 +303,22 @@ void TMainForm::SetUpDialogs() {
     SetUpSave(SaveDocProjectDlg, "Save Document Project As...", "vdpr");
     SaveDocProjectDlg.Filter = ProjectFilter;
     // No file preview for archives, web pages, ebooks and projects.
-    for (TOpenDialog* dialog :
-         {static_cast<TOpenDialog*>(&SaveAsZipDlg), static_cast<TOpenDialog*>(&SaveAsWebDlg),
-          static_cast<TOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
-          static_cast<TOpenDialog*>(&SaveDocProjectDlg)})
-        dialog->Template = "OPENDOC_NOPREVIEW";
+    for (TExOpenDialog* dialog :
+         {static_cast<TExOpenDialog*>(&SaveAsZipDlg), static_cast<TExOpenDialog*>(&SaveAsWebDlg),
+          static_cast<TExOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
+          static_cast<TExOpenDialog*>(&SaveDocProjectDlg)})
+        dialog->ShowPreview = false;
+    // One folder history for opening documents and projects, one for every save dialog.
+    auto& lists = vel::Options().RecentLists;
+    OpenDocDlg.FolderHistory = OpenDocProjectDlg.FolderHistory = &lists[fhOpenDocFolders];
+    for (TExSaveDialog* dialog :
+         {&SaveAsDlg, &SaveAsZipDlg, &SaveAsWebDlg, &SaveAsEbookDlg, &SaveDocProjectDlg})
+        dialog->FolderHistory = &lists[fhSaveAsFolders];
+    // The open filter's index k reads format k - 1 (the last detects it).
+    OpenDocDlg.PreviewFormat = [](int32_t index) { return std::clamp(index - 1, 0, 7); };
+    SaveAsDlg.PreviewFormat = [](int32_t index) { return FormatOfSaveFilterIndex(index); };
+    SetFilePreviewMaker(MakeFilePreviewPanel);
+    SetFolderHistoryEditor([](TFileList& history) { return EditFolderHistory(history); });
 }
 
 void TMainForm::StartTimers(std::vector<int32_t> numbers) {

@@ -10,6 +10,7 @@
 #include "platform/system/Drives.h"
 #include "shell/EmergencySave.h"
 #include "shell/MainWindow.h"
+#include "ui/gui/ExtDialogs.h"
 #include "ui/gui/FileDialogs.h"
 #include "ui/gui/Forms.h"
 #include "ui/gui/PictureDialogs.h"
@@ -52,9 +53,9 @@ public:
     TControlBoard* ControlBoard = nullptr;
 
     // The form's file dialogs; the dispatcher fills their filters and histories.
-    TOpenDialog OpenDocDlg, OpenDocProjectDlg;
+    TExOpenDialog OpenDocDlg, OpenDocProjectDlg;
     TOpenPictureDialog OpenPicDlg;
-    TSaveDialog SaveAsDlg, SaveAsZipDlg, SaveAsWebDlg, SaveAsEbookDlg, SaveDocProjectDlg;
+    TExSaveDialog SaveAsDlg, SaveAsZipDlg, SaveAsWebDlg, SaveAsEbookDlg, SaveDocProjectDlg;
     TSavePictureDialog SavePictDlg;
 
     TMainFormFlags Flags;

@@ -89,6 +89,10 @@ std::string TOpenDialog::GetFileName() const {
     return files.isEmpty() ? std::string() : files.first().toStdString();
 }
 
+std::string TOpenDialog::CurrentFileName() const {
+    return dialog_ && !currentPath_.empty() ? currentPath_ : GetFileName();
+}
+
 int32_t TOpenDialog::GetFilterIndex() const {
     return dialog_ ? currentFilterIndex_ : FilterIndex;
 }
@@ -169,21 +173,19 @@ bool TOpenDialog::DoExecute(bool save) {
     dialog_ = &dialog;
     DialogPlaced();
 
-    QObject::connect(&dialog, &QFileDialog::currentChanged, [this] {
-        if (OnSelectionChange) OnSelectionChange(this);
+    currentPath_.clear();
+    QObject::connect(&dialog, &QFileDialog::currentChanged, [this](const QString& path) {
+        currentPath_ = path.toStdString();
+        DoSelectionChange();
     });
-    QObject::connect(&dialog, &QFileDialog::directoryEntered, [this] {
-        if (OnFolderChange) OnFolderChange(this);
-    });
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, [this] { DoFolderChange(); });
     QObject::connect(&dialog, &QFileDialog::filterSelected, [this, filters](const QString& filter) {
         const auto index = static_cast<int32_t>(filters.indexOf(filter)) + 1;
         if (index < 1 || index == currentFilterIndex_) return;
         currentFilterIndex_ = index;
-        if (OnTypeChange) OnTypeChange(this);
+        DoTypeChange();
     });
-    QTimer::singleShot(0, &dialog, [this] {
-        if (OnShow) OnShow(this);
-    });
+    QTimer::singleShot(0, &dialog, [this] { DoShow(); });
     const bool accepted = dialog.exec() == QDialog::Accepted;
     const bool readOnlyTicked = readOnlyBox_ && readOnlyBox_->isChecked();
     const bool readOnlyShown = readOnlyBox_ != nullptr;
@@ -211,6 +213,22 @@ bool TOpenDialog::DoExecute(bool save) {
     Options = different ? Options | ofExtensionDifferent : Options & ~ofExtensionDifferent;
     if (readOnlyShown) Options = readOnlyTicked ? Options | ofReadOnly : Options & ~ofReadOnly;
     return true;
+}
+
+void TOpenDialog::DoShow() {
+    if (OnShow) OnShow(this);
+}
+
+void TOpenDialog::DoSelectionChange() {
+    if (OnSelectionChange) OnSelectionChange(this);
+}
+
+void TOpenDialog::DoFolderChange() {
+    if (OnFolderChange) OnFolderChange(this);
+}
+
+void TOpenDialog::DoTypeChange() {
+    if (OnTypeChange) OnTypeChange(this);
 }
 
 bool TColorDialog::Execute() {

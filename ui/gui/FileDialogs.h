@@ -82,6 +82,9 @@ public:
     // While the dialog runs: the path it shows, its filter, the dialog itself, the
     // rectangle of its standard controls and the preview area (nullptr without a template).
     std::string GetFileName() const;
+    // The file the list's current line names (the last one the dialog reported), or the
+    // name the dialog would return when none was reported yet.
+    std::string CurrentFileName() const;
     int32_t GetFilterIndex() const;
     QFileDialog* Dialog() const { return dialog_; }
     QRect GetStaticRect() const;
@@ -98,6 +101,12 @@ protected:
     bool DoExecute(bool save);
     // Called once the dialog stands at its size and place, before the user sees it.
     virtual void DialogPlaced() {}
+    // The dialog's notifications: shown, the selection, the folder or the file type
+    // changed. Each calls the matching On... function; derived dialogs add their own work.
+    virtual void DoShow();
+    virtual void DoSelectionChange();
+    virtual void DoFolderChange();
+    virtual void DoTypeChange();
 
 private:
     QWidget* owner_;
@@ -106,6 +115,7 @@ private:
     QWidget* preview_ = nullptr;
     QCheckBox* readOnlyBox_ = nullptr;
     int32_t currentFilterIndex_ = 1;
+    std::string currentPath_;
 };
 
 class TSaveDialog : public TOpenDialog {

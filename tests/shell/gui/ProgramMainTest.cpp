@@ -14,6 +14,7 @@
 #include "dialogs/gui/OverusedWordsForm.h"
 #include "dialogs/gui/PrintDlg.h"
 #include "docwindow/gui/DocForm.h"
+#include "docwindow/gui/FilePreviewPanel.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -449,9 +450,21 @@ TEST_F(ProgramMainTest, NewTypeSaveAsCloseOpenAndTheRecentDocumentsMenu) {
         ASSERT_TRUE(RunMenuCommand(form, 140)) << "File > Close";
         EXPECT_EQ(dispatcher.FindDocument(file, true), nullptr);
 
+        EXPECT_EQ(Options().RecentLists[fhSaveAsFolders].Items.front(), folder)
+            << "the save dialogs' folder history";
         PickFile(form.OpenDocDlg, file);
+        bool extended = false;
+        const auto pick = form.OpenDocDlg.OnShow;
+        form.OpenDocDlg.OnShow = [&, pick](TOpenDialog* shown) {
+            auto* dialog = static_cast<TExOpenDialog*>(shown);
+            extended = dynamic_cast<TFilePreviewPanel*>(dialog->PreviewPanel()) &&
+                       dialog->FoldersBox()->itemText(dialog->FoldersBox()->count() - 1) ==
+                           "Edit History List...";
+            pick(shown);
+        };
         ASSERT_TRUE(RunMenuCommand(form, 120)) << "File > Open";
         form.OpenDocDlg.OnShow = nullptr;
+        EXPECT_TRUE(extended) << "the open dialog has the preview and the Folders box";
         const TDoc* opened = dispatcher.FindDocument(file, true);
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(FirstParagraph(*opened), "Minutes of the meeting");
