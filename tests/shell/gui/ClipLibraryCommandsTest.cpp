@@ -96,7 +96,10 @@ TEST_F(ClipLibraryCommandsTest, WithoutXdgDataHomeTheClipGoesToTheHomesTrashNotT
     fs::create_directories(home);
     fs::create_directories(work);
     const QByteArray savedHome = qgetenv("HOME");
-    const fs::path savedWork = fs::current_path();
+    // An earlier test may have removed the folder the process stood in.
+    std::error_code lost;
+    fs::path savedWork = fs::current_path(lost);
+    if (lost) savedWork = VELMORAN_TEST_OUTPUT;
     qunsetenv("XDG_DATA_HOME");
     qputenv("HOME", QByteArray::fromStdString(home.string()));
     fs::current_path(work);
