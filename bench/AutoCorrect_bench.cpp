@@ -171,9 +171,10 @@ void BM_TypingWithCompletion(benchmark::State& state) {
     }
     checker->WaitForWordCache();
     // What typing teaches it: the document's words and a few phrases.
-    for (const char* word : {"think", "thinking", "thinks", "editing", "paragraph", "paragraphs",
-                             "typing", "quote", "quoted", "quotes", "done", "double", "document",
-                             "the", "then", "there", "these", "line", "lines", "page", "pages"})
+    for (const char* word :
+         {"think", "thinking", "thinks", "editing", "paragraph", "paragraphs", "typing",
+          "quote", "quoted",   "quotes", "done",    "double",    "document",   "the",
+          "then",  "there",    "these",  "line",    "lines",     "page",       "pages"})
         for (int32_t n = 0; n < 3; ++n)
             checker->CountCollectedWord(word);
     for (const char* phrase : {"i think", "the line", "the page", "is done", "the quote"})

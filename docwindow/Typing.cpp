@@ -201,7 +201,8 @@ bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
         const bool trigger = units.size() == 1 && IsAutoCorrectTrigger(units[0]);
         if (trigger) AutoCorrectTyped(doc, units[0]);
         FinishTypedWord(doc, trigger && units[0] != u'\'', wasPending);
-        if (trigger && EndsMisspelling(doc)) DocFormServices().PlaySoundEvent(MisspelledWordSoundEvent);
+        if (trigger && EndsMisspelling(doc))
+            DocFormServices().PlaySoundEvent(MisspelledWordSoundEvent);
     }
     return result == TPerformResult::Done || result == TPerformResult::NotRecorded;
 }

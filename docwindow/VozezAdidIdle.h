@@ -19,7 +19,6 @@ inline constexpr std::chrono::microseconds VozezAdidIdleBudget{3000};
 // One step for the active document (nullptr: none); closed documents' counts are dropped.
 // True when more work is waiting for the next step.
 bool StepVozezAdidIdle(TSpellcheckManager& manager, TDoc* active, const std::vector<TDoc*>& open,
-                       uint32_t editFlags,
-                       std::chrono::microseconds budget = VozezAdidIdleBudget);
+                       uint32_t editFlags, std::chrono::microseconds budget = VozezAdidIdleBudget);
 
 } // namespace vel

@@ -158,7 +158,8 @@ private:
 
     // The check of the word the user has just finished typing (the document's pending word).
     bool IsPendingWord(const TWordRange& word) const {
-        return doc_.Spelling.CheckingPending && word.Position.Par == doc_.Spelling.PendingParagraph &&
+        return doc_.Spelling.CheckingPending &&
+               word.Position.Par == doc_.Spelling.PendingParagraph &&
                word.Position.Offset == doc_.Spelling.PendingOffset;
     }
 

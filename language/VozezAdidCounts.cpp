@@ -86,7 +86,8 @@ void TVozezAdidCounts::CountFinishedWord(TSpellchecker& checker, const std::stri
     if (KeptOut(checker, editFlags, encryptedDocument) || start < 0 || length <= 0 ||
         static_cast<size_t>(start) + static_cast<size_t>(length) > paragraph.size())
         return;
-    const std::string word = paragraph.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+    const std::string word =
+        paragraph.substr(static_cast<size_t>(start), static_cast<size_t>(length));
     CountCollectedWord(checker, LearnedForm(checker, word), editFlags, encryptedDocument);
     CountTypedWords(checker, paragraph, start, length, editFlags, encryptedDocument);
 }
@@ -95,8 +96,8 @@ void TVozezAdidCounts::CountChosenCompletion(TSpellchecker& checker, const std::
     if (chosen.empty() || checker.WordCacheLoading()) return;
     checker.AdjustLearnedCount(chosen, 2);
     for (size_t end = 1; end < chosen.size(); ++end) {
-        const bool wordEnd = IsVozezAdidWordChar(chosen[end - 1], false) &&
-                             !IsVozezAdidWordChar(chosen[end], false);
+        const bool wordEnd =
+            IsVozezAdidWordChar(chosen[end - 1], false) && !IsVozezAdidWordChar(chosen[end], false);
         if (!wordEnd) continue;
         const std::string part = chosen.substr(0, end);
         checker.AdjustLearnedCount(part, -1);

@@ -31,7 +31,8 @@ uint64_t ParagraphStamp(const TPar& par) {
 // so the caret's paragraph itself is part of it.
 uint64_t DocumentState(const TDoc& doc) {
     const TPar* caret = doc.GetParagraph(doc.Caret.Par);
-    return (caret ? ParagraphStamp(*caret) : 0) ^ (static_cast<uint64_t>(doc.GetLastOperationSerial()) << 32) ^
+    return (caret ? ParagraphStamp(*caret) : 0) ^
+           (static_cast<uint64_t>(doc.GetLastOperationSerial()) << 32) ^
            (static_cast<uint64_t>(static_cast<uint32_t>(doc.Serial)) << 40) ^
            (static_cast<uint64_t>(static_cast<uint32_t>(doc.UndoIndex)) << 12) ^
            static_cast<uint64_t>(static_cast<uint32_t>(doc.ParagraphCount()));
@@ -118,7 +119,8 @@ bool TVozezAdidDocumentCounts::Refresh(const TDoc& doc, const TSpellchecker& che
         entry.Words.clear();
         entry.Joined.clear();
         entry.Stamp = stamp;
-        const std::u16string wide = doc.GetSpanTextW({{cursor_, 0, 0, 0}, par->CharCount()}, tmOneLine);
+        const std::u16string wide =
+            doc.GetSpanTextW({{cursor_, 0, 0, 0}, par->CharCount()}, tmOneLine);
         SplitCountedWords(checker.WideToLanguageText(wide), entry.Words, entry.Joined);
         Add(par, entry);
     }
@@ -166,7 +168,8 @@ void TVozezAdidDocumentCounts::Score(std::vector<TVozezAdidCandidate>& candidate
         }
         const auto it = totals_.find(f);
         int32_t n = it == totals_.end() ? 0 : it->second;
-        if (skipped) n -= static_cast<int32_t>(std::count(skipped->Words.begin(), skipped->Words.end(), f));
+        if (skipped)
+            n -= static_cast<int32_t>(std::count(skipped->Words.begin(), skipped->Words.end(), f));
         candidates[k].Score += 3 * std::max(0, n);
     }
     // Phrases, where their first word occurs: each one found scores 1 and takes 3 back from

@@ -21,7 +21,8 @@ TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager,
     // Starting a checker takes tens of milliseconds: the idle step starts it, not a keystroke.
     TSpellchecker* checker = manager.GetSpellchecker(language, false);
     if (!checker || !checker->Started()) return offer;
-    const std::u16string wide = doc.GetSpanTextW({{caret.Par, 0, 0, 0}, par->CharCount()}, tmOneLine);
+    const std::u16string wide =
+        doc.GetSpanTextW({{caret.Par, 0, 0, 0}, par->CharCount()}, tmOneLine);
     TVozezAdidRequest request;
     request.Paragraph = checker->WideToLanguageText(wide);
     // Offsets of the one-byte text must be those of the paragraph.

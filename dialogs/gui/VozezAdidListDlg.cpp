@@ -1,8 +1,8 @@
 #include "dialogs/gui/VozezAdidListDlg.h"
 
+#include "ui/gui/ControlsW.h"
 #include "ui/gui/StrLstEdit.h"
 #include "ui/gui/ValidCmp.h"
-#include "ui/gui/ControlsW.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -229,7 +229,8 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
         // Word completion: checkers started and the document's words counted a slice at a
         // time; while work remains the loop is woken again.
         if (active && SpellingLookup() &&
-            StepVozezAdidIdle(GetSpellcheckManager(), &doc, OpenDocuments(), Options().Edit.EditFlags))
+            StepVozezAdidIdle(GetSpellcheckManager(), &doc, OpenDocuments(),
+                              Options().Edit.EditFlags))
             QTimer::singleShot(1, &form_, [] {});
     };
     env.CountsShown = [this] {

@@ -114,8 +114,8 @@ TVozezAdidOptionsControls* AddVozezAdidOptions(TStrLstEditForm& form) {
     auto* controls = new TVozezAdidOptionsControls(form, values);
     controls->OnEnable = [] {
         if (Options().SpellcheckFlags2 & kSpellAsYouTypeBit) return true;
-        if (ShowOptionalMessage(OptionalMessages[kNeedsSpellAsYouTypeMessage].Text,
-                                mtConfirmation, kNeedsSpellAsYouTypeMessage) != mrYes)
+        if (ShowOptionalMessage(OptionalMessages[kNeedsSpellAsYouTypeMessage].Text, mtConfirmation,
+                                kNeedsSpellAsYouTypeMessage) != mrYes)
             return false;
         // The user asked for checking as you type: that holds whatever the editor ends with.
         Options().SpellcheckFlags2 |= kSpellAsYouTypeBit;
@@ -196,13 +196,14 @@ void AddToVozezAdid() {
         const int32_t end = range.End.Par == range.Start.Par ? range.End.Offset : par->CharCount();
         const int32_t start = std::clamp(range.Start.Offset, 0, par->CharCount());
         if (end <= start) continue;
-        std::string text =
-            checker->WideToLanguageText(doc->GetSpanTextW({{range.Start.Par, start, 0, 0}, end - start}, 0));
+        std::string text = checker->WideToLanguageText(
+            doc->GetSpanTextW({{range.Start.Par, start, 0, 0}, end - start}, 0));
         text.erase(0, std::min(text.size(), text.find_first_not_of(' ')));
         if (text.size() > static_cast<size_t>(VozezAdidWordLength)) {
-            ShowInfoMessage("The string that you want to add to Vozez Adid is overlong. The maximum "
-                            "allowed is " +
-                            std::to_string(VozezAdidWordLength) + " characters.");
+            ShowInfoMessage(
+                "The string that you want to add to Vozez Adid is overlong. The maximum "
+                "allowed is " +
+                std::to_string(VozezAdidWordLength) + " characters.");
             return;
         }
         if (text.empty()) continue;
@@ -211,8 +212,10 @@ void AddToVozezAdid() {
 }
 
 void RegisterVozezAdidCommands(TCommandManager& manager) {
-    manager.RegisterHandler(
-        {EditVozezAdidListCommand, EditVozezAdidListCommand, [](int32_t) { EditVozezAdidList(); }, {}});
+    manager.RegisterHandler({EditVozezAdidListCommand,
+                             EditVozezAdidListCommand,
+                             [](int32_t) { EditVozezAdidList(); },
+                             {}});
     manager.RegisterHandler(
         {AddToVozezAdidCommand, AddToVozezAdidCommand, [](int32_t) { AddToVozezAdid(); }, {}});
 }

@@ -30,10 +30,11 @@ void InstallVozezAdidCompletion() {
     environment.Chosen = [](TDoc& doc, const std::u16string& chosen) {
         const TDocPosition caret = doc.Caret;
         TSpellcheckManager& manager = GetSpellcheckManager();
-        TSpellchecker* checker =
-            manager.GetSpellchecker(doc.GetLanguageAt(caret.Par, std::max(0, caret.Offset - 1)), false);
+        TSpellchecker* checker = manager.GetSpellchecker(
+            doc.GetLanguageAt(caret.Par, std::max(0, caret.Offset - 1)), false);
         if (checker && checker->Started())
-            manager.VozezAdidCounts.CountChosenCompletion(*checker, checker->WideToLanguageText(chosen));
+            manager.VozezAdidCounts.CountChosenCompletion(*checker,
+                                                          checker->WideToLanguageText(chosen));
         PlaySoundEvent(evAutoCorrect);
     };
 }

@@ -513,10 +513,10 @@ TEST_F(SpellcheckDocument, AFinishedCorrectWordIsLearnedUnlessItsDocumentIsKeptO
         bool learned;
     } cases[] = {
         {"the cat sat", 0, EDIT_VOZEZADID_EXCLUDE_ENCRYPTED, true, true},
-        {"the cat teh", 0, 0, true, false},                              // misspelt
+        {"the cat teh", 0, 0, true, false},                                // misspelt
         {"the cat sat", 4, EDIT_VOZEZADID_EXCLUDE_ENCRYPTED, true, false}, // encrypted, kept out
-        {"the cat sat", 4, 0, true, true},                                // the user allows it
-        {"the cat sat", 0, 0, false, false},                              // not collecting
+        {"the cat sat", 4, 0, true, true},                                 // the user allows it
+        {"the cat sat", 0, 0, false, false},                               // not collecting
     };
     const uint32_t savedEdit = Options().Edit.EditFlags;
     for (const Case& c : cases) {
@@ -599,7 +599,8 @@ TEST_F(SpellcheckDocument, AKeystrokeNeverStartsAChecker) {
     Text("the ele");
     manager->GetSpellchecker(kEnglishUS, false); // configured, not started
     doc.SetCaret(0, 7, 0, TDoc::cpClearSelection);
-    EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, false).Candidates.empty());
+    EXPECT_TRUE(
+        FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, false).Candidates.empty());
     TSpellchecker* checker = manager->GetSpellchecker(kEnglishUS, false);
     ASSERT_NE(checker, nullptr);
     EXPECT_FALSE(checker->Started());
