@@ -31,6 +31,8 @@ constexpr int32_t kNoProofingLanguage = 1024;
 // The editor's controls and the checker whose list it edits, while the editor is open.
 QPointer<TVozezAdidOptionsControls> vaControls;
 TSpellchecker* vaChecker = nullptr;
+// The user agreed to check spelling as you type, which completion needs.
+bool vaSwitchOnSpelling = false;
 
 std::string VozezAdidReplace(std::string text, const std::string& value) {
     for (size_t at = 0; (at = text.find("%s", at)) != std::string::npos; at += value.size())
@@ -113,15 +115,12 @@ TVozezAdidOptionsControls* AddVozezAdidOptions(TStrLstEditForm& form) {
     values.AddedLength = std::clamp(edit.VozezAdid_SuggAddedLength, 1, 20);
     auto* controls = new TVozezAdidOptionsControls(form, values);
     controls->OnEnable = [] {
-        if (Options().SpellcheckFlags2 & kSpellAsYouTypeBit) return true;
-        if (ShowOptionalMessage(OptionalMessages[kNeedsSpellAsYouTypeMessage].Text, mtConfirmation,
-                                kNeedsSpellAsYouTypeMessage) != mrYes)
+        if ((Options().SpellcheckFlags2 & kSpellAsYouTypeBit) || vaSwitchOnSpelling) return true;
+        if (ShowOptionalMessage(OptionalMessages[kNeedsSpellAsYouTypeMessage].Text,
+                                mtConfirmation, kNeedsSpellAsYouTypeMessage) != mrYes)
             return false;
-        // The user asked for checking as you type: that holds whatever the editor ends with.
-        Options().SpellcheckFlags2 |= kSpellAsYouTypeBit;
-        if (TSpellingLookup* lookup = SpellingLookup()) lookup->InvalidateResults();
-        EditorHost().RelayoutAllDocuments();
-        EditorHost().RequestUIUpdate();
+        // Switched on with the other options, on OK.
+        vaSwitchOnSpelling = true;
         return true;
     };
     vaControls = controls;
@@ -154,6 +153,7 @@ void EditVozezAdidList() {
         return !item.empty() && item.size() <= static_cast<size_t>(VozezAdidWordLength);
     };
     vaChecker = checker;
+    vaSwitchOnSpelling = false;
     TVozezAdidOptionValues values;
     bool ok = false;
     {
@@ -177,6 +177,11 @@ void EditVozezAdidList() {
     Options().Edit.VozezAdid_SuggAddedLength = std::clamp(values.AddedLength, 1, 20);
     checker->SetCollectsWords(values.CollectWords);
     checker->ReplaceLearnedWords(items);
+    if (vaSwitchOnSpelling && values.Enabled) {
+        Options().SpellcheckFlags2 |= kSpellAsYouTypeBit;
+        if (TSpellingLookup* lookup = SpellingLookup()) lookup->InvalidateResults();
+        EditorHost().RelayoutAllDocuments();
+    }
     EditorHost().RequestUIUpdate();
 }
 

@@ -180,6 +180,32 @@ TEST_F(VozezAdidGuiTest, ListEditorAppliesItsOptionsOnOkOnly) {
     });
 }
 
+TEST_F(VozezAdidGuiTest, EnablingAsksForCheckingAsYouTypeWhichOkAlsoApplies) {
+    RunWith([&](TMainForm&, TDoc& doc) {
+        doc.SetCaret(0, 0, 0, TDoc::cpClearSelection);
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(ok ? "OK" : "Cancel");
+            Options().SpellcheckFlags2 &= ~kAsYouType;
+            Options().Edit.EditFlags &= ~EDIT_VOZEZADID;
+            Box.Answers = {mrNo, mrYes};
+            AnswerNextModal<TStrLstEditForm>([ok](TStrLstEditForm& editor) {
+                TVozezAdidOptionsControls* controls = OpenVozezAdidOptions();
+                ASSERT_NE(controls, nullptr);
+                controls->EnableChkBx->click(); // No: completion stays off
+                EXPECT_FALSE(controls->EnableChkBx->isChecked());
+                controls->EnableChkBx->click(); // Yes
+                EXPECT_TRUE(controls->EnableChkBx->isChecked());
+                EXPECT_TRUE(controls->CollectChkBx->isEnabled());
+                editor.DlgButtons->Buttons[ok ? bkOK : bkCancel]->click();
+            });
+            ASSERT_TRUE(GetCommandManager().Execute(863));
+            EXPECT_EQ((Options().SpellcheckFlags2 & kAsYouType) != 0, ok);
+            EXPECT_EQ((Options().Edit.EditFlags & EDIT_VOZEZADID) != 0, ok);
+            EXPECT_TRUE(Box.Answers.empty());
+        }
+    });
+}
+
 TEST_F(VozezAdidGuiTest, AddToVozezAdidTakesTheSelectionOrRefusesAnOverlongOne) {
     PrepareProgram("add.rtf",
                    "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0 Liberation Serif;}}"
