@@ -66,6 +66,9 @@ struct TRuleSetsScope {
     ~TRuleSetsScope() { RegisterAutocorrectLookup(nullptr); }
 };
 
+// Keystrokes after which completion offered something.
+int32_t completionOffers = 0;
+
 std::vector<double> TypeKeys(TDoc& doc, bool autocorrect,
                              TSpellcheckManager* completion = nullptr) {
     const std::u16string_view typed = u"i think teh \"quote\" is 1/2 done adn the 1st. ";
@@ -87,6 +90,7 @@ std::vector<double> TypeKeys(TDoc& doc, bool autocorrect,
             const TVozezAdidCaretOffer offer = FindVozezAdidCandidatesAtCaret(
                 *completion, doc, Options().Edit.EditFlags, 2, false);
             benchmark::DoNotOptimize(offer.Candidates.data());
+            if (!offer.Candidates.empty()) ++completionOffers;
         }
         keys.push_back(Ms(std::chrono::steady_clock::now() - start));
     }
@@ -195,8 +199,10 @@ void BM_TypingWithCompletion(benchmark::State& state) {
         }
         state.ResumeTiming();
         plain = Percentile(TypeKeys(*a, false), 0.99);
+        completionOffers = 0;
         completing = Percentile(TypeKeys(*b, false, &manager), 0.99);
     }
+    state.counters["keys_with_candidates"] = completionOffers;
     state.counters["p99_plain_ms"] = plain;
     state.counters["p99_completion_ms"] = completing;
     state.counters["p99_added_ms"] = completing - plain;
