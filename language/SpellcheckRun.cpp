@@ -151,9 +151,11 @@ private:
             previous_ = word;
             return;
         }
+        const int32_t changes = Changes;
         if (Options().SpellcheckFlags2 & soDoubledWords) CheckDoubled(checker, par, word);
         previous_ = word;
-        if (IsPendingWord(word)) CountFinishedWord(checker, word);
+        // A doubled word is marked, and not learned.
+        if (IsPendingWord(word) && Changes == changes) CountFinishedWord(checker, word);
     }
 
     // The check of the word the user has just finished typing (the document's pending word).

@@ -118,8 +118,14 @@ TEST_F(VozezAdidGuiTest, TypedWordsAreOfferedAndEnterCompletesInOneStep) {
         ASSERT_GE(popup->List->count(), 1);
         EXPECT_EQ(popup->List->item(0)->text(), "pachyderm");
         const size_t operations = doc.UndoList.size();
+        const auto learnedCount = [checker] {
+            return checker->LearnedWords()
+                .Counts[static_cast<size_t>(checker->LearnedWords().IndexOf("pachyderm"))];
+        };
+        const int32_t count = learnedCount();
         PressKey(view, Qt::Key_Return);
         EXPECT_FALSE(IsVozezAdidPopupShown());
+        EXPECT_EQ(learnedCount(), count + 2) << "a chosen completion ranks higher next time";
         EXPECT_EQ(Text(doc), u"our pachyderm sat pachyderm pachyderm");
         EXPECT_EQ(doc.UndoList.size(), operations + 1);
         doc.Undo(true);
