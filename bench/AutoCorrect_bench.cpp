@@ -4,6 +4,10 @@
 //   compared with the same typing without AutoCorrect. Goal: at most 0.5 ms added.
 // - the pass over the whole document answered "AutoCorrect All" at its first prompt, driven a
 //   step at a time as the event loop drives it. Goals: at most 2 s, no step above 50 ms.
+// - completion: the same typing with word completion on, each keystroke asking for the
+//   candidates at the caret as the document window does, with the English checker's learned
+//   words fed and the document's word counts kept up to date (as idle time keeps them). Goal:
+//   at most 0.5 ms added to the keystroke's p99. Skipped without an English dictionary.
 
 #include "bench/EngineSetup.h"
 #include "core/Settings.h"
@@ -15,11 +19,14 @@
 #include "engine/ops/Operation.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectRules.h"
+#include "language/SpellcheckManager.h"
+#include "language/VozezAdidLookup.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -59,7 +66,11 @@ struct TRuleSetsScope {
     ~TRuleSetsScope() { RegisterAutocorrectLookup(nullptr); }
 };
 
-std::vector<double> TypeKeys(TDoc& doc, bool autocorrect) {
+// Keystrokes after which completion offered something.
+int32_t completionOffers = 0;
+
+std::vector<double> TypeKeys(TDoc& doc, bool autocorrect,
+                             TSpellcheckManager* completion = nullptr) {
     const std::u16string_view typed = u"i think teh \"quote\" is 1/2 done adn the 1st. ";
     std::vector<double> keys;
     doc.SetCaret(0, 0);
@@ -74,6 +85,12 @@ std::vector<double> TypeKeys(TDoc& doc, bool autocorrect) {
             TDocPosition at = doc.Caret;
             char16_t code = ch;
             doc.Perform(otAutoCorrectAfterTyping, {&code, &at});
+        }
+        if (completion) {
+            const TVozezAdidCaretOffer offer = FindVozezAdidCandidatesAtCaret(
+                *completion, doc, Options().Edit.EditFlags, 2, false);
+            benchmark::DoNotOptimize(offer.Candidates.data());
+            if (!offer.Candidates.empty()) ++completionOffers;
         }
         keys.push_back(Ms(std::chrono::steady_clock::now() - start));
     }
@@ -141,5 +158,56 @@ void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
     state.counters["goal_step_ms"] = 50;
 }
 BENCHMARK(BM_AutoCorrectAllOverTheDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TypingWithCompletion(benchmark::State& state) {
+    Options().Edit.EditFlags = 0xD5BF;
+    Options().SpellcheckFlags2 = 0x01F0;
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/velmoran-completion-bench/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    TSpellcheckManager manager(folder);
+    manager.ScanSpellcheckers();
+    TSpellchecker* checker = manager.GetSpellchecker(0x409, true);
+    if (!checker) {
+        state.SkipWithError("no English dictionary");
+        return;
+    }
+    checker->WaitForWordCache();
+    // What typing teaches it: the document's words and a few phrases.
+    for (const char* word :
+         {"think", "thinking", "thinks", "editing", "paragraph", "paragraphs", "typing",
+          "quote", "quoted",   "quotes", "done",    "double",    "document",   "the",
+          "then",  "there",    "these",  "line",    "lines",     "page",       "pages"})
+        for (int32_t n = 0; n < 3; ++n)
+            checker->CountCollectedWord(word);
+    for (const char* phrase : {"i think", "the line", "the page", "is done", "the quote"})
+        checker->CountTypedWord(phrase);
+    double plain = 0, completing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TDoc> a = Document();
+        std::unique_ptr<TDoc> b = Document();
+        TRecordingDocView viewA(1000, 800), viewB(1000, 800);
+        a->View = &viewA;
+        b->View = &viewB;
+        a->SetFlag(flHidden, false);
+        b->SetFlag(flHidden, false);
+        a->PaginateAll();
+        b->PaginateAll();
+        while (!manager.VozezAdidDocuments.Of(*b).Refresh(*b, *checker, std::chrono::seconds(5))) {
+        }
+        state.ResumeTiming();
+        plain = Percentile(TypeKeys(*a, false), 0.99);
+        completionOffers = 0;
+        completing = Percentile(TypeKeys(*b, false, &manager), 0.99);
+    }
+    state.counters["keys_with_candidates"] = completionOffers;
+    state.counters["p99_plain_ms"] = plain;
+    state.counters["p99_completion_ms"] = completing;
+    state.counters["p99_added_ms"] = completing - plain;
+    state.counters["goal_added_ms"] = 0.5;
+}
+BENCHMARK(BM_TypingWithCompletion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

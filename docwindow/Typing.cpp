@@ -10,6 +10,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/SpellingLookup.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
@@ -30,6 +31,8 @@ constexpr int32_t WideTextFlag = 0x0800;
 // bookmarks with this flag.
 constexpr int32_t OvertypeMarkFlag = 0x4;
 constexpr int32_t AutoCorrectSoundEvent = 2200;
+constexpr int32_t MisspelledWordSoundEvent = 2180;
+constexpr int32_t MisspellingMarkKind = 255;
 // The editing option "Tab and Backspace change list levels".
 constexpr uint32_t TabChangesListLevelsFlag = 0x400;
 
@@ -144,6 +147,36 @@ void AutoCorrectTyped(TDoc& doc, char16_t typed) {
     if (result.ClearCapsLock && !ClearCapsLock()) services.ShowStatusMessage("Caps Lock is on.");
 }
 
+// The word being typed is not flagged before it is finished: a word character keeps it
+// pending; a separator ends it, and when a word was pending before the keystroke the word
+// the separator ends is checked at once (which also feeds word completion's counts).
+void FinishTypedWord(TDoc& doc, bool separator, bool wasPending) {
+    if (!separator) {
+        doc.SetPendingWordAtCaret(true);
+        return;
+    }
+    TSpellingLookup* lookup = SpellingLookup();
+    const TDocPosition at = doc.Caret;
+    int32_t start = 0, length = 0;
+    if (!wasPending || !lookup || at.Offset < 2 ||
+        !lookup->FindWord(doc, at.Par, at.Offset - 2, start, length) || length <= 0 ||
+        start + length != at.Offset - 1)
+        return;
+    doc.Spelling.PendingParagraph = at.Par;
+    doc.Spelling.PendingOffset = start;
+    doc.Spelling.PendingLength = length;
+    doc.CheckPendingWord(true);
+}
+
+// A misspelling mark of the caret's paragraph ends right before the character just typed.
+bool EndsMisspelling(const TDoc& doc) {
+    const TPar* par = doc.GetParagraph(doc.Caret.Par);
+    if (!par || doc.Caret.Offset < 1) return false;
+    return std::any_of(par->Marks.begin(), par->Marks.end(), [&](const TSpellMark& mark) {
+        return mark.End == doc.Caret.Offset - 1 && mark.Color == MisspellingMarkKind;
+    });
+}
+
 // One character (one or two UTF-16 units) typed at the caret or over the selection; the
 // operation is marked as typing so that undo groups a word.
 bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
@@ -159,13 +192,18 @@ bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
     // Punctuation keeps the typing language and font of the word before it.
     if (punctuation) doc.PushFlagOn(flKeepTypingLanguage);
     const uint32_t before = doc.GetLastOperationSerial();
+    // The edit restarts the background check, which forgets the word being typed.
+    const bool wasPending = doc.Spelling.PendingLength > 0;
     const TPerformResult result = doc.Perform(otTypeText, {&text, &flags});
     if (punctuation) doc.PopFlag();
     MarkTypedCharacter(OperationCommittedSince(doc, before), code);
-    // The word being typed is not flagged before it is finished.
-    if (result == TPerformResult::Done) doc.SetPendingWordAtCaret(true);
-    if (result == TPerformResult::Done && units.size() == 1 && IsAutoCorrectTrigger(units[0]))
-        AutoCorrectTyped(doc, units[0]);
+    if (result == TPerformResult::Done) {
+        const bool trigger = units.size() == 1 && IsAutoCorrectTrigger(units[0]);
+        if (trigger) AutoCorrectTyped(doc, units[0]);
+        FinishTypedWord(doc, trigger && units[0] != u'\'', wasPending);
+        if (trigger && EndsMisspelling(doc))
+            DocFormServices().PlaySoundEvent(MisspelledWordSoundEvent);
+    }
     return result == TPerformResult::Done || result == TPerformResult::NotRecorded;
 }
 

@@ -241,6 +241,67 @@ void TSpellchecker::CountTypedWord(std::string_view text) {
     typedPhrases_.Count(text, 1);
 }
 
+void TSpellchecker::SetCollectsWords(bool collects) {
+    if (collectsWords_ == collects) return;
+    collectsWords_ = collects;
+    modified_ = true;
+}
+
+void TSpellchecker::ReplaceLearnedWords(const std::vector<std::string>& items) {
+    WaitForWordCache();
+    TCountedWordList edited(language_);
+    for (const std::string& item : items) {
+        if (item.empty() || edited.IndexOf(item) >= 0) continue;
+        const int32_t old = learnedWords_.IndexOf(item);
+        edited.Count(item, old >= 0 ? learnedWords_.Counts[static_cast<size_t>(old)] : 0);
+    }
+    learnedWords_ = std::move(edited);
+    modified_ = true;
+}
+
+void TSpellchecker::AddLearnedWord(std::string_view text) {
+    if (text.empty()) return;
+    WaitForWordCache();
+    const auto capitals = [](std::string_view s) {
+        return std::count_if(s.begin(), s.end(), [](char c) {
+            const auto b = static_cast<uint8_t>(c);
+            return (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7);
+        });
+    };
+    const int32_t at = learnedWords_.IndexOf(text);
+    if (at >= 0) {
+        std::string& entry = learnedWords_.Items[static_cast<size_t>(at)];
+        ++learnedWords_.Counts[static_cast<size_t>(at)];
+        // Same without regard to case: the sorted place stays.
+        if (capitals(entry) > capitals(text)) entry = std::string(text);
+    } else {
+        learnedWords_.Count(text, 0);
+    }
+    modified_ = true;
+}
+
+namespace {
+
+bool AdjustListedCount(TCountedWordList& list, std::string_view text, int32_t delta) {
+    const int32_t at = list.IndexOf(text);
+    if (at < 0) return false;
+    int32_t& count = list.Counts[static_cast<size_t>(at)];
+    count = std::max(0, count + delta);
+    return true;
+}
+
+} // namespace
+
+void TSpellchecker::AdjustLearnedCount(std::string_view text, int32_t delta) {
+    WaitForWordCache();
+    if (AdjustListedCount(learnedWords_, text, delta)) modified_ = true;
+}
+
+void TSpellchecker::AdjustTypedCount(std::string_view text, int32_t delta) {
+    WaitForWordCache();
+    AdjustListedCount(typedPhrases_, text, delta);
+}
+
 void TSpellchecker::SaveWordCache() {
     WaitForWordCache();
     if (learnedWords_.Size() == 0 || typedPhrases_.Size() == 0) return;

@@ -125,6 +125,19 @@ public:
     void CountCollectedWord(std::string_view word);
     // A word or phrase the user typed counts once more.
     void CountTypedWord(std::string_view text);
+    // Whether the words the user types are learned ("VozezAdidCollectsWords").
+    bool CollectsWords() const { return collectsWords_; }
+    void SetCollectsWords(bool collects);
+    // The user's own edit of the learned list (the Vozez Adid list): the items kept keep
+    // their counts, new ones start at 0.
+    void ReplaceLearnedWords(const std::vector<std::string>& items);
+    // The list as the user adds to it: the text's entry (found without regard to case) counts
+    // once more, and takes the added text's form when that has fewer capitals; a new text
+    // enters with count 0.
+    void AddLearnedWord(std::string_view text);
+    // Changes the count of an entry that is listed (never below 0); nothing for one that is not.
+    void AdjustLearnedCount(std::string_view text, int32_t delta);
+    void AdjustTypedCount(std::string_view text, int32_t delta);
     std::string WordCachePath() const;
 
     // The capitalisation the dictionary gives the word (paris: Paris); a word the dictionary

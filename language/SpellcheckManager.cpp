@@ -51,7 +51,7 @@ TSpellcheckManager::TSpellcheckManager(std::string spellcheckFolder, std::string
 
 TSpellcheckManager::~TSpellcheckManager() {
     if (SpellingLookup() == this) RegisterSpellingLookup(nullptr);
-    checkers_.clear();
+    FreeSpellcheckers();
 }
 
 TSpellchecker* TSpellcheckManager::Adopt(std::unique_ptr<TSpellchecker> checker) {
@@ -110,6 +110,11 @@ void TSpellcheckManager::FreeSpellcheckers() {
     ForcedChecker = nullptr;
     caret_ = {};
     caretKey_ = {};
+    // The counts still queued go into their checkers before these write their files.
+    for (const auto& c : checkers_)
+        c->WaitForWordCache();
+    VozezAdidCounts.Flush();
+    VozezAdidDocuments.Clear();
     checkers_.clear();
 }
 
@@ -170,6 +175,8 @@ void TSpellcheckManager::RemoveChecker(TSpellchecker* checker) {
     if (pendingStart_ == checker) pendingStart_ = nullptr;
     if (runResults_) runResults_->erase(checker);
     if (ForcedChecker == checker) ForcedChecker = nullptr;
+    VozezAdidCounts.Forget(checker);
+    VozezAdidDocuments.Clear();
     if (caret_.Checker == checker) {
         caret_ = {};
         caretKey_ = {};

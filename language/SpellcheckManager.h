@@ -11,6 +11,8 @@
 #include "engine/model/Formats.h"
 #include "engine/model/SpellingLookup.h"
 #include "language/Spellcheck.h"
+#include "language/VozezAdidCounts.h"
+#include "language/VozezAdidDocCounts.h"
 
 #include <cstdint>
 #include <functional>
@@ -130,6 +132,10 @@ public:
     std::function<std::vector<TDoc*>()> OpenDocuments;
     // The active document, whose marks are painted again after a dictionary change.
     std::function<TDoc*()> ActiveDocument;
+    // Word completion's counts of the words typed, queued while a checker's cache loads.
+    TVozezAdidCounts VozezAdidCounts;
+    // Word completion's counts of the words of each open document, kept in idle time.
+    TVozezAdidDocuments VozezAdidDocuments;
 
 private:
     friend class TCheckRun;

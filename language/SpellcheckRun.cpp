@@ -151,8 +151,34 @@ private:
             previous_ = word;
             return;
         }
+        const int32_t changes = Changes;
         if (Options().SpellcheckFlags2 & soDoubledWords) CheckDoubled(checker, par, word);
         previous_ = word;
+        // A doubled word is marked, and not learned.
+        if (IsPendingWord(word) && Changes == changes) CountFinishedWord(checker, word);
+    }
+
+    // The check of the word the user has just finished typing (the document's pending word).
+    bool IsPendingWord(const TWordRange& word) const {
+        return doc_.Spelling.CheckingPending &&
+               word.Position.Par == doc_.Spelling.PendingParagraph &&
+               word.Position.Offset == doc_.Spelling.PendingOffset;
+    }
+
+    // A correct word just typed feeds word completion: the word is learned and the phrases it
+    // ends are counted (queued while the checker's cache still loads).
+    void CountFinishedWord(TSpellchecker& checker, const TWordRange& word) {
+        if (m_.ForcedChecker) return;
+        const TPar* par = doc_.GetParagraph(word.Position.Par);
+        if (!par) return;
+        const std::u16string wide =
+            doc_.GetSpanTextW({{word.Position.Par, 0, 0, 0}, par->CharCount()}, tmOneLine);
+        const std::string text = checker.WideToLanguageText(wide);
+        // Offsets of the one-byte text must be those of the paragraph.
+        if (text.size() != wide.size()) return;
+        // Format 4: an encrypted document, whose words may be kept out of the cache file.
+        m_.VozezAdidCounts.CountFinishedWord(checker, text, word.Position.Offset, word.Length,
+                                             Options().Edit.EditFlags, doc_.FormatCode == 4);
     }
 
     void CheckDoubled(TSpellchecker& checker, TPar& par, const TWordRange& word) {

@@ -324,6 +324,7 @@ private:
         while (typedStart > 0 && scan_.IsWord(typedStart - 1))
             --typedStart;
         ScanParagraph(r_.Paragraph, typedStart, typedEnd);
+        if (r_.ScoreInDocument) r_.ScoreInDocument(list_);
         for (const std::string& text : r_.OtherParagraphs) {
             if (expired()) break;
             ScanParagraph(text, -1, -1);
@@ -371,6 +372,10 @@ private:
 };
 
 } // namespace
+
+std::string FoldVozezAdidCase(std::string_view text) {
+    return Lower(text);
+}
 
 bool IsVozezAdidWordChar(char c, bool apostrophesAsDelimiters) {
     const uint8_t b = Byte(c);

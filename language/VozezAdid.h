@@ -47,6 +47,9 @@ struct TVozezAdidRequest {
     int32_t Caret = 0;
     // Paragraphs in the order the scan visits them (alternately before and after the caret's).
     std::vector<std::string> OtherParagraphs;
+    // The document's counts instead of reading its other paragraphs: adds their occurrences
+    // to the candidates' scores (the counts kept in idle time).
+    std::function<void(std::vector<TVozezAdidCandidate>&)> ScoreInDocument;
     // Offsets of the caret's paragraph that hold no text (objects, symbols): delimiters here.
     std::vector<int32_t> NonTextOffsets;
     std::function<bool(int32_t offset)> IsSentenceStart; // none: never at a sentence start
@@ -62,6 +65,8 @@ struct TVozezAdidResult {
 };
 
 bool IsVozezAdidWordChar(char c, bool apostrophesAsDelimiters);
+// The text in small letters, as candidates and document words are compared.
+std::string FoldVozezAdidCase(std::string_view text);
 
 // Entries of `words` that begin with the fragment (ignoring case) and are at least as long,
 // capitalised after the fragment, appended to `out`. True when `out` is not empty.

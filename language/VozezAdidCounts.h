@@ -21,9 +21,18 @@ public:
     // and the edit options keep its words out of the cache.
     void CountTypedWords(TSpellchecker& checker, const std::string& paragraph, int32_t start,
                          int32_t length, uint32_t editFlags, bool encryptedDocument);
-    // A word of a document counts once more (the same exclusion).
+    // A word of a document counts once more (the same exclusions).
     void CountCollectedWord(TSpellchecker& checker, const std::string& word, uint32_t editFlags,
                             bool encryptedDocument);
+    // The word [start, start + length) of the paragraph was just typed and found correct: it
+    // is learned in the form the dictionary gives it ("The" as "the", "paris" as "Paris"),
+    // and the phrases it ends count once more.
+    void CountFinishedWord(TSpellchecker& checker, const std::string& paragraph, int32_t start,
+                           int32_t length, uint32_t editFlags, bool encryptedDocument);
+    // The user completed a word with `chosen` from the list: it counts 2 more, and each
+    // leading part of it that ends at a word's end counts 1 less (not below 0) in both
+    // lists, so that the whole phrase ranks before its beginnings next time.
+    void CountChosenCompletion(TSpellchecker& checker, const std::string& chosen);
     // Applies the queued counts of every checker whose loader has ended.
     void Flush();
     // A checker that goes away takes its queued counts along.

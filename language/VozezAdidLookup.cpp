@@ -9,19 +9,6 @@
 
 namespace vel {
 
-namespace {
-
-// Paragraphs on each side of the caret's that the ranking reads: a bounded cost per keystroke.
-constexpr int32_t kNearbyParagraphs = 20;
-
-std::string ParagraphText(const TDoc& doc, int32_t index, const TSpellchecker& checker) {
-    const TPar* par = doc.GetParagraph(index);
-    if (!par) return {};
-    return checker.WideToLanguageText(doc.GetSpanTextW({{index, 0, 0, 0}, par->CharCount()}, 0));
-}
-
-} // namespace
-
 TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager, TDoc& doc,
                                                     uint32_t editFlags, int32_t addedLength,
                                                     bool overwrite) {
@@ -31,9 +18,11 @@ TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager,
     const TPar* par = doc.GetParagraph(caret.Par);
     if (!par || caret.Offset <= 2) return offer;
     const int32_t language = doc.GetLanguageAt(*par, caret.Offset - 1);
-    TSpellchecker* checker = manager.GetSpellchecker(language, true);
-    if (!checker) return offer;
-    const std::u16string wide = doc.GetSpanTextW({{caret.Par, 0, 0, 0}, par->CharCount()}, 0);
+    // Starting a checker takes tens of milliseconds: the idle step starts it, not a keystroke.
+    TSpellchecker* checker = manager.GetSpellchecker(language, false);
+    if (!checker || !checker->Started()) return offer;
+    const std::u16string wide =
+        doc.GetSpanTextW({{caret.Par, 0, 0, 0}, par->CharCount()}, tmOneLine);
     TVozezAdidRequest request;
     request.Paragraph = checker->WideToLanguageText(wide);
     // Offsets of the one-byte text must be those of the paragraph.
@@ -45,11 +34,11 @@ TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager,
     request.IsSentenceStart = [&doc, &caret](int32_t offset) {
         return doc.IsSentenceStart({caret.Par, offset, 0, 0});
     };
-    for (int32_t step = 1; step <= kNearbyParagraphs; ++step) {
-        if (caret.Par - step >= 0) request.OtherParagraphs.push_back(ParagraphText(doc, caret.Par - step, *checker));
-        if (caret.Par + step < doc.ParagraphCount())
-            request.OtherParagraphs.push_back(ParagraphText(doc, caret.Par + step, *checker));
-    }
+    // The rest of the document counts through the counts kept in idle time; none yet, none.
+    if (const TVozezAdidDocumentCounts* counts = manager.VozezAdidDocuments.Find(doc, *checker))
+        request.ScoreInDocument = [counts, par](std::vector<TVozezAdidCandidate>& candidates) {
+            counts->Score(candidates, par);
+        };
     TVozezAdidSource source;
     source.Words = &checker->LearnedWords();
     source.TypedPhrases = &checker->TypedPhrases();

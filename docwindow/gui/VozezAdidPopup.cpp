@@ -121,11 +121,14 @@ bool VozezAdidPopupKey(TDoc& doc, uint8_t key) {
     }
     HideVozezAdidPopup();
     if (row >= static_cast<int>(popup->Candidates.size())) return true;
+    const std::u16string chosen = popup->Candidates[static_cast<size_t>(row)];
     TMemory text;
-    text.AppendWideString(popup->Candidates[static_cast<size_t>(row)]);
+    text.AppendWideString(chosen);
     TDocPosition start = popup->Typed.Start, end = popup->Typed.End;
     int32_t flags = kWideTextFlag;
-    doc.Perform(otReplaceText, {&start, &end, &text, &flags});
+    if (doc.Perform(otReplaceText, {&start, &end, &text, &flags}) == TPerformResult::Done &&
+        VozezAdidEnvironment().Chosen)
+        VozezAdidEnvironment().Chosen(doc, chosen);
     return true;
 }
 

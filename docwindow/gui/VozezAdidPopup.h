@@ -32,6 +32,8 @@ struct TVozezAdidEnvironment {
     std::function<TVozezAdidOffer(TDoc& doc)> Find;
     // Called when the popup appears (a sound).
     std::function<void()> Shown;
+    // Called after Enter put the chosen candidate in place (its counts, a sound).
+    std::function<void(TDoc& doc, const std::u16string& chosen)> Chosen;
 };
 TVozezAdidEnvironment& VozezAdidEnvironment();
 

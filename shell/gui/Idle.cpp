@@ -4,6 +4,7 @@
 
 #include "core/Settings.h"
 #include "dialogs/gui/PasswordDlgs.h"
+#include "docwindow/VozezAdidIdle.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldUpdate.h"
@@ -34,6 +35,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <chrono>
 #include <limits>
@@ -222,7 +224,15 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.RefreshCursor = [this] { form_.RefreshCursor(); };
     env.ShowNextDeferredMessage = [] { return ShowNextDeferredMessage(); };
     env.CountInstancesStep = StepInstanceHighlighting;
-    env.DeferredDocumentWork = [](TDoc& doc, bool) { StepTemporaryHighlightWhenDue(doc); };
+    env.DeferredDocumentWork = [this](TDoc& doc, bool active) {
+        StepTemporaryHighlightWhenDue(doc);
+        // Word completion: checkers started and the document's words counted a slice at a
+        // time; while work remains the loop is woken again.
+        if (active && SpellingLookup() &&
+            StepVozezAdidIdle(GetSpellcheckManager(), &doc, OpenDocuments(),
+                              Options().Edit.EditFlags))
+            QTimer::singleShot(1, &form_, [] {});
+    };
     env.CountsShown = [this] {
         const TStatusBarWidget* bar = form_.StatusBarWidget();
         const uint32_t counts =

@@ -1,5 +1,6 @@
 #include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/AutoCorrectCommands.h"
+#include "shell/gui/VozezAdidCommands.h"
 
 #include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
@@ -138,6 +139,7 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
     });
     SetWordCapitalizationConfirmer(ConfirmWordCapitalization);
     RegisterAutoCorrectCommands(manager, parent);
+    RegisterVozezAdidCommands(manager);
 }
 
 } // namespace vel

@@ -246,7 +246,7 @@ TEST(SettingsLoading, OnlyDocsToKeepGivesDefaultsForTheRest) {
     EXPECT_EQ(o.General.DocsToKeep, 5);
     defaults.General.DocsToKeep = 5;
     ExpectSame(o, h, defaults, hd);
-    EXPECT_EQ(o.Edit.EditFlags, 0x95BFu);
+    EXPECT_EQ(o.Edit.EditFlags, 0xD5BFu);
     EXPECT_EQ(o.CustomPalette.size(), 73u);
     EXPECT_EQ(o.FileExts.size(), 55u);
     EXPECT_EQ(o.FontHistory, (std::vector<std::string>{"Arial", "Times New Roman", "Verdana"}));

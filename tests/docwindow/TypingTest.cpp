@@ -5,11 +5,17 @@
 
 #include "docwindow/Typing.h"
 
+#include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/SpellingLookup.h"
+#include "engine/ops/AutoCorrect.h"
 #include "engine/ops/Operation.h"
 #include "tests/engine/EditFixture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <utility>
 #include <vector>
@@ -223,3 +229,62 @@ TEST_F(Typing, TabMovesBetweenCellsAndListLevelsWhereTheOptionSaysSo) {
 }
 
 } // namespace
+
+namespace {
+
+// Spelling that knows every word but "teh": words are runs of letters.
+class TTehLookup : public TSpellingLookup {
+public:
+    std::vector<std::string> Checked;
+    int32_t ChangeCounter() const override { return 1; }
+    int32_t CheckerCount() const override { return 1; }
+    bool HasChecker(int32_t) const override { return true; }
+    bool CheckWord(int32_t, std::string_view word) const override { return word != "teh"; }
+    std::string WordKey(int32_t, std::string_view word) const override { return std::string(word); }
+    bool FindWord(TDoc& doc, int32_t paragraph, int32_t offset, int32_t& start,
+                  int32_t& length) override {
+        const TPar* par = doc.GetParagraph(paragraph);
+        const auto letter = [par](int32_t at) {
+            return at >= 0 && at < par->CharCount() && std::isalpha(par->Companion.Bytes()[at]);
+        };
+        if (!par || !letter(offset)) return false;
+        start = offset;
+        while (letter(start - 1))
+            --start;
+        int32_t end = offset;
+        while (letter(end))
+            ++end;
+        length = end - start;
+        return true;
+    }
+    bool CheckSpan(TDoc& doc, int32_t paragraph, int32_t start, int32_t end) override {
+        TPar* par = doc.GetParagraph(paragraph);
+        const std::string word(reinterpret_cast<const char*>(par->Companion.Bytes()) + start,
+                               static_cast<size_t>(end - start));
+        Checked.push_back(word);
+        if (CheckWord(0, word)) return false;
+        par->AddSpellMark(start, end, 255);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(Typing, ASeparatorChecksTheWordItEndsAndAMisspeltOneSounds) {
+    const uint16_t spelling = Options().SpellcheckFlags2;
+    const auto autocorrect = Options().AutocorrectFlags;
+    Options().SpellcheckFlags2 |= 0x80; // spelling as you type
+    Options().AutocorrectFlags &= ~acsAsYouType;
+    TTehLookup lookup;
+    RegisterSpellingLookup(&lookup);
+    Para("");
+    doc.SetCaret(0, 0);
+    for (char16_t c : std::u16string_view(u"the teh, "))
+        Key(static_cast<uint8_t>(c), std::u16string(1, c));
+    EXPECT_EQ(lookup.Checked, (std::vector<std::string>{"the", "teh"}))
+        << "each word once, when a separator ends it";
+    EXPECT_EQ(std::count(services.Warnings.begin(), services.Warnings.end(), 2180), 1);
+    RegisterSpellingLookup(nullptr);
+    Options().SpellcheckFlags2 = spelling;
+    Options().AutocorrectFlags = autocorrect;
+}

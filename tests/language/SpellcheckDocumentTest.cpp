@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -501,4 +502,106 @@ TEST_F(SpellcheckDocument, CompletionOffersTheCheckersLearnedWordsAtTheCaret) {
     EXPECT_EQ(offer.Length, 3);
     EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, 0, 2, false).Candidates.empty());
     EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, true).Candidates.empty());
+}
+
+TEST_F(SpellcheckDocument, AFinishedCorrectWordIsLearnedUnlessItsDocumentIsKeptOut) {
+    struct Case {
+        const char* text;
+        int32_t formatCode;
+        uint32_t editFlags;
+        bool collects;
+        bool learned;
+    } cases[] = {
+        {"the cat sat", 0, EDIT_VOZEZADID_EXCLUDE_ENCRYPTED, true, true},
+        {"the cat teh", 0, 0, true, false},                                // misspelt
+        {"the cat sat", 4, EDIT_VOZEZADID_EXCLUDE_ENCRYPTED, true, false}, // encrypted, kept out
+        {"the cat sat", 4, 0, true, true},                                 // the user allows it
+        {"the cat sat", 0, 0, false, false},                               // not collecting
+    };
+    const uint32_t savedEdit = Options().Edit.EditFlags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " format " + std::to_string(c.formatCode));
+        TSpellchecker* checker = manager->GetSpellchecker(kEnglishUS, true);
+        ASSERT_NE(checker, nullptr);
+        checker->WaitForWordCache();
+        checker->ReplaceLearnedWords({});
+        checker->SetCollectsWords(c.collects);
+        Options().Edit.EditFlags = c.editFlags;
+        doc.FormatCode = c.formatCode;
+        const TPar* par = Text(c.text);
+        int32_t index = 0;
+        while (doc.GetParagraph(index) != par)
+            ++index;
+        const std::string word = std::string(c.text).substr(8);
+        const auto typedCount = [&] {
+            const int32_t at = checker->TypedPhrases().IndexOf("cat " + word);
+            return at < 0 ? 0 : checker->TypedPhrases().Counts[static_cast<size_t>(at)];
+        };
+        const int32_t before = typedCount();
+        doc.SetCaret(index, 11, 0, TDoc::cpClearSelection);
+        doc.SetPendingWordAtCaret(false);
+        doc.CheckPendingWord(false);
+        EXPECT_EQ(checker->LearnedWords().IndexOf(word) >= 0, c.learned);
+        EXPECT_EQ(typedCount() - before, c.learned ? 1 : 0);
+        EXPECT_EQ(checker->LearnedWords().IndexOf("cat"), -1) << "only the finished word";
+    }
+    Options().Edit.EditFlags = savedEdit;
+    doc.FormatCode = 0;
+}
+
+TEST_F(SpellcheckDocument, DocumentCountsRankAsReadingTheOtherParagraphs) {
+    const std::vector<std::string> texts = {"the cat sat on the mat", "a cat sat", "cat-flap cat",
+                                            "the cat is the cat sat"};
+    for (const std::string& t : texts)
+        Text(t);
+    const TPar* caretPar = Text("cat");
+    TSpellchecker* checker = manager->GetSpellchecker(kEnglishUS, true);
+    ASSERT_NE(checker, nullptr);
+    TVozezAdidDocumentCounts counts;
+    while (!counts.Refresh(doc, *checker, std::chrono::seconds(1))) {
+    }
+    EXPECT_EQ(counts.WordCount("CAT"), 6); // the caret's paragraph too
+    EXPECT_EQ(counts.WordCount("cat-flap"), 1);
+
+    // The ranking with the counts equals the ranking that reads every other paragraph.
+    TCountedWordList words(kEnglishUS);
+    for (const char* w : {"cat", "cat sat", "cat-flap", "catalogue", "cat is the cat"})
+        words.Count(w, 0);
+    TVozezAdidSource source;
+    source.Words = &words;
+    TVozezAdidRequest request;
+    request.Paragraph = "cat";
+    request.Caret = 3;
+    request.AddedLength = 1;
+    request.MaxCount = 10;
+    TVozezAdidRequest reading = request;
+    reading.OtherParagraphs = texts;
+    request.ScoreInDocument = [&](std::vector<TVozezAdidCandidate>& list) {
+        counts.Score(list, caretPar);
+    };
+    const TVozezAdidResult byCounts = FindVozezAdidCandidates(request, source);
+    const TVozezAdidResult byReading = FindVozezAdidCandidates(reading, source);
+    ASSERT_EQ(byCounts.Candidates.size(), byReading.Candidates.size());
+    ASSERT_GE(byCounts.Candidates.size(), 3u);
+    for (size_t i = 0; i < byCounts.Candidates.size(); ++i) {
+        EXPECT_EQ(byCounts.Candidates[i].Text, byReading.Candidates[i].Text) << i;
+        EXPECT_EQ(byCounts.Candidates[i].Score, byReading.Candidates[i].Score) << i;
+    }
+
+    // A paragraph that changes is read again; the others are not.
+    Text("cat cat cat");
+    while (!counts.Refresh(doc, *checker, std::chrono::seconds(1))) {
+    }
+    EXPECT_EQ(counts.WordCount("cat"), 9);
+}
+
+TEST_F(SpellcheckDocument, AKeystrokeNeverStartsAChecker) {
+    Text("the ele");
+    manager->GetSpellchecker(kEnglishUS, false); // configured, not started
+    doc.SetCaret(0, 7, 0, TDoc::cpClearSelection);
+    EXPECT_TRUE(
+        FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, false).Candidates.empty());
+    TSpellchecker* checker = manager->GetSpellchecker(kEnglishUS, false);
+    ASSERT_NE(checker, nullptr);
+    EXPECT_FALSE(checker->Started());
 }
