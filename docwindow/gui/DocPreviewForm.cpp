@@ -8,6 +8,8 @@
 #include "ui/ColorManager.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPainter>
@@ -167,7 +169,11 @@ void TDocPreviewForm::wheelEvent(QWheelEvent* event) {
 }
 
 void ShowDocumentPreview(TDoc& document) {
-    TDocPreviewForm form(document, QApplication::activeWindow());
+    QWidget* owner = QApplication::activeWindow();
+    TDocPreviewForm form(document, owner);
+    // The whole work area also where no window manager maximizes the window.
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        form.setGeometry(screen->availableGeometry());
     form.setWindowState(Qt::WindowMaximized);
     form.exec();
 }
