@@ -263,12 +263,23 @@ bool TDocDispatcher::OpenDavevuVode(TDoc* activeBefore) {
         doc->EditingTime = record->Seconds * 1000.0;
         doc->TypedCharacters = record->TypedChars;
     }
+    // It opens with nothing selected and the caret at its start.
+    doc->Selection->Clear();
+    doc->Caret = TDocPosition{};
     doc->SetFlag(flFreeWindowWithDocument, false);
     BorrowedDavevuVode_ = doc;
     AdmitDocument(std::unique_ptr<TDoc>(doc), activeBefore);
     ++OpenedCounter;
     if (!(State & dsReopening)) WindowHost_->ClearStatusMessage();
     return true;
+}
+
+void TDocDispatcher::RecordDavevuVodeWindow() const {
+    auto& flags = Options().View.ViewFlags;
+    if (BorrowedDavevuVode_)
+        flags |= vfDavevuVodeWindow;
+    else
+        flags &= static_cast<uint16_t>(~vfDavevuVodeWindow);
 }
 
 void TDocDispatcher::AdmitDocument(std::unique_ptr<TDoc> document, TDoc* activeBefore) {
