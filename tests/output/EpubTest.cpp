@@ -303,7 +303,7 @@ TEST_F(Epub, BooksOfVariedDocumentsPassTheChecks) {
     EXPECT_NE(opf.find("type=\"toc\" title=\"Table of Contents\" href=\"", guide), std::string::npos);
     EXPECT_NE(opf.find("type=\"text\" title=\"Beginning\" href=\"", guide), std::string::npos);
     // The page the beginning names holds the first chapter's heading.
-    const size_t href = opf.find("\"", opf.find("title=\"Beginning\" href=", guide) + 25) + 1;
+    const size_t href = opf.find("href=\"", opf.find("title=\"Beginning\"", guide)) + 6;
     const std::string target = opf.substr(href, opf.find('"', href) - href);
     const std::string page = "Ops/" + target.substr(0, target.find('#'));
     ASSERT_TRUE(book.count(page)) << target;
