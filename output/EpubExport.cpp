@@ -17,6 +17,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/FieldCommands.h"
+#include "engine/ops/PasteRequest.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
 #include "engine/writers/SaveContext.h"
@@ -189,6 +190,44 @@ TEpubSettings EpubSettingsFromOptions() {
 
 // ---- small pieces ----
 
+bool InsertCoverPicture(TDoc& doc, const std::string& file) {
+    {
+        // A file that is no picture changes nothing.
+        TDoc probe(true);
+        if (!probe.LoadPictureFile(file, 10, 1)) return false;
+    }
+    const TDocPosition start{0, 0, 0, 0};
+    doc.ClearSelection(0);
+    doc.Caret = start;
+    doc.ComputeInsertionFormat(start, false);
+    TMemory mark;
+    mark.AppendString("\r");
+    doc.InsertPlainText(mark, start, 0);
+    doc.ClearSelection(0);
+    doc.Caret = start;
+    TPasteData request;
+    request.Kind = pkFile;
+    request.FileName = file;
+    request.Flags = 1 | 2; // at the caret, no smart spacing
+    doc.Paste(request);
+    TDocObject* picture = SoleObject(doc, 0);
+    if (!picture) return false;
+    TParFormat format = UndefinedParFormat;
+    format[paStyle] = 0;
+    format[paAlignment] = 1; // centred
+    const TDocRange first{start, start};
+    doc.FormatParagraphs(nullptr, &first, format);
+    if (!picture->Params.FitToPage) {
+        std::vector<TDocObjFormatParams> params{picture->Params};
+        params[0].FitToPage = true;
+        const std::vector<TDocObject*> objects{picture};
+        doc.FormatObjects(params, &objects);
+    }
+    doc.ClearSelection(0);
+    doc.Caret = start;
+    return true;
+}
+
 bool IsCoverCandidate(const TDocObject* picture) {
     if (!picture || picture->IsHorizontalLine()) return false;
     if (picture->Params.FitToPage) return true;
@@ -359,7 +398,11 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
     // the cover: the picture the "_ebook_cover" bookmark names, else the first paragraph's
     // sole picture (the second one's after a struck-through heading), fit to the page
     TDocObject* cover = nullptr;
-    if (settings.CoverParagraph >= 0) {
+    if (!settings.CoverFile.empty()) {
+        if (!InsertCoverPicture(doc, settings.CoverFile))
+            return fail("the cover picture \"" + settings.CoverFile + "\" cannot be read.");
+        cover = SoleObject(doc, 0);
+    } else if (settings.CoverParagraph >= 0) {
         if (settings.CoverParagraph < doc.ParagraphCount())
             cover = SoleObject(doc, settings.CoverParagraph);
     } else if (settings.CoverParagraph == -1) {
