@@ -26,6 +26,7 @@
 #include "shell/Main.h"
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
+#include "shell/Sounds.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -280,6 +281,16 @@ void TDocDispatcher::RecordDavevuVodeWindow() const {
         flags |= vfDavevuVodeWindow;
     else
         flags &= static_cast<uint16_t>(~vfDavevuVodeWindow);
+}
+
+void TDocDispatcher::ActivateDocumentAfterStart() {
+    const std::string& path = Options().LoadSave.ReloadDoc_ToActivate;
+    if (path.empty()) return;
+    TDoc* doc = FindDocument(path, true);
+    if (!doc || doc == BorrowedDavevuVode_) return;
+    if (SoundManager) SoundManager->DisableSounds();
+    WindowHost_->ActivateWindow(*doc);
+    if (SoundManager) SoundManager->EnableSounds();
 }
 
 void TDocDispatcher::AdmitDocument(std::unique_ptr<TDoc> document, TDoc* activeBefore) {

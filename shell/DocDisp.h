@@ -143,6 +143,9 @@ public:
     // Notes in the View option flags whether the Davevu Vode's window shows, so that the next
     // start opens it again. The main window's close calls it before the document windows go.
     void RecordDavevuVodeWindow() const;
+    // After the start-up opened the Davevu Vode's window: the document the start meant to
+    // leave active is activated again, quietly.
+    void ActivateDocumentAfterStart();
 
     // ---- opening and closing ----
     // Opens whatever a path names: a picture as a new document holding it, a document file

@@ -179,6 +179,14 @@ TEST_F(DavevuVodeWindowGuiTest, AWindowLeftOpenAtExitOpensAgainAtTheNextStartWit
         EXPECT_FALSE(vodeDoc->HasSelection());
         EXPECT_EQ(vodeDoc->Caret.Par, 0);
         EXPECT_EQ(vodeDoc->Caret.Offset, 0);
+        EXPECT_EQ(GetActiveDocument(), vodeDoc);
+        // Then the idle work gives the activation back to the document the start opened.
+        const auto& activate = form.Background().Idle.Environment().ActivateDocumentAfterStart;
+        ASSERT_TRUE(activate);
+        activate();
+        ASSERT_NE(GetActiveDocument(), nullptr);
+        EXPECT_NE(GetActiveDocument(), vodeDoc);
+        EXPECT_EQ(FirstParagraphText(*GetActiveDocument()).substr(0, 10), "alpha beta");
         ASSERT_TRUE(GetCommandManager().Execute(kShowHideDavevuVode)); // hidden again
     };
     ASSERT_EQ(Run({File}), 0);
