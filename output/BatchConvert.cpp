@@ -88,7 +88,8 @@ public:
     bool Empty() const { return texts_.empty(); }
     std::string Joined() const {
         std::string out;
-        for (const std::string& t : texts_) out += (out.empty() ? "" : " ") + t;
+        for (const std::string& t : texts_)
+            out += (out.empty() ? "" : " ") + t;
         return out;
     }
 

@@ -138,9 +138,10 @@ void FindGuideBookmarks(TDoc& doc, std::string& toc, std::string& begin) {
             }
         if (toc.empty()) {
             std::string unique = NewGuidText();
-            unique.erase(std::remove_if(unique.begin(), unique.end(),
-                                        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
-                         unique.end());
+            unique.erase(
+                std::remove_if(unique.begin(), unique.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+                unique.end());
             const std::u16string name = Utf8ToWide("_Toc" + unique);
             doc.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset,
                              0);

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -78,7 +78,8 @@ protected:
         const fs::path bin = folder_ / "bin";
         fs::create_directories(bin);
         const std::string path = (bin / "kindlegen").string();
-        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << (bin / "books.txt").string()
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \""
+                            << (bin / "books.txt").string()
                             << "\"\ncase \"$1\" in *bad*) echo 'cannot read it'; exit 3;; esac\n"
                                "exit 0\n";
         fs::permissions(path, fs::perms::owner_all);
@@ -116,9 +117,9 @@ TEST_F(BatchRun, ADamagedFileIsListedWithTheLoadersMessageAndTheRestConvert) {
     // What the loader said names the file.
     EXPECT_NE(batch.Failed[0].Reason.find("broken.docx"), std::string::npos)
         << batch.Failed[0].Reason;
-    EXPECT_NE(batch.Summary().find("Failed " + batch.Failed[0].File + ": " +
-                                   batch.Failed[0].Reason),
-              std::string::npos);
+    EXPECT_NE(
+        batch.Summary().find("Failed " + batch.Failed[0].File + ": " + batch.Failed[0].Reason),
+        std::string::npos);
     EXPECT_TRUE(fs::exists(folder_ / "out" / "a.rtf"));
     EXPECT_TRUE(fs::exists(folder_ / "out" / "sub" / "c.rtf"));
 }

@@ -300,7 +300,8 @@ TEST_F(Epub, BooksOfVariedDocumentsPassTheChecks) {
     const std::string& opf = book.at("Ops/content.opf");
     const size_t guide = opf.find("<guide>");
     ASSERT_NE(guide, std::string::npos) << opf;
-    EXPECT_NE(opf.find("type=\"toc\" title=\"Table of Contents\" href=\"", guide), std::string::npos);
+    EXPECT_NE(opf.find("type=\"toc\" title=\"Table of Contents\" href=\"", guide),
+              std::string::npos);
     EXPECT_NE(opf.find("type=\"text\" title=\"Beginning\" href=\"", guide), std::string::npos);
     // The page the beginning names holds the first chapter's heading.
     const size_t href = opf.find("href=\"", opf.find("title=\"Beginning\"", guide)) + 6;
