@@ -4,15 +4,19 @@
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
 #include "output/Epub.h"
+#include "output/EpubKindleGen.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <strings.h>
 #include <system_error>
 
@@ -57,7 +61,51 @@ std::string BatchToday() {
     return text;
 }
 
+// Stands in for the message box while a file is converted: what the loader and the writers
+// say is kept for the summary, and every question gets the answer of its Esc key (Cancel,
+// else No, else OK), so that nothing waits for the user and no Retry repeats for ever.
+class TBatchMessages : public TMessageBoxService {
+public:
+    TBatchMessages() : previous_(&MessageBoxService()) { SetMessageBoxService(this); }
+    ~TBatchMessages() override {
+        SetMessageBoxService(previous_ == &DefaultMessageBox() ? nullptr : previous_);
+    }
+    TBatchMessages(const TBatchMessages&) = delete;
+    TBatchMessages& operator=(const TBatchMessages&) = delete;
+
+    uint16_t Run(const TMessageDlgInfo& request) override {
+        std::string text;
+        for (size_t i = 0; i < request.Text.size(); ++i) { // "&" is doubled in a box's text
+            text += request.Text[i];
+            if (request.Text[i] == '&' && i + 1 < request.Text.size() && request.Text[i + 1] == '&')
+                ++i;
+        }
+        for (char& c : text)
+            if (c == '\r' || c == '\n') c = ' ';
+        if (std::find(texts_.begin(), texts_.end(), text) == texts_.end()) texts_.push_back(text);
+        return ButtonResult(MessageCancelButton(request.Buttons));
+    }
+    bool Empty() const { return texts_.empty(); }
+    std::string Joined() const {
+        std::string out;
+        for (const std::string& t : texts_)
+            out += (out.empty() ? "" : " ") + t;
+        return out;
+    }
+
+private:
+    TMessageBoxService* previous_;
+    std::vector<std::string> texts_;
+};
+
 } // namespace
+
+// The MOBI conversions of a batch: their results come back on the converter's worker.
+struct TBatchConversion::TMobiRuns {
+    std::mutex Lock;
+    int32_t Running = 0;
+    std::vector<std::pair<std::string, TKindleGenResult>> Ended;
+};
 
 const std::vector<TBatchFormat>& BatchFormats() {
     static const std::vector<TBatchFormat> formats = {{"RTF", 0}, {"DOC", 1}, {"DOCX", 2},
@@ -179,7 +227,24 @@ bool TBatchConversion::ConvertOne(const std::string& file, const std::string& ta
         std::fill(typed.begin(), typed.end(), '\0');
     }
 
+    TBatchMessages messages;
+    const bool converted = ConvertLoaded(file, target, reason);
+    if (!messages.Empty()) {
+        if (converted)
+            Notes.push_back({file, messages.Joined()});
+        else
+            reason = messages.Joined();
+    }
+    return converted;
+}
+
+bool TBatchConversion::ConvertLoaded(const std::string& file, const std::string& target,
+                                     std::string& reason) {
+    const TBatchFormat format = BatchFormats()[FormatIndex];
     TDoc doc(true);
+    // Loading asks nothing: a question gets the answer of its Esc key, a message goes to the
+    // summary.
+    doc.PushFlagOn(flNoQuestions);
     TDocOpeningOptions opening;
     opening.Source = 0;
     opening.Format = dfDetect;
@@ -210,8 +275,12 @@ bool TBatchConversion::ConvertOne(const std::string& file, const std::string& ta
         meta.Date = Utf8ToWide(BatchToday());
         doc.PaginateAll();
         const TEbookResult result = ExportEbook(doc, target, meta);
-        if (!result.Written) reason = result.Message.empty() ? "the book was not written" : result.Message;
-        return result.Written;
+        if (!result.Written) {
+            reason = result.Message.empty() ? "the book was not written" : result.Message;
+            return false;
+        }
+        StartMobiEdition(target);
+        return true;
     }
 
     doc.FileName = target;
@@ -229,6 +298,47 @@ bool TBatchConversion::ConvertOne(const std::string& file, const std::string& ta
     return true;
 }
 
+void TBatchConversion::StartMobiEdition(const std::string& book) {
+    if (!MakeMobiEditions) return;
+    if (FindKindleGen().empty()) {
+        KindleGenMissing = true;
+        return;
+    }
+    if (!mobi_) mobi_ = std::make_shared<TMobiRuns>();
+    {
+        std::lock_guard<std::mutex> guard(mobi_->Lock);
+        ++mobi_->Running;
+    }
+    RunKindleGen(book, [runs = mobi_, book](const TKindleGenResult& result) {
+        std::lock_guard<std::mutex> guard(runs->Lock);
+        runs->Ended.emplace_back(book, result);
+        --runs->Running;
+    });
+}
+
+void TBatchConversion::TakeMobiResults() {
+    if (!mobi_) return;
+    std::lock_guard<std::mutex> guard(mobi_->Lock);
+    for (const auto& [book, result] : mobi_->Ended) {
+        if (result.Status == TKindleGenResult::Converted)
+            ++MobiMade;
+        else
+            MobiFailed.push_back({book, result.Message});
+    }
+    mobi_->Ended.clear();
+}
+
+bool TBatchConversion::MobiPending() const {
+    if (!mobi_) return false;
+    std::lock_guard<std::mutex> guard(mobi_->Lock);
+    return mobi_->Running > 0;
+}
+
+void TBatchConversion::FinishMobiEditions() {
+    if (MobiPending()) WaitForKindleGen();
+    TakeMobiResults();
+}
+
 std::string TBatchConversion::Summary() const {
     std::string text = "Converted: " + std::to_string(Converted.size()) +
                        ". Skipped: " + std::to_string(Skipped.size()) +
@@ -239,6 +349,14 @@ std::string TBatchConversion::Summary() const {
     for (const std::string& skipped : Skipped) text += "\nSkipped " + skipped;
     for (const TFailure& failure : Failed)
         text += "\nFailed " + failure.File + ": " + failure.Reason;
+    for (const TFailure& note : Notes)
+        text += "\nNote on " + note.File + ": " + note.Reason;
+    if (MobiMade > 0) text += "\nMOBI editions made: " + std::to_string(MobiMade) + ".";
+    for (const TFailure& failure : MobiFailed)
+        text += "\nNo MOBI edition of " + failure.File + ": " + failure.Reason;
+    if (KindleGenMissing)
+        text += "\nNo MOBI editions were made: the KindleGen converter (\"kindlegen\") was not "
+                "found in the program's folder, the user data folder or on PATH.";
     return text;
 }
 

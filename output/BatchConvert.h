@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     // The password of an encrypted batch, asked once before the first file; false on Cancel.
     std::function<bool(std::string& password)> AskPassword;
 
+    // Each EPUB written is handed to KindleGen for its MOBI edition when the converter is
+    // installed. The conversions run on the converter's worker, one at a time, while the
+    // batch goes on; their failures join the summary.
+    bool MakeMobiEditions = true;
+
     // Targets that exist already (to ask about them once, before the run).
     std::vector<std::string> ExistingTargets() const;
     // Converts the next file; false when none is left (or the batch was stopped).
@@ -67,15 +73,31 @@ public:
     // Ends the batch before its next file (Esc, or a cancelled password).
     void Stop() { stopped_ = true; }
     size_t Position() const { return next_; }
+    // MOBI conversions started and not yet ended.
+    bool MobiPending() const;
+    // Waits for the MOBI conversions still running and takes their results.
+    void FinishMobiEditions();
 
     std::vector<std::string> Converted, Skipped;
     std::vector<TFailure> Failed;
+    // Converted files the loader or writer had something to say about (a document read only
+    // in part): what it said, which would otherwise have stopped the batch in a message box.
+    std::vector<TFailure> Notes;
+    // MOBI editions: made, and those that failed with KindleGen's status and messages.
+    int32_t MobiMade = 0;
+    std::vector<TFailure> MobiFailed;
+    bool KindleGenMissing = false; // EPUBs were written but no converter is installed
     bool PasswordCancelled = false;
     // The summary the user sees at the end.
     std::string Summary() const;
 
 private:
     bool ConvertOne(const std::string& file, const std::string& target, std::string& reason);
+    bool ConvertLoaded(const std::string& file, const std::string& target, std::string& reason);
+    void StartMobiEdition(const std::string& book);
+    void TakeMobiResults();
+    struct TMobiRuns;
+    std::shared_ptr<TMobiRuns> mobi_;
     size_t next_ = 0;
     bool stopped_ = false;
     bool passwordAsked_ = false;

@@ -52,6 +52,9 @@ struct TEpubSettings {
     // The cover instead of the one the document names: -2 the document's, -1 none, else
     // the paragraph of the picture and its offset (the dialog's choice before it is saved).
     int32_t CoverParagraph = -2, CoverOffset = 0;
+    // A picture file as the cover instead (the dialog's "Load from file" before it is saved):
+    // the book's copy gets it as its first paragraph.
+    std::string CoverFile;
 };
 TEpubSettings EpubSettingsFromOptions();
 
@@ -78,6 +81,11 @@ struct TAvailableCover {
     int32_t Paragraph = -1, Offset = -1;
     std::string FileName; // a picture loaded from a file
 };
+// Puts the picture file at the start of the document as the cover: a centred first paragraph
+// of the first style holding only the picture, scaled to fit the text area (never enlarged)
+// and fit to the page when shown. The steps join the operation open on the document, if any.
+// False (nothing changed) when the file is no picture that can be read.
+bool InsertCoverPicture(TDoc& doc, const std::string& file);
 // A picture fit to the page, or one shown larger than 199 x 199 pixels.
 bool IsCoverCandidate(const TDocObject* picture);
 // Up to ten pictures of the main text outside tables, and the one the "_ebook_cover"

@@ -12,15 +12,19 @@
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/FieldCommands.h"
+#include "engine/ops/PasteRequest.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
 #include "engine/writers/SaveContext.h"
 #include "output/EpubBook.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <stdexcept>
@@ -92,6 +96,79 @@ const TField* FindBookmark(const TDoc& doc, std::u16string_view name) {
     return nullptr;
 }
 
+// A forced page break inside a paragraph begins a paragraph of its own, so that the book's
+// pages are cut there too: a paragraph mark goes in before it, in the format of its place.
+// Table cells are left alone (a break there cuts no page).
+void IsolatePageBreaks(TDoc& doc) {
+    for (int32_t p = doc.ParagraphCount() - 1; p >= 0; --p) {
+        if (doc.GetParagraph(p)->Format[paInTable] == 1) continue;
+        for (int32_t o = doc.GetParagraph(p)->CharCount() - 1; o > 0; --o) {
+            if (doc.GetParagraph(p)->Companion.Bytes()[o] != scPageBreak) continue;
+            const TDocPosition at{p, o, 0, 0};
+            doc.ComputeInsertionFormat(at, false);
+            TMemory mark;
+            mark.AppendString("\r");
+            doc.InsertPlainText(mark, at, 0);
+        }
+    }
+}
+
+bool HoldsPosition(const TDocRange& range, const TDocPosition& at) {
+    return ComparePositions(range.Start, at) <= 0 && ComparePositions(at, range.End) <= 0;
+}
+
+// The guide's table-of-contents and beginning bookmarks. The first TOC field's: the bookmark
+// holding its start, or a new one made over the field; the beginning is the bookmark its
+// first link goes to. A bookmark "toc" takes the contents' place, and "start", else "text",
+// the beginning's.
+void FindGuideBookmarks(TDoc& doc, std::string& toc, std::string& begin) {
+    doc.RebuildFieldIndex();
+    const TField* contents = nullptr;
+    for (const auto& f : doc.Fields)
+        if (f->Kind == fkField && f->Type == ftTOC && f->Start.Par >= 0 &&
+            (!contents || ComparePositions(f->Start, contents->Start) < 0))
+            contents = f.get();
+    TDocRange range;
+    if (contents && doc.GetFieldRange(contents, range)) {
+        for (const auto& b : doc.Fields)
+            if (b->Kind == fkBookmark && b->Start.Par >= 0 &&
+                HoldsPosition(TDocRange{b->Start, b->End}, range.Start)) {
+                toc = WideToUtf8(b->Instruction);
+                break;
+            }
+        if (toc.empty()) {
+            std::string unique = NewGuidText();
+            unique.erase(
+                std::remove_if(unique.begin(), unique.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+                unique.end());
+            const std::u16string name = Utf8ToWide("_Toc" + unique);
+            doc.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset,
+                             0);
+            if (InsertBookmarks(doc, name)) toc = WideToUtf8(name);
+            doc.ClearSelection(0);
+            doc.RebuildFieldIndex();
+        }
+        const TField* link = nullptr;
+        for (const auto& f : doc.Fields)
+            if (f->Kind == fkField && f->Type == ftHyperlink && f->Start.Par >= 0 &&
+                HoldsPosition(range, f->Start) &&
+                (!link || ComparePositions(f->Start, link->Start) < 0))
+                link = f.get();
+        if (link) {
+            THyperlinkInfo info;
+            ParseHyperlinkField(link->Instruction, info);
+            if (!info.Location.empty() && FindBookmark(doc, info.Location))
+                begin = WideToUtf8(info.Location);
+        }
+    }
+    if (FindBookmark(doc, u"toc")) toc = "toc";
+    if (FindBookmark(doc, u"start"))
+        begin = "start";
+    else if (FindBookmark(doc, u"text"))
+        begin = "text";
+}
+
 } // namespace
 
 TEpubSettings EpubSettingsFromOptions() {
@@ -113,6 +190,44 @@ TEpubSettings EpubSettingsFromOptions() {
 }
 
 // ---- small pieces ----
+
+bool InsertCoverPicture(TDoc& doc, const std::string& file) {
+    {
+        // A file that is no picture changes nothing.
+        TDoc probe(true);
+        if (!probe.LoadPictureFile(file, 10, 1)) return false;
+    }
+    const TDocPosition start{0, 0, 0, 0};
+    doc.ClearSelection(0);
+    doc.Caret = start;
+    doc.ComputeInsertionFormat(start, false);
+    TMemory mark;
+    mark.AppendString("\r");
+    doc.InsertPlainText(mark, start, 0);
+    doc.ClearSelection(0);
+    doc.Caret = start;
+    TPasteData request;
+    request.Kind = pkFile;
+    request.FileName = file;
+    request.Flags = 1 | 2; // at the caret, no smart spacing
+    doc.Paste(request);
+    TDocObject* picture = SoleObject(doc, 0);
+    if (!picture) return false;
+    TParFormat format = UndefinedParFormat;
+    format[paStyle] = 0;
+    format[paAlignment] = 1; // centred
+    const TDocRange first{start, start};
+    doc.FormatParagraphs(nullptr, &first, format);
+    if (!picture->Params.FitToPage) {
+        std::vector<TDocObjFormatParams> params{picture->Params};
+        params[0].FitToPage = true;
+        const std::vector<TDocObject*> objects{picture};
+        doc.FormatObjects(params, &objects);
+    }
+    doc.ClearSelection(0);
+    doc.Caret = start;
+    return true;
+}
 
 bool IsCoverCandidate(const TDocObject* picture) {
     if (!picture || picture->IsHorizontalLine()) return false;
@@ -284,7 +399,11 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
     // the cover: the picture the "_ebook_cover" bookmark names, else the first paragraph's
     // sole picture (the second one's after a struck-through heading), fit to the page
     TDocObject* cover = nullptr;
-    if (settings.CoverParagraph >= 0) {
+    if (!settings.CoverFile.empty()) {
+        if (!InsertCoverPicture(doc, settings.CoverFile))
+            return fail("the cover picture \"" + settings.CoverFile + "\" cannot be read.");
+        cover = SoleObject(doc, 0);
+    } else if (settings.CoverParagraph >= 0) {
         if (settings.CoverParagraph < doc.ParagraphCount())
             cover = SoleObject(doc, settings.CoverParagraph);
     } else if (settings.CoverParagraph == -1) {
@@ -303,25 +422,12 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
     }
     if (cover) cover->Params.FitToPage = true;
 
+    // After the cover is known (the dialog names it by its paragraph in the document).
+    IsolatePageBreaks(doc);
+
     // the table of contents and the beginning
     std::string toc, begin;
-    for (const auto& f : doc.Fields) {
-        if (f->Kind != fkBookmark || f->Start.Par < 0) continue;
-        if (f->Instruction == u"toc") toc = "toc";
-        if (f->Instruction == u"start") begin = "start";
-        if (f->Instruction == u"text" && begin.empty()) begin = "text";
-    }
-    if (toc.empty())
-        for (const auto& f : doc.Fields) {
-            if (f->Kind != fkField || f->Type != 13 || f->Start.Par < 0) continue;
-            for (const auto& b : doc.Fields)
-                if (b->Kind == fkBookmark && ComparePositions(b->Start, f->Start) <= 0 &&
-                    ComparePositions(f->Start, b->End) <= 0 && b->Start.Par >= 0) {
-                    toc = WideToUtf8(b->Instruction);
-                    break;
-                }
-            break;
-        }
+    FindGuideBookmarks(doc, toc, begin);
 
     // the identifier stays the same over the runs
     std::string identifier = WideToUtf8(meta.Identifier);

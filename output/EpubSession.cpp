@@ -7,7 +7,9 @@
 #include "core/TempFiles.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/OwnOperation.h"
 #include "output/EpubKindleGen.h"
 #include "platform/system/Process.h"
 #include "ui/MessageBox.h"
@@ -175,7 +177,32 @@ TEbookSession::TEbookSession(TDoc& doc, std::string target)
 int32_t TEbookSession::Validate() const {
     if (Fields[0].empty()) return 1;
     if (!Fields[9].empty() && !IsValidEbookDate(Fields[9])) return 2;
+    if (const std::string file = ChosenCoverFile(); !file.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) return 3;
+    }
     return 0;
+}
+
+std::string TEbookSession::ChosenCoverFile() const {
+    if (Chosen < 0 || static_cast<size_t>(Chosen) >= Covers.size()) return {};
+    return Covers[static_cast<size_t>(Chosen)].FileName;
+}
+
+bool TEbookSession::AddCoverFile(const std::string& file, std::string& message) {
+    TDoc probe(true);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) || !probe.LoadPictureFile(file, 10, 1)) {
+        message = "The file \"" + file +
+                  "\" is not a picture that can be read, so it cannot be the book's cover.";
+        return false;
+    }
+    if (Covers.empty() || Covers.back().FileName.empty()) Covers.push_back({});
+    TAvailableCover& entry = Covers.back();
+    entry = TAvailableCover{};
+    entry.FileName = file;
+    Chosen = static_cast<int32_t>(Covers.size()) - 1;
+    return true;
 }
 
 TSaveDocAsEbook_Options TEbookSession::GetMetadata() const {
@@ -190,6 +217,19 @@ TSaveDocAsEbook_Options TEbookSession::GetMetadata() const {
 
 bool TEbookSession::ApplyCoverChoice() {
     if (Chosen == Marked) return false;
+    if (const std::string file = ChosenCoverFile(); !file.empty()) {
+        // The picture goes in as the document's first paragraph, where the export looks for
+        // a cover; a bookmark naming another cover goes. One undo step.
+        constexpr uint8_t kCoverUndoName = 36;
+        bool inserted = false;
+        const bool done = RunOwnOperation(Doc, kCoverUndoName, [&] {
+            Doc.RebuildFieldIndex();
+            if (TField* mark = Doc.FindBookmark(u"_ebook_cover")) RemoveField(Doc, mark);
+            inserted = InsertCoverPicture(Doc, file);
+        });
+        if (inserted) Marked = Chosen;
+        return done && inserted;
+    }
     const std::u16string name = u"_ebook_cover";
     Doc.RebuildFieldIndex();
     bool had = false;
@@ -264,7 +304,9 @@ bool TEbookSession::Preview() {
     }
     const std::string file = MakeTempFileName("epub");
     TEpubSettings settings = EpubSettingsFromOptions();
-    if (Chosen >= 0 && static_cast<size_t>(Chosen) < Covers.size()) {
+    if (const std::string file = ChosenCoverFile(); !file.empty()) {
+        settings.CoverFile = file;
+    } else if (Chosen >= 0 && static_cast<size_t>(Chosen) < Covers.size()) {
         settings.CoverParagraph = Covers[static_cast<size_t>(Chosen)].Paragraph;
         settings.CoverOffset = Covers[static_cast<size_t>(Chosen)].Offset;
     } else {
@@ -298,6 +340,13 @@ bool TEbookUi::RunForm(TEbookSession& session) {
     auto answer = std::move(FormAnswers.front());
     FormAnswers.pop_front();
     return answer(session);
+}
+
+bool TEbookUi::ChooseCoverFile(std::string& file) {
+    if (CoverFileAnswers.empty()) return false;
+    file = CoverFileAnswers.front();
+    CoverFileAnswers.pop_front();
+    return !file.empty();
 }
 
 std::string TEbookUi::FindReader() {

@@ -51,8 +51,15 @@ public:
     int32_t Chosen = -1; // index into Covers; -1 "(None)"
     int32_t Marked = -1; // the candidate the document marks
 
-    // The first problem of the texts: 0 none, 1 no title, 2 a date that is no calendar day.
+    // The first problem of the texts: 0 none, 1 no title, 2 a date that is no calendar day,
+    // 3 a cover file that is gone.
     int32_t Validate() const;
+    // Takes a picture file as the cover: it becomes the one file entry (after the document's
+    // candidates; a second file replaces the first) and is chosen. False, with the message
+    // for the user, when the file is no picture that can be read.
+    bool AddCoverFile(const std::string& file, std::string& message);
+    // The chosen entry's picture file; empty for "(None)" and the document's pictures.
+    std::string ChosenCoverFile() const;
     TSaveDocAsEbook_Options GetMetadata() const;
     // Puts the cover choice into the document (one undoable step); true when it changed.
     bool ApplyCoverChoice();
@@ -79,9 +86,12 @@ public:
     virtual std::string FindReader();
     // Opens the book with xdg-open, its one argument, never through a shell.
     virtual bool OpenBook(const std::string& file);
+    // The program's Open Picture dialog for the cover box's "Load from file"; true on OK.
+    virtual bool ChooseCoverFile(std::string& file);
 
     std::deque<std::function<bool(std::string&)>> TargetAnswers;
     std::deque<std::function<bool(TEbookSession&)>> FormAnswers;
+    std::deque<std::string> CoverFileAnswers; // "" answers Cancel
     std::vector<std::string> TargetsAsked;
     std::vector<std::string> BooksOpened;
     int32_t FormsShown = 0;

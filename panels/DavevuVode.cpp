@@ -6,12 +6,14 @@
 #include "core/Memory.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/AddedObjects.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
@@ -19,11 +21,13 @@
 #include "engine/ops/PasteRequest.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
+#include "engine/ops/UndoSteps.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/SaveContext.h"
 #include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -149,6 +153,54 @@ void PasteClipBankCommand(TDoc& doc, const TOpParams& params) {
     }
     doc.PopFlag();
     if (!ok && failed) *failed = true;
+}
+
+// Gives the document a copy of the template's style list as steps of the open operation. The
+// lists the template's styles name are copied into the document once each (their picture
+// bullets with them) and the copied styles name the copies; a list level linked to a
+// template style is linked to that style's copy.
+void TakeTemplateStyles(TDoc& doc, const TDoc& templ) {
+    if (!templ.Styles || templ.Styles->Count() == 0) return;
+    auto request = std::make_unique<TFormatStyleListInfo>();
+    request->NewStyles = std::make_unique<TStyleList>(&doc);
+    request->NewStyles->Assign(*templ.Styles);
+    request->NoReapply = 1;
+    TStyleList& sheet = *request->NewStyles;
+    auto added = std::make_unique<TAddedObjectsStep>(&doc);
+    std::vector<std::pair<int32_t, TAutoList*>> copies; // the template's handle, the copy
+    for (int32_t i = 0; i < sheet.Count(); ++i) {
+        TStyle* style = sheet.Get(i);
+        if (!style || !style->HasList()) continue;
+        const int32_t handle = style->ParFormat[paList];
+        auto known = std::find_if(copies.begin(), copies.end(),
+                                  [&](const auto& c) { return c.first == handle; });
+        TAutoList* copy = known != copies.end() ? known->second : nullptr;
+        if (!copy) {
+            auto source = std::find_if(templ.Lists.begin(), templ.Lists.end(), [&](const auto& l) {
+                return l && static_cast<int32_t>(l->Handle()) == handle;
+            });
+            if (source == templ.Lists.end()) {
+                style->ParFormat[paList] = 0; // a style naming no list of its own document
+                continue;
+            }
+            auto made = std::make_unique<TAutoList>(&doc);
+            made->AssignToDoc(**source, doc);
+            for (TListLevel& level : made->Levels) {
+                const TStyle* linked = level.LinkedStyle;
+                level.LinkedStyle = nullptr;
+                for (int32_t s = 0; linked && s < templ.Styles->Count(); ++s)
+                    if (templ.Styles->Get(s) == linked) level.LinkedStyle = sheet.Get(s);
+            }
+            copy = doc.AddList(std::move(made));
+            added->Lists.push_back(copy);
+            copies.emplace_back(handle, copy);
+        }
+        style->ParFormat[paList] = static_cast<int32_t>(copy->Handle());
+    }
+    if (!added->Empty()) doc.AddSubOperation(std::move(added));
+    auto step = std::make_unique<TFormatStyleListOperation>(&doc, std::move(request));
+    step->Redo();
+    doc.AddSubOperation(std::move(step));
 }
 
 std::string TwoDigits(int value) {
@@ -384,6 +436,7 @@ bool TDavevuVode::Clear(const TDoc* templ) {
             if (const TSection* first = templ->GetSectionOf(0)) {
                 doc.ChangePageSettings(first->PageSetup, all);
             }
+            TakeTemplateStyles(doc, *templ);
             if (const TPar* model = templ->GetParagraph(0)) {
                 TParFormat format = model->Format;
                 // The template's style index counts only when it names the same style here.

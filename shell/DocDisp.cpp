@@ -26,6 +26,7 @@
 #include "shell/Main.h"
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
+#include "shell/Sounds.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -263,12 +264,33 @@ bool TDocDispatcher::OpenDavevuVode(TDoc* activeBefore) {
         doc->EditingTime = record->Seconds * 1000.0;
         doc->TypedCharacters = record->TypedChars;
     }
+    // It opens with nothing selected and the caret at its start.
+    doc->Selection->Clear();
+    doc->Caret = TDocPosition{};
     doc->SetFlag(flFreeWindowWithDocument, false);
     BorrowedDavevuVode_ = doc;
     AdmitDocument(std::unique_ptr<TDoc>(doc), activeBefore);
     ++OpenedCounter;
     if (!(State & dsReopening)) WindowHost_->ClearStatusMessage();
     return true;
+}
+
+void TDocDispatcher::RecordDavevuVodeWindow() const {
+    auto& flags = Options().View.ViewFlags;
+    if (BorrowedDavevuVode_)
+        flags |= vfDavevuVodeWindow;
+    else
+        flags &= static_cast<uint16_t>(~vfDavevuVodeWindow);
+}
+
+void TDocDispatcher::ActivateDocumentAfterStart() {
+    const std::string& path = Options().LoadSave.ReloadDoc_ToActivate;
+    if (path.empty()) return;
+    TDoc* doc = FindDocument(path, true);
+    if (!doc || doc == BorrowedDavevuVode_) return;
+    if (SoundManager) SoundManager->DisableSounds();
+    WindowHost_->ActivateWindow(*doc);
+    if (SoundManager) SoundManager->EnableSounds();
 }
 
 void TDocDispatcher::AdmitDocument(std::unique_ptr<TDoc> document, TDoc* activeBefore) {

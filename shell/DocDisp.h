@@ -65,6 +65,8 @@ enum TFileHistory : int32_t {
 
 // The Davevu Vode's pseudo-path: a zero byte and "davevuvode" (11 characters).
 extern const std::string DavevuVodePath;
+// The bit of the View option flags that reopens the Davevu Vode's window at the next start.
+inline constexpr uint16_t vfDavevuVodeWindow = 0x10;
 
 // The file-type filters of the document dialogs. The Open filter's index k (1-based) is
 // format k-1 for k 1..7, index 8 detects the format; the Save As filter lists the writable
@@ -138,6 +140,12 @@ public:
     // The Davevu Vode's document while its window shows (it is in the open list), else
     // nullptr. The clipboard manager owns it: the list only borrows it.
     TDoc* ShownDavevuVode() const { return BorrowedDavevuVode_; }
+    // Notes in the View option flags whether the Davevu Vode's window shows, so that the next
+    // start opens it again. The main window's close calls it before the document windows go.
+    void RecordDavevuVodeWindow() const;
+    // After the start-up opened the Davevu Vode's window: the document the start meant to
+    // leave active is activated again, quietly.
+    void ActivateDocumentAfterStart();
 
     // ---- opening and closing ----
     // Opens whatever a path names: a picture as a new document holding it, a document file

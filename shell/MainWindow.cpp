@@ -3,6 +3,7 @@
 #include "core/CommandLine.h"
 #include "core/PendingProgram.h"
 #include "core/Settings.h"
+#include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
@@ -79,6 +80,10 @@ bool MainFormCloseQuery(TMainFormFlags& flags) {
     }
     flags.CloseInProgress = false;
     return canClose;
+}
+
+bool DavevuVodeWindowDueAtStart() {
+    return (Options().View.ViewFlags & vfDavevuVodeWindow) != 0;
 }
 
 bool PersonalizationDue() {

@@ -28,6 +28,10 @@ struct TMainFormFlags {
 // the window close without a question.
 bool MainFormCloseQuery(TMainFormFlags& flags);
 
+// Whether the Davevu Vode's window was open when the program last ended: the idle work then
+// opens it once the start-up documents are open.
+bool DavevuVodeWindowDueAtStart();
+
 // Whether the first-run question is due: the first run (RunCount 0) or a user who asked for
 // the personalisation again (ForcePersonalization).
 bool PersonalizationDue();

@@ -128,6 +128,8 @@ TBatConvForm& BatConvForm() {
         holder = std::make_unique<TBatConvForm>();
         holder->SrcPathEdt->setText(Q(GetCurrentFolder()));
         holder->DestPathEdt->setText(Q(GetDefaultDocFolder(Options())));
+        holder->SubFoldChkBx->setChecked(
+            (Options().LoadSave.LoadSaveFlags & BatConvInclSubFldrsFlag) != 0);
         holder->DestFmtCmbBx->setCurrentIndex(
             BatchFormatIndex(Options().LoadSave.BatConv_DestFmt));
     } else {

@@ -44,6 +44,9 @@ public:
 TBatConvForm& BatConvForm();
 void FreeBatConvForm();
 
+// The LoadSave option flag that keeps "include subfolders" between runs.
+inline constexpr uint16_t BatConvInclSubFldrsFlag = 0x2000;
+
 // The messages of the OK check.
 inline constexpr const char* MsgBatchNoType = "Please choose at least one document type to convert.";
 inline constexpr const char* MsgBatchNoFiles =

@@ -10,6 +10,7 @@
 #include "ui/MessageBox.h"
 #include "ui/gui/ControlsW.h"
 #include "ui/gui/FileDialogs.h"
+#include "ui/gui/PictureDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 namespace vel {
@@ -79,6 +81,26 @@ QIcon CoverThumbnail(TDocObject* picture) {
     }
     return QIcon(square);
 }
+
+// A picture file's thumbnail, drawn as a document picture's is.
+QIcon CoverFileThumbnail(const std::string& file) {
+    QPixmap square(ThumbnailSize, ThumbnailSize);
+    square.fill(Qt::white);
+    QImage decoded;
+    if (decoded.load(QString::fromStdString(file))) {
+        const QImage scaled = decoded.scaled(ThumbnailSize - 4, ThumbnailSize - 4,
+                                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&square);
+        painter.drawImage((ThumbnailSize - scaled.width()) / 2,
+                          (ThumbnailSize - scaled.height()) / 2, scaled);
+    }
+    return QIcon(square);
+}
+
+constexpr const char* LoadCoverItemText = "Load\nfrom\nfile...";
+constexpr const char* CoverPictureFilter =
+    "All Picture Types|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.tga;*.pcd;*.emf;*.wmf|"
+    "All Files (*.*)|*.*";
 
 bool ChooseEbookFile(std::string& file) {
     TSaveDialog dialog;
@@ -157,7 +179,10 @@ TEbookForm::TEbookForm(TEbookSession& session) : TStdDlgForm(440, 520), Session(
         Edits[i]->SetWideText(session.Fields[i]);
     CoverCmbBx->addItem(QIcon(), "(None)");
     for (const TAvailableCover& cover : session.Covers)
-        CoverCmbBx->addItem(CoverThumbnail(cover.Picture), QString());
+        CoverCmbBx->addItem(cover.FileName.empty() ? CoverThumbnail(cover.Picture)
+                                                   : CoverFileThumbnail(cover.FileName),
+                            QString());
+    CoverCmbBx->addItem(QIcon(), LoadCoverItemText);
     CoverCmbBx->setCurrentIndex(session.Chosen + 1);
     const TLoadSaveOptions& o = Options().LoadSave;
     MargChkBx->setChecked((o.LoadSaveFlags & EbookSaveMargBit) != 0);
@@ -187,7 +212,16 @@ TEbookForm::TEbookForm(TEbookSession& session) : TStdDlgForm(440, 520), Session(
         if (!filling_) SetBit(EncloseNoteRefBit, on);
     });
     connect(CoverCmbBx, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!filling_) Session.Chosen = index - 1;
+        if (filling_) return;
+        if (index == CoverCmbBx->count() - 1) {
+            // The choice stays where it was unless a picture file is taken.
+            filling_ = true;
+            CoverCmbBx->setCurrentIndex(Session.Chosen + 1);
+            filling_ = false;
+            QTimer::singleShot(0, this, [this] { LoadCoverFromFile(); });
+            return;
+        }
+        Session.Chosen = index - 1;
     });
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { Preview(); });
 }
@@ -205,9 +239,33 @@ bool TEbookForm::Validate() {
         DateEdt->setFocus();
         ShowInfoMessage("Publication date must be in the form YYYY, YYYY-MM, or YYYY-MM-DD.");
         return false;
+    case 3:
+        CoverCmbBx->setFocus();
+        ShowErrorMessage("Cannot open file \"" + Session.ChosenCoverFile() + "\".");
+        return false;
     default:
         return true;
     }
+}
+
+void TEbookForm::LoadCoverFromFile() {
+    std::string file;
+    if (!EbookUi().ChooseCoverFile(file)) return;
+    const size_t before = Session.Covers.size();
+    const bool hadFile = before > 0 && !Session.Covers.back().FileName.empty();
+    std::string message;
+    if (!Session.AddCoverFile(file, message)) {
+        ShowErrorMessage(message);
+        return;
+    }
+    filling_ = true;
+    const int item = static_cast<int>(Session.Covers.size()); // after "(None)"
+    if (hadFile)
+        CoverCmbBx->setItemIcon(item, CoverFileThumbnail(file));
+    else
+        CoverCmbBx->insertItem(item, CoverFileThumbnail(file), QString());
+    CoverCmbBx->setCurrentIndex(item);
+    filling_ = false;
 }
 
 void TEbookForm::Preview() {
@@ -317,6 +375,26 @@ void TEbookEmbedForm::DlgButtonClick(QObject* sender) {
 
 bool TQtEbookUi::ChooseTarget(std::string& file) {
     return ChooseEbookFile(file);
+}
+
+bool TQtEbookUi::ChooseCoverFile(std::string& file) {
+    // The folder of the last picture taken, else the user's pictures folder.
+    static std::string lastFolder;
+    TOpenPictureDialog dialog(QApplication::activeWindow());
+    dialog.Title = "Open Picture";
+    dialog.Filter = CoverPictureFilter;
+    std::string folder = lastFolder;
+    if (folder.empty())
+        if (const char* home = std::getenv("HOME"); home && *home) {
+            std::error_code error;
+            const std::string pictures = std::string(home) + "/Pictures";
+            if (std::filesystem::is_directory(pictures, error)) folder = pictures;
+        }
+    if (!folder.empty()) dialog.SetInitialDir(folder);
+    if (!dialog.Execute()) return false;
+    file = dialog.FileName;
+    lastFolder = std::filesystem::path(file).parent_path().string();
+    return !file.empty();
 }
 
 bool TQtEbookUi::RunForm(TEbookSession& session) {

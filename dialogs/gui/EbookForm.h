@@ -29,7 +29,8 @@ public:
     std::array<TEditW*, 10> Edits{};
     TEditW*& TitleEdt = Edits[0];
     TEditW*& DateEdt = Edits[9];
-    QComboBox* CoverCmbBx = nullptr; // item 0 "(None)", then the candidates
+    // Item 0 "(None)", then the candidates and the picture file taken, then "Load from file".
+    QComboBox* CoverCmbBx = nullptr;
     QCheckBox* MargChkBx = nullptr;
     QPushButton* MargSetupBtn = nullptr;
     QComboBox* FntCmbBx = nullptr;
@@ -45,6 +46,8 @@ public:
 
 private:
     void Preview();
+    // "Load from file": the program's Open Picture dialog, then the file as the cover entry.
+    void LoadCoverFromFile();
     bool filling_ = false;
 };
 
@@ -75,6 +78,7 @@ class TQtEbookUi : public TEbookUi {
 public:
     bool ChooseTarget(std::string& file) override;
     bool RunForm(TEbookSession& session) override;
+    bool ChooseCoverFile(std::string& file) override;
 };
 // Installs the Qt dialogs for the command (the main window does at start-up).
 void InstallEbookDialogs();

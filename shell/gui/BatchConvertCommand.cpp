@@ -22,6 +22,7 @@ namespace vel {
 namespace {
 
 constexpr int32_t BatchConversionCommand = 233;
+constexpr const char* MsgWaitingForKindleGen = "Making the MOBI editions with KindleGen ...";
 
 // Takes Esc while a batch runs: the batch ends before its next file.
 class TBatchEscFilter : public QObject {
@@ -45,7 +46,12 @@ private:
 void BatchConvert() {
     TBatConvForm& form = BatConvForm();
     if (form.ShowModal() != 1) return;
-    Options().LoadSave.BatConv_DestFmt = form.DestFmtCmbBx->currentText().toStdString();
+    TLoadSaveOptions& options = Options().LoadSave;
+    options.BatConv_DestFmt = form.DestFmtCmbBx->currentText().toStdString();
+    if (form.SubFoldChkBx->isChecked())
+        options.LoadSaveFlags |= BatConvInclSubFldrsFlag;
+    else
+        options.LoadSaveFlags &= static_cast<uint16_t>(~BatConvInclSubFldrsFlag);
 
     TBatchConversion batch;
     batch.SourceFolder = form.SrcPathEdt->text().toStdString();
@@ -73,6 +79,14 @@ void BatchConvert() {
     QEventLoop loop;
     std::function<void()> step = [&] {
         if (batch.Done()) {
+            // The MOBI editions still converting on KindleGen's worker are waited for with
+            // the window alive.
+            if (batch.MobiPending()) {
+                LoadServices().SetStatusMessage(MsgWaitingForKindleGen);
+                QTimer::singleShot(50, &loop, step);
+                return;
+            }
+            batch.FinishMobiEditions();
             loop.quit();
             return;
         }

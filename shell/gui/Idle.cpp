@@ -248,6 +248,10 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     };
     env.ShowInformation = [](const std::string& text) { ShowInfoMessage(text); };
     env.ExecuteCommand6400 = [] { GetCommandManager().Execute(6400); };
+    env.ActivateDocumentAfterStart = [] {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            dispatcher->ActivateDocumentAfterStart();
+    };
     env.LoadOverusedWords = [] { GetOverusedWordsData(0x0409); };
     return env;
 }

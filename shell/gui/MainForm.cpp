@@ -613,6 +613,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
 // Closing and the end of the session
 
 bool TMainForm::QueryClose() {
+    if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->RecordDavevuVodeWindow();
     // The document windows answer first; a refusal there keeps everything open. A document
     // window ignores the event itself and, when it may close, has the dispatcher close its
     // document (which frees the window): that counts as accepted.

@@ -66,6 +66,7 @@
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
+#include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/OptionsCommands.h"
 #include "shell/gui/OverusedWordsCommands.h"
@@ -378,6 +379,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         }
         if (!HasCmdLineSwitch(clsDontSaveSettings)) SeedTemplates();
         dispatcher.OpenAtStartup();
+        main->Background().Idle.Requests.StartupDavevuVode = DavevuVodeWindowDueAtStart();
         // Printing from the command line ends the program once the documents are printed.
         if (StartMode == 2) QTimer::singleShot(0, main.get(), [&main] { main->close(); });
         main->PostFirstRunMessage();

@@ -260,6 +260,68 @@ TEST_F(Epub, BooksOfVariedDocumentsPassTheChecks) {
         EXPECT_EQ(raw.substr(30, 8), "mimetype") << sample;
         EXPECT_EQ(raw[8], 0) << sample;
     }
+
+    // A table of contents with no bookmark on it, whose first link goes to a heading's
+    // bookmark, and a page break inside a paragraph.
+    auto doc = NewDoc();
+    DocBuilder b(*doc);
+    TField* contents = b.Field(fkField, ftTOC, u"TOC \\o \"1-3\" \\h");
+    TField* link = b.Field(fkField, ftHyperlink, u"HYPERLINK \\l \"_Toc1\"");
+    TField* second = b.Field(fkField, ftHyperlink, u"HYPERLINK \\l \"_Toc2\"");
+    TField* one = b.Field(fkBookmark, 0, u"_Toc1");
+    TField* two = b.Field(fkBookmark, 0, u"_Toc2");
+    const TParFormat h1 = Heading(*doc, 1);
+    b.Add(RunBuilder()
+              .Start(contents->Handle())
+              .Start(link->Handle())
+              .Text("Chapter one")
+              .End(link->Handle())
+              .Special(scTab)
+              .Start(second->Handle())
+              .Text("Chapter two")
+              .End(second->Handle())
+              .End(contents->Handle())
+              .ParMark());
+    b.Add(RunBuilder().Start(one->Handle()).Text("Chapter one").End(one->Handle()).ParMark(), 0,
+          &h1);
+    b.Add(RunBuilder()
+              .Text("Before the break")
+              .Special(scPageBreak)
+              .Text("after the break")
+              .ParMark());
+    b.Add(RunBuilder().Start(two->Handle()).Text("Chapter two").End(two->Handle()).ParMark(), 0,
+          &h1);
+    b.Add(RunBuilder().Text("The end.").ParMark());
+    b.Finish();
+    const int32_t paragraphs = doc->ParagraphCount();
+    const size_t fields = doc->Fields.size();
+    const auto book = Export(*doc, "contents.epub");
+    EXPECT_EQ(Check("contents.epub"), "");
+    const std::string& opf = book.at("Ops/content.opf");
+    const size_t guide = opf.find("<guide>");
+    ASSERT_NE(guide, std::string::npos) << opf;
+    EXPECT_NE(opf.find("type=\"toc\" title=\"Table of Contents\" href=\"", guide),
+              std::string::npos);
+    EXPECT_NE(opf.find("type=\"text\" title=\"Beginning\" href=\"", guide), std::string::npos);
+    // The page the beginning names holds the first chapter's heading.
+    const size_t href = opf.find("href=\"", opf.find("title=\"Beginning\"", guide)) + 6;
+    const std::string target = opf.substr(href, opf.find('"', href) - href);
+    const std::string page = "Ops/" + target.substr(0, target.find('#'));
+    ASSERT_TRUE(book.count(page)) << target;
+    EXPECT_NE(book.at(page).find("id=\"" + target.substr(target.find('#') + 1) + "\""),
+              std::string::npos);
+    // The break inside the paragraph cuts the page there.
+    std::string before, after;
+    for (const std::string& p : Pages(book)) {
+        if (book.at(p).find("Before the break") != std::string::npos) before = p;
+        if (book.at(p).find("after the break") != std::string::npos) after = p;
+    }
+    EXPECT_FALSE(before.empty());
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(before, after);
+    // All of it on the copy: the document keeps its paragraphs and has no new bookmark.
+    EXPECT_EQ(doc->ParagraphCount(), paragraphs);
+    EXPECT_EQ(doc->Fields.size(), fields);
 }
 
 TEST_F(Epub, HostileTextsLeaveNoScriptAndNoBrokenRule) {

@@ -7,10 +7,12 @@
 #include "core/Encrypt.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "panels/ClipDocuments.h"
@@ -174,6 +176,62 @@ TEST_F(DavevuVodeTest, ClearingLeavesOneEmptyParagraphAndOneUndoBringsEverything
     doc.Undo(false);
     EXPECT_EQ(DumpText(doc), before);
     EXPECT_EQ(doc.UndoIndex, -1);
+}
+
+TEST_F(DavevuVodeTest, ClearingTakesTheTemplatesStylesAndTheirListsInTheSameUndoStep) {
+    WriteFileBytes(FileName(), VodeRtf);
+    TDoc& doc = VodeDoc();
+    ASSERT_NE(doc.Styles, nullptr);
+    auto names = [](const TDoc& d) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < d.Styles->Count(); ++i)
+            out.push_back(d.Styles->Get(i)->Name);
+        return out;
+    };
+    const std::vector<std::string> namesBefore = names(doc);
+    const size_t listsBefore = doc.Lists.size();
+
+    // A template with a bulleted style whose list level links back to it, and a second
+    // style naming the same list: the list comes over once.
+    std::unique_ptr<TDoc> templ = Target({""});
+    ASSERT_NE(templ->Styles, nullptr);
+    TAutoList* bullets = templ->AddList(std::make_unique<TAutoList>(templ.get()));
+    bullets->Levels[0].NumberFormat = 23;
+    bullets->Levels[0].LevelText = u"\x2022";
+    templ->Styles->Clear();
+    for (const char* name : {"Normal", "Collected", "Collected 2"}) {
+        auto style = std::make_unique<TStyle>(templ->Styles.get());
+        style->Name = style->DisplayName = name;
+        if (name[0] == 'C') style->ParFormat[paList] = static_cast<int32_t>(bullets->Handle());
+        templ->Styles->Add(std::move(style));
+    }
+    const int32_t collected = templ->Styles->IndexOfName("Collected");
+    bullets->Levels[0].LinkedStyle = templ->Styles->Get(collected);
+
+    ASSERT_TRUE(Vode().Clear(templ.get()));
+    EXPECT_EQ(names(doc), names(*templ));
+    const TStyle* mine = doc.Styles->Get(collected);
+    const TStyle* second = doc.Styles->Get(doc.Styles->IndexOfName("Collected 2"));
+    ASSERT_TRUE(mine && second && mine->HasList());
+    EXPECT_EQ(mine->ParFormat[paList], second->ParFormat[paList]);
+    ASSERT_EQ(doc.Lists.size(), listsBefore + 1);
+    const TAutoList* copy = doc.Lists.back().get();
+    EXPECT_NE(copy, bullets);
+    EXPECT_EQ(static_cast<int32_t>(copy->Handle()), mine->ParFormat[paList]);
+    EXPECT_EQ(copy->Levels[0].NumberFormat, 23);
+    EXPECT_EQ(copy->Levels[0].LevelText, bullets->Levels[0].LevelText);
+    EXPECT_EQ(copy->Levels[0].LinkedStyle, mine); // never a style of the template
+    // The template may go; the Davevu Vode keeps what it took.
+    templ.reset();
+    EXPECT_TRUE(CheckRunBuffers(doc).empty());
+
+    EXPECT_EQ(doc.UndoIndex, 0);
+    doc.Undo(false);
+    EXPECT_EQ(names(doc), namesBefore);
+    EXPECT_EQ(doc.Lists.size(), listsBefore);
+    doc.Redo();
+    EXPECT_EQ(doc.Styles->Get(doc.Styles->IndexOfName("Collected"))->ParFormat[paList],
+              static_cast<int32_t>(doc.Lists.back()->Handle()));
 }
 
 TEST_F(DavevuVodeTest, PastingIntoThreeRangesReplacesEachAsOneUndoablePaste) {

@@ -36,6 +36,8 @@ public:
         return true;
     }
     std::string FindReader() override { return Reader; }
+    // The scripted answers of the base instead of the real Open Picture dialog.
+    bool ChooseCoverFile(std::string& file) override { return TEbookUi::ChooseCoverFile(file); }
     bool OpenBook(const std::string& file) override {
         BooksOpened.push_back(file);
         return true;
@@ -87,7 +89,7 @@ TEST_F(EbookDialog, OpensWithTheDocumentsTextsAndSaveWritesTheBook) {
         EXPECT_EQ(Form()->Edits[1]->text(), "Ann Author");
         EXPECT_EQ(Form()->DateEdt->text().size(), 10);
         EXPECT_EQ(Form()->DlgButtons->Buttons[bkOK]->text(), "Save");
-        EXPECT_EQ(Form()->CoverCmbBx->count(), 2); // "(None)" and the picture
+        EXPECT_EQ(Form()->CoverCmbBx->count(), 3); // "(None)", the picture, "Load from file"
         EXPECT_EQ(Form()->CoverCmbBx->currentIndex(), 1);
         EXPECT_FALSE(Form()->EmbedExBtn->isVisible());
         Form()->Edits[4]->SetWideText(u"Press");
@@ -153,6 +155,88 @@ TEST_F(EbookDialog, NoneAsCoverIsRememberedByTheDocument) {
     TEbookSession again(doc_, ui_.Target);
     EXPECT_EQ(again.Chosen, -1);
     EXPECT_EQ(again.Covers.size(), 1u);
+}
+
+TEST_F(EbookDialog, ACoverLoadedFromAFileBecomesTheFirstParagraphAndANonPictureIsRefused) {
+    const std::string notPicture = (folder_ / "notes.png").string();
+    std::ofstream(notPicture) << "just some text";
+    ui_.CoverFileAnswers = {notPicture, "", test::SamplePicturePath()};
+    const int32_t paragraphs = doc_.ParagraphCount();
+    auto loadItem = [] { return Form()->CoverCmbBx->count() - 1; };
+    WhileModal({[&] {
+                    ASSERT_TRUE(Form());
+                    EXPECT_EQ(Form()->CoverCmbBx->itemText(loadItem()), "Load\nfrom\nfile...");
+                    Form()->CoverCmbBx->setCurrentIndex(loadItem());
+                },
+                [&] {
+                    // Refused with a message; the choice stays on the document's picture.
+                    EXPECT_NE(boxes_.LastText().find("is not a picture"), std::string::npos)
+                        << boxes_.LastText();
+                    EXPECT_NE(boxes_.LastText().find(notPicture), std::string::npos);
+                    EXPECT_EQ(Form()->CoverCmbBx->count(), 3);
+                    EXPECT_EQ(Form()->CoverCmbBx->currentIndex(), 1);
+                    Form()->CoverCmbBx->setCurrentIndex(loadItem()); // the dialog cancelled
+                },
+                [&] {
+                    EXPECT_EQ(Form()->CoverCmbBx->currentIndex(), 1);
+                    Form()->CoverCmbBx->setCurrentIndex(loadItem());
+                },
+                [&] {
+                    // The file's entry stands before "Load from file" and is chosen.
+                    EXPECT_EQ(Form()->CoverCmbBx->count(), 4);
+                    EXPECT_EQ(Form()->CoverCmbBx->currentIndex(), 2);
+                    // The preview's book has it as its cover; the document does not yet.
+                    Form()->PreviewBtn->click();
+                    ASSERT_EQ(ui_.BooksOpened.size(), 1u);
+                    EXPECT_EQ(doc_.ParagraphCount(), paragraphs);
+                    Form()->DlgButtons->Buttons[bkOK]->click();
+                }});
+    ASSERT_TRUE(SaveAsEbook(doc_));
+    EXPECT_TRUE(ui_.CoverFileAnswers.empty());
+    // A centred first paragraph with the picture alone, fit to the page, before what was.
+    ASSERT_EQ(doc_.ParagraphCount(), paragraphs + 1);
+    const TPar& first = *doc_.GetParagraph(0);
+    EXPECT_EQ(first.CharCount(), 2);
+    EXPECT_EQ(first.Format[paAlignment], 1);
+    EXPECT_EQ(first.Companion.Bytes()[0], scObject);
+    const std::string book = [&] {
+        std::ifstream in(ui_.Target, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }();
+    TUnpackedZip zip(book, "");
+    EXPECT_GE(zip.IndexOf("Ops/images/cover.jpg"), 0);
+    const std::string preview = [&] {
+        std::ifstream in(ui_.BooksOpened[0], std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }();
+    EXPECT_GE(TUnpackedZip(preview, "").IndexOf("Ops/images/cover.jpg"), 0);
+    fs::remove(ui_.BooksOpened[0]);
+
+    // In a document that keeps its undo, taking the file is one step that Undo takes back.
+    TDoc open(false);
+    test::DocBuilder builder(open);
+    builder.Para("Text only.");
+    builder.Finish();
+    const int32_t before = open.ParagraphCount();
+    TEbookSession session(open, ui_.Target);
+    std::string message;
+    ASSERT_TRUE(session.AddCoverFile(test::SamplePicturePath(), message)) << message;
+    EXPECT_EQ(session.Validate(), 0);
+    ASSERT_TRUE(session.ApplyCoverChoice());
+    EXPECT_EQ(open.ParagraphCount(), before + 1);
+    EXPECT_EQ(open.UndoIndex, 0);
+    open.Undo(false);
+    EXPECT_EQ(open.ParagraphCount(), before);
+    // A chosen file that is gone by Save keeps the dialog open.
+    const std::string gone = (folder_ / "gone.png").string();
+    fs::copy_file(test::SamplePicturePath(), gone);
+    ASSERT_TRUE(session.AddCoverFile(gone, message));
+    fs::remove(gone);
+    EXPECT_EQ(session.Validate(), 3);
 }
 
 TEST_F(EbookDialog, CancelPutsTheOptionsBack) {

@@ -81,6 +81,7 @@ TEST_F(BatchConvertCommandTest, AsksOnceAboutExistingFilesAndEndsWithASummary) {
     EXPECT_EQ(ReadFileOrEmpty(Target + "/a.docx"), "old");
     EXPECT_TRUE(std::filesystem::is_regular_file(Target + "/x/y.docx"));
     EXPECT_EQ(Options().LoadSave.BatConv_DestFmt, "DOCX");
+    EXPECT_NE(Options().LoadSave.LoadSaveFlags & BatConvInclSubFldrsFlag, 0);
 
     // Yes replaces them; the form keeps its choices
     Boxes.Boxes.Asked.clear();
@@ -89,6 +90,22 @@ TEST_F(BatchConvertCommandTest, AsksOnceAboutExistingFilesAndEndsWithASummary) {
     EXPECT_NE(Boxes.LastText().find("Converted: 2. Skipped: 0."), std::string::npos)
         << Boxes.LastText();
     EXPECT_NE(ReadFileOrEmpty(Target + "/a.docx"), "old");
+}
+
+TEST_F(BatchConvertCommandTest, IncludeSubfoldersIsKeptForTheNextRun) {
+    for (const bool on : {true, false}) {
+        Options().LoadSave.LoadSaveFlags = on ? BatConvInclSubFldrsFlag : 0;
+        FreeBatConvForm(); // as at the next start
+        EXPECT_EQ(BatConvForm().SubFoldChkBx->isChecked(), on);
+        WhileModal({[on] {
+            auto* form = ModalWindow<TBatConvForm>();
+            ASSERT_TRUE(form);
+            form->SubFoldChkBx->setChecked(!on);
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        BatchConvert(); // cancelled: nothing stored
+        EXPECT_EQ((Options().LoadSave.LoadSaveFlags & BatConvInclSubFldrsFlag) != 0, on);
+    }
 }
 
 TEST_F(BatchConvertCommandTest, EscEndsTheBatchAndTheSummarySaysWhatWasLeft) {

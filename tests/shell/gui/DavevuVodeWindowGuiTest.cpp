@@ -14,6 +14,8 @@
 #include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/DocWindowHost.h"
+#include "shell/MainWindow.h"
+#include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ShellManagersGui.h"
 #include "tests/shell/gui/InProcessProgram.h"
@@ -132,6 +134,64 @@ TEST_F(DavevuVodeWindowGuiTest, ShowsHidesAndClosesWithoutAskingAndIsSavedAtExit
     EXPECT_NE(FileText(VodeFile).find("xalpha"), std::string::npos);
     for (const TMessageDlgInfo& request : Box.Asked)
         EXPECT_NE(request.MsgType, mtConfirmation) << request.Text;
+}
+
+TEST_F(DavevuVodeWindowGuiTest, AWindowLeftOpenAtExitOpensAgainAtTheNextStartWithNothingSelected) {
+    // First run: something collected, the window shown, a selection made in it, and the
+    // program closed with the window open. The settings are saved.
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TClipboardManager* clipboard = ClipboardManager();
+        ASSERT_NE(clipboard, nullptr);
+        clipboard->DavevuVodeFile = VodeFile;
+        TDoc* notes = GetActiveDocument();
+        ASSERT_NE(notes, nullptr);
+        notes->SetSelection(0, 0, 0, 10, 0);
+        TCommandManager& manager = GetCommandManager();
+        ASSERT_TRUE(manager.Execute(kAppendToDavevuVode));
+        EXPECT_FALSE(form.Background().Idle.Requests.StartupDavevuVode);
+        ASSERT_TRUE(manager.Execute(kShowHideDavevuVode));
+        TDoc* vodeDoc = GetDocDispatcher()->ShownDavevuVode();
+        ASSERT_NE(vodeDoc, nullptr);
+        vodeDoc->SetSelection(0, 2, 0, 6, 0);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    ASSERT_EQ(Run({File}), 0);
+    EXPECT_NE(Options().View.ViewFlags & vfDavevuVodeWindow, 0);
+    EXPECT_TRUE(DavevuVodeWindowDueAtStart());
+
+    // Second run: the idle work opens it once the documents are open, caret at its start,
+    // nothing selected; hidden before the end, it stays closed at the third start.
+    ShellManagers().ClipboardManager = {};
+    InstallClipboardManager();
+    Options().View.ViewFlags = 0; // what the settings file says counts, not what is in memory
+    bool reopened = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+        // The idle work is asked to open it (and does so with command 6400).
+        EXPECT_TRUE(form.Background().Idle.Requests.StartupDavevuVode);
+        form.Background().Idle.Requests.StartupDavevuVode = false;
+        ClipboardManager()->DavevuVodeFile = VodeFile;
+        ASSERT_TRUE(GetCommandManager().Execute(kShowHideDavevuVode));
+        TDoc* vodeDoc = GetDocDispatcher()->ShownDavevuVode();
+        ASSERT_NE(vodeDoc, nullptr);
+        reopened = true;
+        EXPECT_EQ(FirstParagraphText(*vodeDoc).substr(0, 10), "alpha beta");
+        EXPECT_FALSE(vodeDoc->HasSelection());
+        EXPECT_EQ(vodeDoc->Caret.Par, 0);
+        EXPECT_EQ(vodeDoc->Caret.Offset, 0);
+        EXPECT_EQ(GetActiveDocument(), vodeDoc);
+        // Then the idle work gives the activation back to the document the start opened.
+        const auto& activate = form.Background().Idle.Environment().ActivateDocumentAfterStart;
+        ASSERT_TRUE(activate);
+        activate();
+        ASSERT_NE(GetActiveDocument(), nullptr);
+        EXPECT_NE(GetActiveDocument(), vodeDoc);
+        EXPECT_EQ(FirstParagraphText(*GetActiveDocument()).substr(0, 10), "alpha beta");
+        ASSERT_TRUE(GetCommandManager().Execute(kShowHideDavevuVode)); // hidden again
+    };
+    ASSERT_EQ(Run({File}), 0);
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(Options().View.ViewFlags & vfDavevuVodeWindow, 0);
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+// A batch as it runs file by file: a damaged file's message goes into the summary instead of
+// a message box and the rest convert; the EPUBs of a batch go to KindleGen one at a time,
+// its failures listed in the summary; a missing converter is said once.
+
+#include "output/BatchConvert.h"
+
+#include "core/Settings.h"
+#include "engine/model/StyleSheet.h"
+#include "tests/engine/SampleDocuments.h"
+#include "ui/MessageBox.h"
+#include "ui/Tabs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+namespace fs = std::filesystem;
+
+class BatchRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        fonts_ = std::make_unique<TFontManager>();
+        tabs_ = std::make_unique<TTabManager>();
+        styles_ = std::make_unique<TStyleManager>();
+        SetFontManager(fonts_.get());
+        SetTabManager(tabs_.get());
+        SetStyleManager(styles_.get());
+    }
+    static void TearDownTestSuite() {
+        SetFontManager(nullptr);
+        SetTabManager(nullptr);
+        SetStyleManager(nullptr);
+        styles_.reset();
+        tabs_.reset();
+        fonts_.reset();
+    }
+    void SetUp() override {
+        folder_ = fs::path(VELMORAN_TEST_OUTPUT) /
+                  ("batch-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "src" / "sub");
+        SetMessageBoxService(&boxes_);
+        savedPath_ = getenv("PATH") ? getenv("PATH") : "";
+    }
+    void TearDown() override {
+        setenv("PATH", savedPath_.c_str(), 1);
+        SetMessageBoxService(nullptr);
+        fs::remove_all(folder_);
+    }
+    void Write(const std::string& relative, const std::string& bytes) {
+        std::ofstream(folder_ / "src" / relative, std::ios::binary) << bytes;
+    }
+    // A batch of every file of the source folder to the format.
+    TBatchConversion Batch(const char* format) {
+        TBatchConversion batch;
+        batch.SourceFolder = (folder_ / "src").string();
+        batch.TargetFolder = (folder_ / "out").string();
+        for (const char* extension : {"rtf", "docx"})
+            CollectBatchFiles(batch.SourceFolder, extension, true, batch.Files);
+        std::sort(batch.Files.begin(), batch.Files.end());
+        batch.FormatIndex = BatchFormatIndex(format);
+        return batch;
+    }
+    // A stand-in converter on PATH: it records its argument and fails (status 3) for a book
+    // whose name holds "bad".
+    void InstallStandInKindleGen() {
+        const fs::path bin = folder_ / "bin";
+        fs::create_directories(bin);
+        const std::string path = (bin / "kindlegen").string();
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \""
+                            << (bin / "books.txt").string()
+                            << "\"\ncase \"$1\" in *bad*) echo 'cannot read it'; exit 3;; esac\n"
+                               "exit 0\n";
+        fs::permissions(path, fs::perms::owner_all);
+        setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
+    }
+    std::string Converted() {
+        std::ifstream in(folder_ / "bin" / "books.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder_;
+    TRecordingMessageBox boxes_;
+
+private:
+    std::string savedPath_;
+    static inline std::unique_ptr<TFontManager> fonts_;
+    static inline std::unique_ptr<TTabManager> tabs_;
+    static inline std::unique_ptr<TStyleManager> styles_;
+};
+
+TEST_F(BatchRun, ADamagedFileIsListedWithTheLoadersMessageAndTheRestConvert) {
+    Write("a.rtf", "{\\rtf1\\ansi Hello\\par}");
+    Write("broken.docx", "PK\x03\x04 this is no archive at all");
+    Write("sub/c.rtf", "{\\rtf1\\ansi World\\par}");
+    TBatchConversion batch = Batch("RTF");
+    ASSERT_EQ(batch.Files.size(), 3u);
+    while (batch.Step()) {
+    }
+    EXPECT_TRUE(boxes_.Asked.empty()) << boxes_.Asked.front().Text; // no box stopped it
+    EXPECT_EQ(batch.Converted.size(), 2u);
+    ASSERT_EQ(batch.Failed.size(), 1u);
+    EXPECT_NE(batch.Failed[0].File.find("broken.docx"), std::string::npos);
+    // What the loader said names the file.
+    EXPECT_NE(batch.Failed[0].Reason.find("broken.docx"), std::string::npos)
+        << batch.Failed[0].Reason;
+    EXPECT_NE(
+        batch.Summary().find("Failed " + batch.Failed[0].File + ": " + batch.Failed[0].Reason),
+        std::string::npos);
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "a.rtf"));
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "sub" / "c.rtf"));
+}
+
+TEST_F(BatchRun, EveryEpubGoesToKindleGenAndItsFailuresJoinTheSummary) {
+    Write("good.rtf", "{\\rtf1\\ansi A good book\\par}");
+    Write("bad.rtf", "{\\rtf1\\ansi A bad book\\par}");
+    InstallStandInKindleGen();
+    TBatchConversion batch = Batch("EPUB");
+    while (batch.Step()) {
+    }
+    batch.FinishMobiEditions();
+    EXPECT_FALSE(batch.MobiPending());
+    EXPECT_EQ(batch.Converted.size(), 2u);
+    EXPECT_EQ(batch.MobiMade, 1);
+    ASSERT_EQ(batch.MobiFailed.size(), 1u);
+    const std::string bad = (folder_ / "out" / "bad.epub").string();
+    EXPECT_EQ(batch.MobiFailed[0].File, bad);
+    EXPECT_NE(batch.MobiFailed[0].Reason.find("exit status 3"), std::string::npos);
+    EXPECT_NE(batch.MobiFailed[0].Reason.find("cannot read it"), std::string::npos);
+    // Each book once, as one argument.
+    const std::string books = Converted();
+    EXPECT_NE(books.find(bad + "\n"), std::string::npos) << books;
+    EXPECT_NE(books.find((folder_ / "out" / "good.epub").string() + "\n"), std::string::npos);
+    EXPECT_EQ(std::count(books.begin(), books.end(), '\n'), 2);
+    const std::string summary = batch.Summary();
+    EXPECT_NE(summary.find("MOBI editions made: 1."), std::string::npos) << summary;
+    EXPECT_NE(summary.find("No MOBI edition of " + bad), std::string::npos) << summary;
+    EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(BatchRun, AMissingKindleGenIsSaidOnceInTheSummary) {
+    Write("one.rtf", "{\\rtf1\\ansi One\\par}");
+    Write("two.rtf", "{\\rtf1\\ansi Two\\par}");
+    setenv("PATH", "/nonexistent", 1);
+    TBatchConversion batch = Batch("EPUB");
+    while (batch.Step()) {
+    }
+    batch.FinishMobiEditions();
+    EXPECT_EQ(batch.Converted.size(), 2u);
+    EXPECT_TRUE(batch.KindleGenMissing);
+    const std::string summary = batch.Summary();
+    const size_t said = summary.find("No MOBI editions were made");
+    ASSERT_NE(said, std::string::npos) << summary;
+    EXPECT_EQ(summary.find("No MOBI editions were made", said + 1), std::string::npos);
+    EXPECT_TRUE(boxes_.Asked.empty());
+
+    // A batch to another format never asks for the converter.
+    TBatchConversion rtf = Batch("DOCX");
+    while (rtf.Step()) {
+    }
+    EXPECT_FALSE(rtf.KindleGenMissing);
+    EXPECT_EQ(rtf.Summary().find("MOBI"), std::string::npos);
+}
+
+} // namespace
+} // namespace vel
