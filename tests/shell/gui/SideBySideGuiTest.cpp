@@ -50,6 +50,13 @@ TEST_F(SideBySideGuiTest, TwoMaximisedDocumentsGoSideBySideAndBackAtTheirOldZoom
     bool ran = false;
     Setup.BeforeMainLoop = [&](TMainForm& form) {
         ran = true;
+        // The program ends whatever the checks find.
+        struct TCloseAtEnd {
+            TMainForm& Form;
+            ~TCloseAtEnd() {
+                QTimer::singleShot(0, &Form, [form = &Form] { form->close(); });
+            }
+        } closeAtEnd{form};
         form.resize(1000, 700);
         QApplication::processEvents();
         TDocDispatcher& dispatcher = *GetDocDispatcher();
@@ -58,14 +65,22 @@ TEST_F(SideBySideGuiTest, TwoMaximisedDocumentsGoSideBySideAndBackAtTheirOldZoom
         TDoc& right = *dispatcher.GetDocument(1);
         TCommandManager& manager = GetCommandManager();
         for (auto [doc, percent] : {std::pair{&left, 130}, std::pair{&right, 70}}) {
-            dispatcher.WindowHost().ActivateWindow(*doc);
             TCommandDocumentScope scope(doc);
             ASSERT_TRUE(manager.ExecuteWithParam(cmZoom, TZoomParam{static_cast<uint16_t>(percent), 0}));
-            PairWindowOf(*doc)->showMaximized();
         }
-        QApplication::processEvents();
-        ASSERT_TRUE(PairWindowOf(left)->isMaximized());
-        ASSERT_TRUE(PairWindowOf(right)->isMaximized());
+        // The area maximises the window it activates while the active one is maximised: both
+        // are maximised windows.
+        auto bothMaximised = [&] {
+            dispatcher.WindowHost().ActivateWindow(left);
+            QApplication::processEvents();
+            const bool leftMaximised = PairWindowOf(left)->isMaximized();
+            dispatcher.WindowHost().ActivateWindow(right);
+            QApplication::processEvents();
+            return leftMaximised && PairWindowOf(right)->isMaximized();
+        };
+        dispatcher.WindowHost().ActivateWindow(left);
+        PairWindowOf(left)->showMaximized();
+        ASSERT_TRUE(bothMaximised());
         Options().Internal.InternalFlags &= ~0x80000u; // left and right
         Options().Internal.InternalFlags |= 0x1000u;   // synchronised scrolling
         Options().Internal.SideBySide_Zoom = 100;
@@ -99,11 +114,11 @@ TEST_F(SideBySideGuiTest, TwoMaximisedDocumentsGoSideBySideAndBackAtTheirOldZoom
         ASSERT_TRUE(manager.Execute(cmViewSideBySide)); // "Close Side by Side" now
         QApplication::processEvents();
         EXPECT_FALSE(dispatcher.State & dsSideBySide);
-        EXPECT_TRUE(PairWindowOf(left)->isMaximized());
+        EXPECT_EQ(GetActiveDocument(), &right) << "the active document stays active";
         EXPECT_TRUE(PairWindowOf(right)->isMaximized());
+        EXPECT_TRUE(bothMaximised());
         EXPECT_EQ(left.Zoom, 130);
         EXPECT_EQ(right.Zoom, 70);
-        QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     const std::vector<std::string> args{"-dss", File, Second};
     InitializeUtils(ExecutableFile(), args);
