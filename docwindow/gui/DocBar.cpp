@@ -192,9 +192,8 @@ TDocBar::TDocBar(QWidget* parent) : QWidget(parent) {
     });
 }
 
-TDocBar::~TDocBar() {
-    if (slot_) slot_->removeEventFilter(this);
-}
+// The slot forgets the bar's event filter by itself.
+TDocBar::~TDocBar() = default;
 
 int32_t TDocBar::Position() const {
     if (overflow_) return dbpEmbedded;
@@ -324,17 +323,28 @@ void TDocBar::SetActiveDocument(TDoc* document, bool scrollToActive) {
 
 // ---- inside the tool band ----
 
-void TDocBar::Embed(QWidget& slot, const TEmbeddedDocBarPlace& place) {
+void TDocBar::Embed(QWidget& slot, const TEmbeddedDocBarPlace& place, bool shown) {
     place_ = place;
+    embeddedShown_ = shown;
     if (slot_ != &slot) {
         if (slot_) slot_->removeEventFilter(this);
         slot_ = &slot;
-        setParent(&slot);
+        // Beside the slot rather than in it: the slot's own controls come and go with its
+        // settings, and so would the bar.
+        setParent(slot.parentWidget());
         slot.installEventFilter(this);
     }
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setGeometry(3, 3, std::max(1, slot.width() - 6), std::max(1, slot.height() - 6));
+    FollowSlot();
+}
+
+void TDocBar::FollowSlot() {
+    if (!slot_) return;
+    const QRect r = slot_->geometry();
+    setGeometry(r.x() + 3, r.y() + 3, std::max(1, r.width() - 6), std::max(1, r.height() - 6));
+    setVisible(embeddedShown_ && !slot_->isHidden());
+    raise();
 }
 
 void TDocBar::Unembed() {
@@ -417,8 +427,11 @@ void TDocBar::CloseOverflowWhenLeft() {
 }
 
 bool TDocBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == slot_ && event->type() == QEvent::Resize && slot_) {
-        setGeometry(3, 3, std::max(1, slot_->width() - 6), std::max(1, slot_->height() - 6));
+    const QEvent::Type type = event->type();
+    if (watched == slot_ && slot_ &&
+        (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show ||
+         type == QEvent::Hide)) {
+        FollowSlot();
     } else if (watched == overflowWindow_ && event->type() == QEvent::Leave) {
         CloseOverflowWhenLeft();
     }

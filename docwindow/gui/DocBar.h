@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -103,9 +104,10 @@ public:
     void ScrollClick(int32_t tag);
 
     // ---- inside the tool band ----
-    // The bar goes inside the tool band's slot (its border left free) with the band's
-    // measures; the documents it has no room for go to its overflow bar.
-    void Embed(QWidget& slot, const TEmbeddedDocBarPlace& place);
+    // The bar covers the tool band's slot (its border left free), shown while the slot shows
+    // and `shown` asks for it, with the band's measures; the documents it has no room for go
+    // to its overflow bar.
+    void Embed(QWidget& slot, const TEmbeddedDocBarPlace& place, bool shown);
     // The bar leaves the tool band (the main window places it along an edge).
     void Unembed();
     // The overflow bar, in a window of its own below this bar; nullptr until needed.
@@ -152,13 +154,16 @@ private:
     // The overflow bar's window, made on first need.
     TDocBar& Partner();
     void PlaceOverflowWindow();
+    // Inside the tool band: over the slot, and shown with it.
+    void FollowSlot();
     // The overflow window closes shortly after the pointer left the bar and the window.
     void CloseOverflowWhenLeft();
 
     std::vector<TDocBarButton*> buttons_;
     int32_t firstIndex_ = 0; // the place in the open list of this bar's first document
     // Inside the tool band: the slot, its measures, and the overflow bar with its window.
-    QWidget* slot_ = nullptr;
+    QPointer<QWidget> slot_;
+    bool embeddedShown_ = false;
     TEmbeddedDocBarPlace place_;
     int32_t perRow_ = 1;
     int32_t beyond_ = 0; // documents without a button in this bar or its partner

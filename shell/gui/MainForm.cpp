@@ -189,8 +189,7 @@ void TMainForm::UpdateDocBar() {
         place.ToolButtonHeight = ToolbarLook().Metrics.ButtonStep;
         place.Spacing = ToolbarLook().Metrics.Gap;
         place.ToolbarsOnTop = GetToolbarPosition(Options()) == 0;
-        bar->Embed(*slot, place);
-        bar->setVisible(shown);
+        bar->Embed(*slot, place, shown);
         bar->Rebuild();
         return;
     }

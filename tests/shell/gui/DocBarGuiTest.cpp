@@ -180,7 +180,7 @@ TEST_F(DocBarGuiTest, ThePositionCommandsPlaceTheBarAroundTheDocuments) {
     });
 }
 
-// Embedded in the tool band the bar sits in the document bar's slot; a slot too narrow for
+// Embedded in the tool band the bar covers the document bar's slot; a slot too narrow for
 // both buttons leaves the second to the overflow bar, whose button activates its document.
 TEST_F(DocBarGuiTest, EmbeddedInTheToolBandTheButtonsThatDoNotFitGoToTheOverflowBar) {
     InstallToolbarManager(); // the band's bars and their settings
@@ -192,7 +192,7 @@ TEST_F(DocBarGuiTest, EmbeddedInTheToolBandTheButtonsThatDoNotFitGoToTheOverflow
         QApplication::processEvents();
         auto* band = static_cast<TCommandBarBand*>(form.Band);
         QWidget* slot = band->Bars[TOOLBAR_DOCUMENT_BAR];
-        ASSERT_EQ(bar.parentWidget(), slot);
+        ASSERT_EQ(bar.parentWidget(), band);
         ASSERT_EQ(bar.Position(), dbpEmbedded);
         // The band scrolls to its last bar, the document bar.
         band->FirstIndex = TOOLBAR_DOCUMENT_BAR;
@@ -200,7 +200,8 @@ TEST_F(DocBarGuiTest, EmbeddedInTheToolBandTheButtonsThatDoNotFitGoToTheOverflow
         ASSERT_TRUE(slot->isVisible()) << "the band shows the document bar's slot";
         slot->resize(250, slot->height());
         bar.Rebuild();
-        EXPECT_EQ(bar.geometry(), QRect(3, 3, 244, slot->height() - 6));
+        EXPECT_EQ(bar.geometry(), slot->geometry().adjusted(3, 3, -3, -3));
+        EXPECT_TRUE(bar.isVisible());
         EXPECT_EQ(Names(bar), "first|second") << "two columns of 120 pixels";
 
         slot->resize(200, slot->height());
@@ -226,7 +227,7 @@ TEST_F(DocBarGuiTest, EmbeddedInTheToolBandTheButtonsThatDoNotFitGoToTheOverflow
         // Back to the top: the bar leaves the band and its overflow closes.
         ASSERT_TRUE(GetCommandManager().Execute(6121));
         QApplication::processEvents();
-        EXPECT_NE(bar.parentWidget(), slot);
+        EXPECT_NE(bar.parentWidget(), band);
         EXPECT_FALSE(bar.OverflowOpen());
         EXPECT_EQ(bar.ButtonCount(), 2);
     });
