@@ -144,6 +144,27 @@ TDocBarLayout ArrangeDocBar(const TDocBarLayoutInput& input, const TDocBarMetric
     return out;
 }
 
+TEmbeddedDocBarSplit SplitEmbeddedDocBar(const TEmbeddedDocBarInput& in, const TDocBarMetrics& m) {
+    TEmbeddedDocBarSplit out;
+    const int32_t count = std::max(0, in.Count);
+    out.PerRow = std::max(1, in.Width / std::max(1, m.EmbeddedColumn));
+    out.Shown = std::min(std::max(1, in.Rows) * out.PerRow, count);
+    const int32_t rest = count - out.Shown;
+    out.OverflowPerRow = out.PerRow;
+    out.OverflowWidth = in.Width;
+    if (rest == 0) return out;
+    // A narrow bar beside the documents gets a wider overflow bar when many are left.
+    if (!in.ToolbarsOnTop && rest >= 2 * out.Shown && in.Width < in.ScreenWidth / 3) {
+        out.OverflowPerRow *= 2;
+        out.OverflowWidth *= 2;
+    }
+    const int32_t rowLimit = std::min(
+        15, std::max(1, in.ScreenHeight / 2 / std::max(1, in.ToolButtonHeight + in.Spacing)));
+    out.Overflow = std::min(rest, rowLimit * out.OverflowPerRow);
+    out.Beyond = rest - out.Overflow;
+    return out;
+}
+
 int32_t ScrollDocBar(const TDocBarLayoutInput& input, const TDocBarLayout& layout, int32_t tag) {
     const bool side = input.Position == dbpLeft || input.Position == dbpRight;
     const int32_t page = side ? layout.PerRow : std::clamp(input.Rows, 1, 5) * layout.PerRow;

@@ -78,6 +78,25 @@ struct TDocBarLayout {
 };
 
 TDocBarLayout ArrangeDocBar(const TDocBarLayoutInput& input, const TDocBarMetrics& m);
+// How the documents share the bar inside the tool band and its overflow bar below it.
+struct TEmbeddedDocBarInput {
+    int32_t Count = 0;     // open documents
+    int32_t Width = 0;     // the bar's width (the tool band's slot less its border)
+    int32_t Rows = 1;      // the rows the toolbar settings give the slot
+    bool ToolbarsOnTop = true;
+    int32_t ScreenWidth = 1920, ScreenHeight = 1080;
+    int32_t ToolButtonHeight = 22, Spacing = 2;
+};
+struct TEmbeddedDocBarSplit {
+    int32_t PerRow = 1;     // buttons a row in the bar
+    int32_t Shown = 0;      // the first documents, in the bar
+    int32_t Overflow = 0;   // the next ones, in the overflow bar
+    int32_t OverflowPerRow = 1, OverflowWidth = 0;
+    int32_t Beyond = 0;     // documents in neither (the overflow bar's "More..." reaches them)
+};
+TEmbeddedDocBarSplit SplitEmbeddedDocBar(const TEmbeddedDocBarInput& input,
+                                         const TDocBarMetrics& m);
+
 // An arrow's click: a page less one button further (tag -1 back, +1 forward).
 int32_t ScrollDocBar(const TDocBarLayoutInput& input, const TDocBarLayout& layout, int32_t tag);
 

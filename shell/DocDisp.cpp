@@ -1,6 +1,7 @@
 #include "shell/DocDisp.h"
 
 #include "core/CommandLine.h"
+#include "core/DroppedFiles.h"
 #include "core/ConstTables.h"
 #include "core/Encrypt.h"
 #include "core/Languages.h"
@@ -357,7 +358,9 @@ void TDocDispatcher::CloseQuietly(TDoc* document) {
 
 // FindSafeCopies and OpenAtStartup: shell/Startup.cpp.
 
-void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& files, int32_t mode) {
+void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& dropped, int32_t mode) {
+    // Links stand for their targets; an internet shortcut inserted gives its address.
+    const std::vector<std::string> files = GetDroppedFileNames(dropped, mode);
     if (mode == 0) {
         for (const std::string& file : files)
             OpenPath(file);
@@ -420,18 +423,7 @@ int32_t TDocDispatcher::CompareDocumentNames(const TDoc& a, const TDoc& b) {
     return a.Serial < b.Serial ? -1 : 1;
 }
 
-// ---------------------------------------------------------------------------------------
-// Side by side
-
-void TDocDispatcher::StartSideBySide(TDoc& left, TDoc& right) {
-    SideBySide_ = {&left, &right};
-    State |= dsSideBySide;
-}
-
-void TDocDispatcher::EndSideBySide() {
-    SideBySide_ = {};
-    State &= static_cast<uint16_t>(~dsSideBySide);
-}
+// Side by side and the order of the list: shell/SideBySide.cpp.
 
 // ---------------------------------------------------------------------------------------
 // Per-file data

@@ -91,6 +91,23 @@ struct TWritingStats {
     int32_t Day = 0; // day stamp of the last use
 };
 
+// A window's rectangle in the main window's document area.
+struct TWindowRect {
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    bool Empty() const { return Width <= 0 || Height <= 0; }
+    bool operator==(const TWindowRect&) const = default;
+};
+// Window states as the windows count them.
+enum TWindowState : int32_t { wsNormal = 0, wsMinimised = 1, wsMaximised = 2 };
+struct TWindowPlacement {
+    int32_t State = wsNormal;
+    TWindowRect Normal; // where the window stands when it is normal
+};
+
+// Where two documents stand side by side in a document area of width x height: left and
+// right halves, or with `stacked` one above the other. The area is 4 pixels smaller first.
+std::array<TWindowRect, 2> SideBySideRects(int32_t width, int32_t height, bool stacked);
+
 // What the dispatcher asks of the document windows and of the main window. The base answers
 // as though there were no windows: nothing is shown or maximised.
 class TDocWindowHost {
@@ -113,6 +130,18 @@ public:
     // The document is about to be freed: its window lets go of it and goes (at once with
     // atOnce, else through the event queue).
     virtual void CloseWindow(TDoc&, bool /*atOnce*/) {}
+
+    // ---- side by side ----
+    // The window's state and the rectangle it takes when normal (an empty rectangle when it
+    // has no window).
+    virtual TWindowPlacement GetPlacement(const TDoc&) const { return {}; }
+    // Gives the window a state and, when the rectangle is not empty, its normal rectangle.
+    virtual void SetPlacement(TDoc&, const TWindowPlacement&) {}
+    // The size of the main window's document area; 0 x 0 without windows.
+    virtual TWindowRect DocumentAreaSize() const { return {}; }
+    virtual void BringToFront(TDoc&) {}
+    // Scrolls the document's view vertically to y (the windows move their pixels too).
+    virtual void ScrollVertically(TDoc& document, int32_t y);
 };
 
 class TDocDispatcher {
@@ -173,7 +202,9 @@ public:
     virtual void OpenAtStartup();
     // Prints every open document in list order (printing from the command line).
     void PrintOpenDocuments();
-    // Mode 0 opens each file.
+    // Files dropped or pasted (their names go through GetDroppedFileNames first): mode 0
+    // opens each file, mode 1 inserts each at the caret of the command document (a new one
+    // when none is open), all in one undo step.
     virtual void HandleDroppedFiles(const std::vector<std::string>& files, int32_t mode);
     // False while the active document is in a state that forbids opening another (a mouse
     // operation in progress).
@@ -191,8 +222,19 @@ public:
     // ---- side by side ----
     TDoc* SideBySideLeft() const { return SideBySide_[0]; }
     TDoc* SideBySideRight() const { return SideBySide_[1]; }
-    void StartSideBySide(TDoc& left, TDoc& right);
-    void EndSideBySide();
+    // Shows the two documents in two halves of the document area (left and right, or one
+    // above the other when "SideBySide_Orientation" is off) with the side-by-side zoom; the
+    // first time their window states and zooms are kept. Called again it re-arranges them.
+    // Both nullptr ends the arrangement: the documents still open get their windows and
+    // zooms back.
+    void ViewSideBySide(TDoc* first, TDoc* second);
+    void StartSideBySide(TDoc& left, TDoc& right) { ViewSideBySide(&left, &right); }
+    void EndSideBySide() { ViewSideBySide(nullptr, nullptr); }
+    // The two sides change places, with what was kept of each.
+    void SwapSideBySide();
+    // The document's place in the list moves to `to` (the order of the Window menu, of
+    // Ctrl+Tab and of the document bar). False when it is not open or `to` is out of range.
+    bool MoveDocument(TDoc* document, int32_t to);
 
     // ---- per-file data kept in the settings ----
     std::optional<TWritingStats> FindWritingData(const std::string& path) const;
@@ -248,6 +290,13 @@ private:
     // The Davevu Vode's document while it stands in Documents_: never freed from there.
     TDoc* BorrowedDavevuVode_ = nullptr;
     std::array<TDoc*, 2> SideBySide_{};
+    // What side by side keeps of both windows to give back at its end.
+    struct TSideBySideSaved {
+        bool Saved = false;
+        std::array<TWindowPlacement, 2> Placement{};
+        std::array<int32_t, 2> Zoom{100, 100};
+        std::array<uint8_t, 2> ZoomKind{};
+    } SideBySideSaved_;
     std::string PasswordPath_, Password_; // Password_ enciphered
     std::unique_ptr<TDocWindowHost> WindowHost_;
 };

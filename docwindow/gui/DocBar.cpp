@@ -7,10 +7,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -25,6 +27,9 @@ constexpr uint16_t kDocBarSorted = 0x400;
 constexpr int32_t kDragStart = 5;
 constexpr uint32_t kDragAndDropOption = 0x1;
 constexpr int32_t kDragOverDelayMs = 1000;
+constexpr int32_t kOverflowDelayMs = 500;
+constexpr int32_t kOverflowCloseMs = 200;
+constexpr int32_t kActivateDocumentCommand = 90100; // "More..."
 
 Qt::DropAction DocBarDropAction(const QDropEvent& event) {
     const bool copy = event.modifiers() == Qt::ControlModifier;
@@ -187,9 +192,14 @@ TDocBar::TDocBar(QWidget* parent) : QWidget(parent) {
     });
 }
 
+// The slot forgets the bar's event filter by itself.
+TDocBar::~TDocBar() = default;
+
 int32_t TDocBar::Position() const {
+    if (overflow_) return dbpEmbedded;
     const int32_t position = Options().View.DocBarAlign;
-    // Inside the tool band the bar keeps its own place at the top of the window.
+    // Until the main window puts it inside the tool band the bar stands at the top.
+    if (position == dbpEmbedded) return slot_ ? dbpEmbedded : dbpTop;
     return position >= dbpTop && position <= dbpRight ? position : dbpTop;
 }
 
@@ -220,37 +230,212 @@ int32_t TDocBar::IndexOfDocument(const TDoc* document) const {
 }
 
 void TDocBar::Rebuild() {
+    if (overflow_) return; // its main bar makes its buttons
     std::vector<TDoc*> open = Host.Documents ? Host.Documents() : std::vector<TDoc*>{};
-    // The user's order first, then documents opened since, in the dispatcher's order.
-    std::vector<TDoc*> ordered;
-    for (TDoc* doc : order_)
-        if (std::find(open.begin(), open.end(), doc) != open.end()) ordered.push_back(doc);
-    for (TDoc* doc : open)
-        if (std::find(ordered.begin(), ordered.end(), doc) == ordered.end()) ordered.push_back(doc);
-    if (Sorted())
-        std::stable_sort(ordered.begin(), ordered.end(), [](const TDoc* a, const TDoc* b) {
+    // Sorted buttons sort the open list itself: the Window menu shows the same order.
+    if (Sorted() && Host.Move) {
+        std::vector<TDoc*> sorted = open;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const TDoc* a, const TDoc* b) {
             return DocBarDisplayName(*a).compare(DocBarDisplayName(*b), Qt::CaseInsensitive) < 0;
         });
-    order_ = ordered;
+        if (sorted != open) {
+            for (size_t i = 0; i < sorted.size(); ++i)
+                Host.Move(*sorted[i], static_cast<int32_t>(i));
+            open = Host.Documents();
+        }
+    }
     hot_ = nullptr;
     closeGlyph_->hide();
-    for (TDocBarButton* button : buttons_)
-        button->deleteLater(), button->hide();
-    buttons_.clear();
-    for (TDoc* doc : order_) {
-        auto* button = new TDocBarButton(*this, doc, DocBarDisplayName(*doc),
-                                         QString::fromStdString(doc->FileName));
-        button->setCheckable(true);
-        buttons_.push_back(button);
+    if (Position() == dbpEmbedded) {
+        RebuildEmbedded(open);
+    } else {
+        MakeButtons(open, 0);
+        if (partner_) {
+            CloseOverflow();
+            partner_->MakeButtons({}, 0);
+        }
     }
     SetActiveDocument(Host.Active ? Host.Active() : nullptr, true);
     updateGeometry();
     update();
 }
 
+void TDocBar::MakeButtons(const std::vector<TDoc*>& documents, int32_t first) {
+    firstIndex_ = first;
+    hot_ = nullptr;
+    closeGlyph_->hide();
+    for (TDocBarButton* button : buttons_)
+        button->deleteLater(), button->hide();
+    buttons_.clear();
+    for (TDoc* doc : documents) {
+        auto* button = new TDocBarButton(*this, doc, DocBarDisplayName(*doc),
+                                         QString::fromStdString(doc->FileName));
+        button->setCheckable(true);
+        buttons_.push_back(button);
+    }
+}
+
+void TDocBar::RebuildEmbedded(const std::vector<TDoc*>& open) {
+    TEmbeddedDocBarInput in;
+    in.Count = static_cast<int32_t>(open.size());
+    in.Width = width();
+    in.Rows = place_.Rows;
+    in.ToolbarsOnTop = place_.ToolbarsOnTop;
+    if (const QScreen* display = screen()) {
+        in.ScreenWidth = display->geometry().width();
+        in.ScreenHeight = display->geometry().height();
+    }
+    in.ToolButtonHeight = place_.ToolButtonHeight;
+    in.Spacing = place_.Spacing;
+    const TEmbeddedDocBarSplit split = SplitEmbeddedDocBar(in, DocBarMetrics());
+    perRow_ = split.PerRow;
+    beyond_ = 0;
+    const auto begin = open.begin();
+    MakeButtons({begin, begin + split.Shown}, 0);
+    if (split.Overflow == 0) {
+        if (partner_) {
+            CloseOverflow();
+            partner_->MakeButtons({}, 0);
+        }
+        return;
+    }
+    TDocBar& partner = Partner();
+    partner.place_ = place_;
+    partner.perRow_ = split.OverflowPerRow;
+    partner.beyond_ = split.Beyond;
+    partner.MakeButtons({begin + split.Shown, begin + split.Shown + split.Overflow}, split.Shown);
+    TDocBarLayoutInput size = partner.LayoutInput();
+    size.Width = split.OverflowWidth;
+    const int32_t height = std::max(1, ArrangeDocBar(size, DocBarMetrics()).Height);
+    partner.setGeometry(0, 0, split.OverflowWidth, height);
+    overflowWindow_->resize(split.OverflowWidth, height);
+    if (OverflowOpen()) PlaceOverflowWindow();
+}
+
 void TDocBar::SetActiveDocument(TDoc* document, bool scrollToActive) {
     activeIndex_ = IndexOfDocument(document);
     Arrange(scrollToActive);
+    if (partner_ && !overflow_) {
+        partner_->activeIndex_ = partner_->IndexOfDocument(document);
+        partner_->Arrange(false);
+    }
+}
+
+// ---- inside the tool band ----
+
+void TDocBar::Embed(QWidget& slot, const TEmbeddedDocBarPlace& place, bool shown) {
+    place_ = place;
+    embeddedShown_ = shown;
+    if (slot_ != &slot) {
+        if (slot_) slot_->removeEventFilter(this);
+        slot_ = &slot;
+        // Beside the slot rather than in it: the slot's own controls come and go with its
+        // settings, and so would the bar.
+        setParent(slot.parentWidget());
+        slot.installEventFilter(this);
+    }
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    FollowSlot();
+}
+
+void TDocBar::FollowSlot() {
+    if (!slot_) return;
+    const QRect r = slot_->geometry();
+    setGeometry(r.x() + 3, r.y() + 3, std::max(1, r.width() - 6), std::max(1, r.height() - 6));
+    setVisible(embeddedShown_ && !slot_->isHidden());
+    raise();
+}
+
+void TDocBar::Unembed() {
+    if (!slot_) return;
+    slot_->removeEventFilter(this);
+    slot_ = nullptr;
+    CloseOverflow();
+}
+
+TDocBar& TDocBar::Partner() {
+    if (partner_) return *partner_;
+    overflowWindow_ = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint |
+                                           Qt::WindowDoesNotAcceptFocus);
+    overflowWindow_->setObjectName("DocBarOverflow");
+    overflowWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+    overflowWindow_->installEventFilter(this);
+    partner_ = new TDocBar(overflowWindow_);
+    partner_->setObjectName("DocBarOverflowBar");
+    partner_->overflow_ = true;
+    partner_->partner_ = this;
+    partner_->Host = Host;
+    auto* more = new QToolButton(partner_);
+    more->setObjectName("DocBarMore");
+    more->setText(QStringLiteral("More..."));
+    more->setAutoRaise(true);
+    more->hide();
+    connect(more, &QToolButton::clicked, this, [this] {
+        CloseOverflow();
+        if (Host.Execute) Host.Execute(kActivateDocumentCommand);
+    });
+    partner_->more_ = more;
+    return *partner_;
+}
+
+bool TDocBar::OverflowOpen() const {
+    return overflowWindow_ && overflowWindow_->isVisible();
+}
+
+void TDocBar::PlaceOverflowWindow() {
+    // Below the bar on a band at the top, else beside it.
+    const QPoint at = place_.ToolbarsOnTop ? mapToGlobal(QPoint(0, height() + 3))
+                                           : mapToGlobal(QPoint(width() + 3, 0));
+    overflowWindow_->move(at);
+}
+
+void TDocBar::OpenOverflow() {
+    if (overflow_ || !partner_ || partner_->ButtonCount() == 0 || !isVisible()) return;
+    PlaceOverflowWindow();
+    overflowWindow_->show();
+    overflowWindow_->raise();
+    partner_->show();
+    partner_->Arrange(false);
+}
+
+void TDocBar::CloseOverflow() {
+    if (overflowTimer_) overflowTimer_->stop();
+    if (overflowWindow_) overflowWindow_->hide();
+}
+
+void TDocBar::enterEvent(QEnterEvent*) {
+    // The pointer resting on the bar half a second opens the overflow window.
+    if (overflow_ || !partner_ || partner_->ButtonCount() == 0 || OverflowOpen()) return;
+    if (!overflowTimer_) {
+        overflowTimer_ = new QTimer(this);
+        overflowTimer_->setSingleShot(true);
+        overflowTimer_->setInterval(kOverflowDelayMs);
+        connect(overflowTimer_, &QTimer::timeout, this, [this] {
+            if (underMouse()) OpenOverflow();
+        });
+    }
+    overflowTimer_->start();
+}
+
+void TDocBar::CloseOverflowWhenLeft() {
+    if (overflow_ || !OverflowOpen()) return;
+    QTimer::singleShot(kOverflowCloseMs, this, [this] {
+        if (!underMouse() && !overflowWindow_->underMouse() && !QWidget::mouseGrabber())
+            CloseOverflow();
+    });
+}
+
+bool TDocBar::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == slot_ && slot_ &&
+        (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show ||
+         type == QEvent::Hide)) {
+        FollowSlot();
+    } else if (watched == overflowWindow_ && event->type() == QEvent::Leave) {
+        CloseOverflowWhenLeft();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TDocBarLayoutInput TDocBar::LayoutInput() const {
@@ -262,6 +447,14 @@ TDocBarLayoutInput TDocBar::LayoutInput() const {
     input.Active = activeIndex_;
     input.FirstVisible = firstVisible_;
     input.Rows = Rows();
+    if (input.Position == dbpEmbedded) {
+        input.PerRow = perRow_;
+        input.ToolButtonHeight = place_.ToolButtonHeight;
+        input.Spacing = place_.Spacing;
+        input.Overflow = overflow_;
+        input.ToolbarsOnTop = place_.ToolbarsOnTop;
+        input.DocumentsBeyond = beyond_;
+    }
     return input;
 }
 
@@ -293,6 +486,11 @@ void TDocBar::Arrange(bool scrollToActive) {
         button->FitCaption(r.Width);
         button->show();
     }
+    if (more_) {
+        more_->setVisible(layout_.More);
+        const TDocBarRect& r = layout_.MoreRect;
+        if (layout_.More) more_->setGeometry(r.X, r.Y, std::max(1, width() - 2 * r.X), r.Height);
+    }
     if (hot_ && !hot_->isVisible()) hot_ = nullptr, closeGlyph_->hide();
 }
 
@@ -304,6 +502,7 @@ void TDocBar::ScrollClick(int32_t tag) {
 QSize TDocBar::sizeHint() const {
     const TDocBarMetrics& m = DocBarMetrics();
     const int32_t position = Position();
+    if (position == dbpEmbedded) return size();
     if (position == dbpLeft || position == dbpRight) {
         const int32_t width = Options().View.DocBarWidth;
         return QSize(width > 0 ? width : 170, 0);
@@ -312,13 +511,18 @@ QSize TDocBar::sizeHint() const {
 }
 
 void TDocBar::resizeEvent(QResizeEvent*) {
+    // Inside the tool band another width may give another count of buttons a row.
+    if (Position() == dbpEmbedded && !overflow_ &&
+        std::max(1, width() / std::max(1, DocBarMetrics().EmbeddedColumn)) != perRow_)
+        QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
     Arrange(false);
 }
 
 void TDocBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.fillRect(QRect(0, 0, width(), 1), palette().color(QPalette::Mid));
+    if (Position() != dbpEmbedded)
+        painter.fillRect(QRect(0, 0, width(), 1), palette().color(QPalette::Mid));
     if (mark_.x() < 0) return;
     // The insertion mark of a button drag, with short caps at both ends.
     const int32_t h = DocBarMetrics().RowHeight, w = layout_.ButtonWidth;
@@ -364,11 +568,11 @@ void TDocBar::DragEnded(TDocBarButton& button, const QPoint& at) {
         const int32_t from = IndexOfDocument(doc);
         const int32_t to = DocBarDropIndex(from, slot.Index, Sorted());
         if (from < 0 || to < 0) return;
-        order_.erase(order_.begin() + from);
-        order_.insert(order_.begin() + to, doc);
+        // The document moves in the open list; the buttons follow it.
+        if (Host.Move) Host.Move(*doc, firstIndex_ + to);
         // The button goes on being used by the mouse handling: the bar is made again later.
-        QMetaObject::invokeMethod(
-            this, [this] { Rebuild(); }, Qt::QueuedConnection);
+        TDocBar* main = overflow_ && partner_ ? partner_ : this;
+        QMetaObject::invokeMethod(main, [main] { main->Rebuild(); }, Qt::QueuedConnection);
         auto* moved = buttons_[static_cast<size_t>(from)];
         buttons_.erase(buttons_.begin() + from);
         buttons_.insert(buttons_.begin() + to, moved);
@@ -401,6 +605,11 @@ void TDocBar::CloseHotDocument() {
 }
 
 void TDocBar::leaveEvent(QEvent*) {
+    if (overflowTimer_) overflowTimer_->stop();
+    if (overflow_ && partner_)
+        partner_->CloseOverflowWhenLeft();
+    else
+        CloseOverflowWhenLeft();
     if (hot_ && !closeGlyph_->underMouse()) {
         hot_->update();
         hot_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -31,6 +32,17 @@ struct TDocBarHost {
     std::function<void(TDoc&)> Save;
     // Files dropped on the bar (they open).
     std::function<void(const std::vector<std::string>&)> OpenFiles;
+    // The document moves to that place of the open list (the buttons follow the list).
+    std::function<void(TDoc&, int32_t)> Move;
+    // Runs a command ("More..." runs "Activate document").
+    std::function<void(int32_t)> Execute;
+};
+
+// The bar's measures inside the tool band, from the toolbar settings.
+struct TEmbeddedDocBarPlace {
+    int32_t Rows = 1;
+    int32_t ToolButtonHeight = 22, Spacing = 2;
+    bool ToolbarsOnTop = true;
 };
 
 class TDocBarButton : public QAbstractButton {
@@ -62,6 +74,7 @@ private:
 class TDocBar : public QWidget {
 public:
     explicit TDocBar(QWidget* parent);
+    ~TDocBar() override;
 
     TDocBarHost Host;
 
@@ -90,6 +103,23 @@ public:
     int32_t FirstVisible() const { return firstVisible_; }
     void ScrollClick(int32_t tag);
 
+    // ---- inside the tool band ----
+    // The bar covers the tool band's slot (its border left free), shown while the slot shows
+    // and `shown` asks for it, with the band's measures; the documents it has no room for go
+    // to its overflow bar.
+    void Embed(QWidget& slot, const TEmbeddedDocBarPlace& place, bool shown);
+    // The bar leaves the tool band (the main window places it along an edge).
+    void Unembed();
+    // The overflow bar, in a window of its own below this bar; nullptr until needed.
+    TDocBar* OverflowBar() const { return partner_; }
+    bool IsOverflowBar() const { return overflow_; }
+    // Shows or hides the overflow window (it opens when the pointer rests on the bar).
+    void OpenOverflow();
+    void CloseOverflow();
+    bool OverflowOpen() const;
+    // The overflow bar's "More..." button (hidden when every document has a button).
+    QAbstractButton* MoreButton() const { return more_; }
+
     // The button drags (points in the bar's coordinates).
     void DragMoved(TDocBarButton& button, const QPoint& at);
     void DragEnded(TDocBarButton& button, const QPoint& at);
@@ -106,6 +136,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -116,8 +148,30 @@ private:
     bool NearInnerEdge(int32_t y) const;
     TDoc* DocumentAt(const QPoint& at) const;
 
+    // Makes the buttons for the documents; `first` is the place of the first in the list.
+    void MakeButtons(const std::vector<TDoc*>& documents, int32_t first);
+    void RebuildEmbedded(const std::vector<TDoc*>& open);
+    // The overflow bar's window, made on first need.
+    TDocBar& Partner();
+    void PlaceOverflowWindow();
+    // Inside the tool band: over the slot, and shown with it.
+    void FollowSlot();
+    // The overflow window closes shortly after the pointer left the bar and the window.
+    void CloseOverflowWhenLeft();
+
     std::vector<TDocBarButton*> buttons_;
-    std::vector<TDoc*> order_; // the order the user gave the buttons
+    int32_t firstIndex_ = 0; // the place in the open list of this bar's first document
+    // Inside the tool band: the slot, its measures, and the overflow bar with its window.
+    QPointer<QWidget> slot_;
+    bool embeddedShown_ = false;
+    TEmbeddedDocBarPlace place_;
+    int32_t perRow_ = 1;
+    int32_t beyond_ = 0; // documents without a button in this bar or its partner
+    bool overflow_ = false;
+    TDocBar* partner_ = nullptr;
+    QWidget* overflowWindow_ = nullptr;
+    QToolButton* more_ = nullptr;
+    QTimer* overflowTimer_ = nullptr;
     QToolButton* back_ = nullptr;
     QToolButton* forward_ = nullptr;
     QToolButton* closeGlyph_ = nullptr;

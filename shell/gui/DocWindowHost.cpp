@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <filesystem>
@@ -58,10 +59,21 @@ bool TDocAreaHost::CycleWindows(uint8_t virtualKey, uint8_t modifiers) {
     if ((virtualKey != VK_TAB && virtualKey != VK_F1 + 5) || (modifiers & ~hkShift) != hkCtrl)
         return false;
     if (area_.subWindowList().size() < 2) return true;
-    if (modifiers & hkShift)
-        area_.activatePreviousSubWindow();
-    else
-        area_.activateNextSubWindow();
+    // In the order of the dispatcher's list, which is the document bar's and the Window
+    // menu's.
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    const int32_t count = dispatcher ? dispatcher->DocumentCount() : 0;
+    int32_t current = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (IsActiveWindow(*dispatcher->GetDocument(i))) current = i;
+    const int32_t step = (modifiers & hkShift) ? count - 1 : 1;
+    for (int32_t k = 1; k < count; ++k) {
+        TDoc* next = dispatcher->GetDocument((current + k * step) % count);
+        if (SubWindowOf(*next)) {
+            ActivateWindow(*next);
+            break;
+        }
+    }
     if (QMdiSubWindow* active = area_.activeSubWindow())
         if (auto* form = dynamic_cast<TDocForm*>(active->widget()))
             form->View()->setFocus(Qt::TabFocusReason);
@@ -108,6 +120,11 @@ void TDocAreaHost::ShowWindow(TDoc& doc, bool maximise) {
     if (area_.subWindowList().isEmpty()) cascade_.Reset();
     auto* form = new TDocForm(doc);
     form->setWindowTitle(WindowCaption(doc));
+    QObject::connect(form->VerScrlBar95, &QScrollBar::valueChanged, form, [form] {
+        TDocDispatcher* dispatcher = GetDocDispatcher();
+        auto* host = dispatcher ? dynamic_cast<TDocAreaHost*>(&dispatcher->WindowHost()) : nullptr;
+        if (host && form->FDoc) host->FollowScrolling(*form->FDoc);
+    });
     QMdiSubWindow* sub = area_.addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setMinimumSize(kDocFormMinimumSize, kDocFormMinimumSize);

@@ -42,6 +42,16 @@ public:
     bool ApplicationTerminating() const override;
     void CloseWindow(TDoc& doc, bool atOnce) override;
 
+    // ---- side by side (SideBySideWindows.cpp) ----
+    TWindowPlacement GetPlacement(const TDoc& doc) const override;
+    void SetPlacement(TDoc& doc, const TWindowPlacement& placement) override;
+    TWindowRect DocumentAreaSize() const override;
+    void BringToFront(TDoc& doc) override;
+    void ScrollVertically(TDoc& doc, int32_t y) override;
+    // The window's vertical scrolling moves the other document of the pair when
+    // synchronised scrolling is on.
+    void FollowScrolling(TDoc& doc);
+
     // TDocFormServices
     bool ExecuteCommand(int32_t id) override;
     bool ExecuteCommandWithParam(int32_t id, const std::any& param) override;
@@ -102,6 +112,7 @@ private:
     QMdiArea& area_;
     TCascadePlacement cascade_;
     QMetaObject::Connection activation_;
+    bool followingScroll_ = false;
 };
 
 // Makes the host for the main window's document area, installs it as the dispatcher's window

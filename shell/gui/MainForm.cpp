@@ -21,6 +21,9 @@
 #include "shell/SaveCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarSettings.h"
+#include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandMenus.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/Idle.h"
@@ -154,6 +157,10 @@ TDocBar* TMainForm::MakeDocumentBar(QWidget* parent) {
         if (TDocDispatcher* dispatcher = GetDocDispatcher())
             dispatcher->HandleDroppedFiles(files, 0);
     };
+    bar->Host.Move = [](TDoc& doc, int32_t to) {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->MoveDocument(&doc, to);
+    };
+    bar->Host.Execute = [](int32_t id) { GetCommandManager().Execute(id); };
     bar->Host.Close = [runOn](TDoc& doc) { runOn(doc, 140); };
     bar->Host.Save = [runOn](TDoc& doc) { runOn(doc, 180); };
     return bar;
@@ -173,9 +180,25 @@ void TMainForm::UpdateDocBar() {
         view.DocBar && GetActiveDocument() && (count > 1 || (view.ViewFlags & hiddenForOne) == 0);
     // Top and bottom in the column of the window, left and right beside the documents.
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
-    const int32_t position = bar->Position();
     column->removeWidget(bar);
     DocumentRow->removeWidget(bar);
+    // Inside the tool band: the document bar's slot there (its toolbar), with the band's
+    // measures; the band shows the slot by the same rule.
+    auto* band = static_cast<TCommandBarBand*>(Band);
+    QWidget* slot = band ? band->Bars[TOOLBAR_DOCUMENT_BAR] : nullptr;
+    if (view.DocBarAlign == dbpEmbedded && slot) {
+        TEmbeddedDocBarPlace place;
+        if (TToolbarManager* toolbars = GetToolbarManager())
+            place.Rows = toolbars->GetActiveSettings().CommandRows;
+        place.ToolButtonHeight = ToolbarLook().Metrics.ButtonStep;
+        place.Spacing = ToolbarLook().Metrics.Gap;
+        place.ToolbarsOnTop = GetToolbarPosition(Options()) == 0;
+        bar->Embed(*slot, place, shown);
+        bar->Rebuild();
+        return;
+    }
+    bar->Unembed();
+    const int32_t position = bar->Position();
     const TDocBarMetrics& m = DocBarMetrics();
     if (position == dbpLeft || position == dbpRight) {
         bar->setMinimumHeight(0);

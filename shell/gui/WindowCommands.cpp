@@ -1,12 +1,15 @@
 #include "shell/gui/WindowCommands.h"
 
+#include "dialogs/gui/SmallDlgs.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 #include "shell/Events.h"
+#include "shell/SideBySideCommands.h"
 #include "shell/Sounds.h"
 
 #include <QMdiArea>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
@@ -116,6 +119,34 @@ private:
     bool mainMaximised_ = false;
 };
 
+// A document area of another size puts the side-by-side pair in its new halves, once the
+// resizing rests.
+class TSideBySideResizeWatch : public QObject {
+public:
+    explicit TSideBySideResizeWatch(QWidget& viewport) : QObject(&viewport) {
+        viewport.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && !pending_) {
+            const TDocDispatcher* dispatcher = GetDocDispatcher();
+            if (dispatcher && (dispatcher->State & dsSideBySide)) {
+                pending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        pending_ = false;
+                        RunSideBySideCommand(cmRestoreSideBySide, {});
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool pending_ = false;
+};
+
 void FillRuleAnswers(QMdiArea& area) {
     TEnablingRules* rules = EnablingRules();
     if (!rules) return;
@@ -171,6 +202,10 @@ void RegisterWindowCommands(TCommandManager& manager, QMdiArea& area, QWidget& m
                                      fullScreen.Toggle(*watchedArea, *watchedMain);
                              },
                              {}});
+    new TSideBySideResizeWatch(*area.viewport());
+    RegisterSideBySideCommands(manager, [](TDoc* excluded) {
+        return ChooseDocumentWindow("View Side by Side With ...", excluded, cmViewSideBySide);
+    });
     manager.Environment.FullScreen = [watchedMain] {
         return watchedMain && watchedMain->isFullScreen();
     };

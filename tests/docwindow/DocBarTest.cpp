@@ -109,6 +109,44 @@ TEST(DocBarTest, TheEmbeddedBarAndItsOverflowBarWithMore) {
     EXPECT_EQ(out.Height, 76);
 }
 
+// Inside the tool band the first documents fill the slot's rows; the next ones go to the
+// overflow bar (at most its row limit), and what neither holds is left to "More...".
+TEST(DocBarTest, EmbeddedDocumentsShareTheBarAndItsOverflowBar) {
+    struct Case {
+        const char* name;
+        int32_t count, width, rows;
+        bool onTop;
+        int32_t perRow, shown, overflow, overflowPerRow, beyond;
+    } cases[] = {
+        {"all fit", 3, 400, 1, true, 3, 3, 0, 3, 0},
+        {"two rows hold six", 7, 400, 2, true, 3, 6, 1, 3, 0},
+        {"narrower than a column still shows one", 4, 50, 1, true, 1, 1, 3, 1, 0},
+        {"beside the documents a narrow bar's overflow doubles", 9, 240, 1, false, 2, 2, 7, 4, 0},
+        {"on top it does not", 9, 240, 1, true, 2, 2, 7, 2, 0},
+        {"the overflow holds at most 15 rows", 40, 240, 1, true, 2, 2, 30, 2, 8},
+        {"no documents", 0, 400, 1, true, 3, 0, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        TEmbeddedDocBarInput in;
+        in.Count = c.count;
+        in.Width = c.width;
+        in.Rows = c.rows;
+        in.ToolbarsOnTop = c.onTop;
+        in.ScreenWidth = 1920;
+        in.ScreenHeight = 1080;
+        in.ToolButtonHeight = 24;
+        in.Spacing = 2;
+        const TEmbeddedDocBarSplit out = SplitEmbeddedDocBar(in, kDesign);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(out.PerRow, c.perRow);
+        EXPECT_EQ(out.Shown, c.shown);
+        EXPECT_EQ(out.Overflow, c.overflow);
+        EXPECT_EQ(out.OverflowPerRow, c.overflowPerRow);
+        EXPECT_EQ(out.OverflowWidth, c.width * c.overflowPerRow / c.perRow);
+        EXPECT_EQ(out.Beyond, c.beyond);
+    }
+}
+
 TEST(DocBarTest, ALongNameEndsInDotsWithoutSplittingACharacter) {
     const auto sevenEach = [](std::u16string_view text) {
         return static_cast<int32_t>(text.size()) * 7;

@@ -419,5 +419,23 @@ TEST_F(DocDispTest, DroppedFilesGoInAtTheCaretAsOneUndoStep) {
     EXPECT_EQ(text().find("three"), std::string::npos);
 }
 
+// A link inserts the file it leads to; an internet shortcut inserts its address, not itself.
+TEST_F(DocDispTest, DroppedLinksAndInternetShortcutsInsertWhatTheyStandFor) {
+    ASSERT_TRUE(D().OpenPath(File("letter.rtf")));
+    TDoc* doc = D().GetDocument(0);
+    doc->SetFlag(flHidden, false);
+    SetActiveDocument(doc);
+    doc->SetCaret(0, 5, 0, TDoc::cpClearSelection);
+    std::filesystem::create_symlink(File("target.txt", "linked"), Folder + "shortcut.lnk");
+    const std::string site = File("Site.URL", "[InternetShortcut]\r\nURL=https://example.org/x\r\n");
+    D().HandleDroppedFiles({Folder + "shortcut.lnk", site}, 1);
+    const std::string after(doc->GetParagraph(0)->Companion.View());
+    EXPECT_NE(after.find("linked"), std::string::npos) << after;
+    EXPECT_NE(after.find("https://example.org/x"), std::string::npos) << after;
+    EXPECT_EQ(after.find("InternetShortcut"), std::string::npos) << after;
+    doc->Undo(true);
+    EXPECT_EQ(std::string(doc->GetParagraph(0)->Companion.View()).find("linked"), std::string::npos);
+}
+
 } // namespace
 } // namespace vel

@@ -7,6 +7,9 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarSettings.h"
+#include "shell/gui/CommandBarBand.h"
 #include "shell/gui/MainForm.h"
 #include "tests/shell/gui/InProcessProgram.h"
 
@@ -131,6 +134,12 @@ TEST_F(DocBarGuiTest, AButtonDraggedAlongTheBarReorders) {
         bar.Rebuild();
         EXPECT_EQ(Names(bar), "second|first");
         EXPECT_EQ(GetDocDispatcher()->DocumentCount(), 2) << "nothing was closed";
+        // The open list moved with it: the Window menu's first item and Ctrl+Tab follow.
+        TDoc* firstOnBar = bar.Button(0)->Document();
+        EXPECT_EQ(GetDocDispatcher()->GetDocument(0), firstOnBar);
+        GetDocDispatcher()->WindowHost().ActivateWindow(*bar.Button(1)->Document());
+        ASSERT_TRUE(GetCommandManager().Execute(90105));
+        EXPECT_EQ(GetActiveDocument(), firstOnBar);
     });
 }
 
@@ -168,6 +177,59 @@ TEST_F(DocBarGuiTest, ThePositionCommandsPlaceTheBarAroundTheDocuments) {
         QApplication::processEvents();
         EXPECT_TRUE(bar.isHidden());
         EXPECT_FALSE(Options().View.DocBar);
+    });
+}
+
+// Embedded in the tool band the bar covers the document bar's slot; a slot too narrow for
+// both buttons leaves the second to the overflow bar, whose button activates its document.
+TEST_F(DocBarGuiTest, EmbeddedInTheToolBandTheButtonsThatDoNotFitGoToTheOverflowBar) {
+    InstallToolbarManager(); // the band's bars and their settings
+    RunWith([&](TMainForm& form, TDocBar& bar) {
+        ASSERT_NE(GetToolbarManager(), nullptr);
+        GetToolbarManager()->GetActiveSettings().CommandRows = 1; // one row of buttons
+        ASSERT_TRUE(GetCommandManager().Execute(6120));
+        form.UpdateUI();
+        QApplication::processEvents();
+        auto* band = static_cast<TCommandBarBand*>(form.Band);
+        QWidget* slot = band->Bars[TOOLBAR_DOCUMENT_BAR];
+        ASSERT_EQ(bar.parentWidget(), band);
+        ASSERT_EQ(bar.Position(), dbpEmbedded);
+        // The band scrolls to its last bar, the document bar.
+        band->FirstIndex = TOOLBAR_DOCUMENT_BAR;
+        band->Arrange();
+        ASSERT_TRUE(slot->isVisible()) << "the band shows the document bar's slot";
+        slot->resize(250, slot->height());
+        bar.Rebuild();
+        EXPECT_EQ(bar.geometry(), slot->geometry().adjusted(3, 3, -3, -3));
+        EXPECT_TRUE(bar.isVisible());
+        EXPECT_EQ(Names(bar), "first|second") << "two columns of 120 pixels";
+
+        slot->resize(200, slot->height());
+        bar.Rebuild();
+        ASSERT_EQ(bar.ButtonCount(), 1);
+        TDocBar* overflow = bar.OverflowBar();
+        ASSERT_NE(overflow, nullptr);
+        ASSERT_EQ(overflow->ButtonCount(), 1);
+        EXPECT_EQ(overflow->Button(0)->DisplayName(), "second");
+        EXPECT_TRUE(overflow->MoreButton()->isHidden()) << "every document has a button";
+        bar.OpenOverflow();
+        ASSERT_TRUE(bar.OverflowOpen());
+        TDocBarButton& button = *overflow->Button(0);
+        TDoc* second = button.Document();
+        ASSERT_TRUE(button.isVisible());
+        Mouse(button, QEvent::MouseButtonPress, button.rect().center(), Qt::LeftButton,
+              Qt::LeftButton);
+        Mouse(button, QEvent::MouseButtonRelease, button.rect().center(), Qt::LeftButton,
+              Qt::NoButton);
+        QApplication::processEvents();
+        EXPECT_EQ(GetActiveDocument(), second);
+
+        // Back to the top: the bar leaves the band and its overflow closes.
+        ASSERT_TRUE(GetCommandManager().Execute(6121));
+        QApplication::processEvents();
+        EXPECT_NE(bar.parentWidget(), band);
+        EXPECT_FALSE(bar.OverflowOpen());
+        EXPECT_EQ(bar.ButtonCount(), 2);
     });
 }
 
