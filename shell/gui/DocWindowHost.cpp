@@ -2,12 +2,14 @@
 
 #include "core/Settings.h"
 #include "docwindow/DocScroll.h"
+#include "docwindow/gui/DocBar.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/EmergencySave.h"
 #include "shell/Main.h"
 #include "shell/Sounds.h"
+#include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
 #include "ui/KeyNames.h"
 #include "ui/gui/ShellServices.h"
@@ -35,6 +37,19 @@ QString WindowCaption(const TDoc& doc) {
 
 } // namespace
 
+namespace {
+
+// The active document, also marked on the document bar (whose own update on the window
+// area's signal may come before the document changes).
+void MakeActiveOnDocBar(TDoc* document) {
+    const bool changed = vel::GetActiveDocument() != document;
+    vel::SetActiveDocument(document);
+    if (TMainForm* main = GetMainForm(); main && changed && document)
+        if (TDocBar* bar = main->DocumentBar()) bar->SetActiveDocument(document, true);
+}
+
+} // namespace
+
 TDocAreaHost::TDocAreaHost(QMdiArea& area) : area_(area) {
     activation_ = QObject::connect(&area_, &QMdiArea::subWindowActivated, &area_,
                                    [this](QMdiSubWindow* window) { SubWindowActivated(window); });
@@ -50,7 +65,7 @@ void TDocAreaHost::SubWindowActivated(QMdiSubWindow* window) {
     if (!window) return;
     auto* form = dynamic_cast<TDocForm*>(window->widget());
     if (!form || !form->FDoc || form->FDoc == GetActiveDocument()) return;
-    vel::SetActiveDocument(form->FDoc);
+    MakeActiveOnDocBar(form->FDoc);
     GetCommandManager().StateFlags |= sfRebuildWindowList;
     RequestUIUpdate();
 }
@@ -108,7 +123,7 @@ void TDocAreaHost::ActivateWindow(TDoc& doc) {
     if (QMdiSubWindow* sub = SubWindowOf(doc)) {
         if (sub->isMinimized()) sub->showNormal();
         area_.setActiveSubWindow(sub);
-        vel::SetActiveDocument(&doc);
+        MakeActiveOnDocBar(&doc);
     }
 }
 
@@ -139,7 +154,7 @@ void TDocAreaHost::ShowWindow(TDoc& doc, bool maximise) {
     else
         sub->show();
     area_.setActiveSubWindow(sub);
-    vel::SetActiveDocument(&doc);
+    MakeActiveOnDocBar(&doc);
     form->UpdateLayout();
     // The caret's place on the laid-out pages, without scrolling away from the start: the
     // window may not have its size yet.
@@ -226,7 +241,7 @@ void TDocAreaHost::NoteUserActivity() {
 }
 
 void TDocAreaHost::SetActiveDocument(TDoc* document) {
-    vel::SetActiveDocument(document);
+    MakeActiveOnDocBar(document);
 }
 
 bool TDocAreaHost::SaveDocument(TDoc& document) {

@@ -122,6 +122,20 @@ TEST_F(DocBarGuiTest, AClickOnAButtonActivatesItsDocument) {
     });
 }
 
+TEST_F(DocBarGuiTest, ADocumentActivatedElsewhereIsMarkedOnTheBar) {
+    RunWith([&](TMainForm&, TDocBar& bar) {
+        const int32_t active = bar.IndexOfDocument(GetActiveDocument());
+        ASSERT_NE(active, -1);
+        const int32_t other = 1 - active;
+        // As the Window menu does, past the bar.
+        GetDocDispatcher()->WindowHost().ActivateWindow(*bar.Button(other)->Document());
+        QApplication::processEvents();
+        ASSERT_EQ(GetActiveDocument(), bar.Button(other)->Document());
+        EXPECT_TRUE(bar.Button(other)->isChecked());
+        EXPECT_FALSE(bar.Button(active)->isChecked());
+    });
+}
+
 TEST_F(DocBarGuiTest, AButtonDraggedAlongTheBarReorders) {
     RunWith([&](TMainForm&, TDocBar& bar) {
         // Onto the place right after itself: nothing moves.
