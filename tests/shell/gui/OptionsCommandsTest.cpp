@@ -16,7 +16,10 @@
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/ControlsW.h"
+#include "ui/gui/StrLstEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,6 +284,38 @@ TEST_F(OptionsCommandsTest, FontSizesEditedFromOptionsStayOnlyWithOk) {
                 << "Cancel puts them back";
     }
     EXPECT_EQ(Options().General.FontSizes, (std::vector<int32_t>{20, 24}));
+}
+
+// My Favorite Fonts: the list editor offers the installed fonts; the list changes, for the
+// font boxes and the stored settings, only with OK of the Options dialog.
+TEST_F(OptionsCommandsTest, FavoriteFontsChangeOnlyWithOk) {
+    Options().FontHistory = {"Arial"};
+    ASSERT_NE(FontManager(), nullptr);
+    const std::vector<std::string> kept = FontManager()->FontHistory;
+    for (int button : {1, 0}) {
+        RunAnswered(ChangeSettingsCommand, [&](TOptionsEditorForm& form) {
+            QTimer::singleShot(0, [] {
+                auto* list = ModalWindow<TStrLstEditForm>();
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->windowTitle().toStdString(), "Favorite Fonts");
+                EXPECT_EQ(list->MainLbl->text().toStdString(), "&Favorite Fonts:");
+                EXPECT_EQ(list->Items(), (std::vector<std::string>{"Arial"}));
+                list->StrEdt->SetWideText(u"Verdana");
+                list->AddBtnClick();
+                list->DlgButtons->Buttons[0]->click();
+            });
+            form.FavoriteFontsBtn->click();
+            EXPECT_TRUE(form.Editor.FavoritesChanged);
+            EXPECT_EQ(Options().FontHistory, (std::vector<std::string>{"Arial"}))
+                << "nothing live before OK";
+            form.DlgButtons->Buttons[button]->click();
+        });
+        if (button == 1)
+            EXPECT_EQ(Options().FontHistory, (std::vector<std::string>{"Arial"})) << "Cancel";
+    }
+    EXPECT_EQ(Options().FontHistory, (std::vector<std::string>{"Arial", "Verdana"}));
+    EXPECT_EQ(FontManager()->FontHistory, (std::vector<std::string>{"Arial", "Verdana"}));
+    FontManager()->FontHistory = kept;
 }
 
 } // namespace
