@@ -7,6 +7,7 @@
 #include "shell/Command.h"
 #include "shell/EmergencySave.h"
 #include "shell/Main.h"
+#include "shell/Personalize.h"
 #include "shell/Sounds.h"
 #include "ui/ColorManager.h"
 #include "ui/KeyNames.h"
@@ -243,6 +244,10 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     SetDocFormServices(host.get());
     dispatcher.SetWindowHost(std::move(host));
     TDocAreaHost::InstallKeyServices();
+}
+
+uint32_t TDocAreaHost::PersonalizeHighlight() const {
+    return vel::PersonalizeHighlight;
 }
 
 } // namespace vel

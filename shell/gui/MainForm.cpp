@@ -15,6 +15,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/Help.h"
 #include "shell/Main.h"
+#include "shell/Personalize.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/CommandMenus.h"
@@ -645,7 +646,7 @@ bool TMainForm::EndSession() {
     if (!QueryClose()) return false;
     SaveWindowPlacement();
     StoreOverusedWordsData();
-    if (!DriveGone) OptionsHolder().SaveAtExit(Options());
+    if (!DriveGone) OptionsHolder().SaveAtExit(OptionsForSaving(Options()));
     if (TDocDispatcher* dispatcher = GetDocDispatcher())
         for (int32_t i = dispatcher->DocumentCount() - 1; i >= 0; --i)
             dispatcher->CloseDocument(dispatcher->GetDocument(i), true);

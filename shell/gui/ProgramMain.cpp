@@ -2,6 +2,7 @@
 #include "shell/gui/BatchConvertCommand.h"
 #include "shell/gui/BoardPages.h"
 #include "shell/gui/FindCommands.h"
+#include "shell/gui/PersonalizeForm.h"
 #include "shell/gui/LanguageCommands.h"
 
 #include "core/Associations.h"
@@ -45,6 +46,7 @@
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "shell/ParamCommands.h"
+#include "shell/Personalize.h"
 #include "shell/SectionCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
@@ -307,6 +309,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallOverusedWordsCommands(GetCommandManager());
         InstallBatchConvertCommand(GetCommandManager());
         RegisterSettingsDialogCommands(GetCommandManager());
+        RegisterPersonalizeCommand(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());
         RegisterSectionCommands(GetCommandManager());
@@ -405,7 +408,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Call(m.UnregisterGlobalHotKeys);
         Call(m.SaveHotKeys);
         StoreOverusedWordsData();
-        if (!DriveGone) OptionsHolder().SaveAtExit(Options());
+        if (!DriveGone) OptionsHolder().SaveAtExit(OptionsForSaving(Options()));
         SetDocDispatcher(nullptr);
         Free(m.FindReplaceForm);
         Call(m.FreeToolWindows);
