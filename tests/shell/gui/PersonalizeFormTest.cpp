@@ -4,6 +4,7 @@
 
 #include "shell/gui/PersonalizeForm.h"
 
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/OptionsEditor.h"
 #include "engine/model/Document.h"
@@ -24,6 +25,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
 
 namespace vel {
 namespace {
@@ -166,6 +170,48 @@ TEST_F(PersonalizeFormTest, AFirstRunCancelledWarnsOfTheDefaultsAndSaysTheShortW
         EXPECT_EQ(Box.Asked[0].Text, PersonalizeCancelQuestion(true));
         EXPECT_EQ(Box.Asked[1].Text, PersonalizeClosingMessage(false));
         EXPECT_EQ(Options().View.Toolbars, 0);
+    });
+}
+
+std::u16string FirstParagraph(const TDoc& doc) {
+    TDocRange range;
+    range.Start = {0, 0, 0, 0};
+    range.End = {0, INT32_MAX, 0, 0};
+    return doc.GetRangeTextW(range, 0);
+}
+
+// The Sounds page types the sample text into a document of the wizard's own; leaving the page
+// undoes it there, and the user's document is never touched.
+TEST_F(PersonalizeFormTest, TheTypingDemoTypesAndUndoesOnlyItsOwnDocument) {
+    std::error_code ignored;
+    std::filesystem::create_directories(GetDataFolder(4), ignored);
+    WriteFileAtomic(GetDataFolder(4) + PersonalizeSoundScheme, std::string());
+    RunWith([&](TMainForm&) {
+        TDoc* mine = GetActiveDocument();
+        ASSERT_NE(mine, nullptr);
+        const std::u16string before = FirstParagraph(*mine);
+        WhileModal({[&] {
+            auto* form = ModalWindow<TPersonalizeForm>();
+            ASSERT_NE(form, nullptr);
+            ASSERT_EQ(form->PageList.size(), 10u);
+            while (form->CurrentPage != ppSounds) form->NextBtn->click();
+            TDoc* demo = form->DemoDocument();
+            ASSERT_NE(demo, nullptr);
+            EXPECT_NE(demo, mine);
+            uint32_t now = 1000000;
+            for (int i = 0; i < 5; ++i) form->TimerTick(now += 1000);
+            EXPECT_EQ(FirstParagraph(*demo).substr(0, 5), u"Lorem");
+            EXPECT_EQ(FirstParagraph(*mine), before);
+            form->BackBtn->click();
+            EXPECT_EQ(FirstParagraph(*demo).find(u"Lorem"), std::u16string::npos)
+                << "leaving the page undoes the demo";
+            EXPECT_EQ(FirstParagraph(*mine), before);
+            Box.Answers = {mrYes};
+            form->CancelBtn->click();
+        }});
+        EXPECT_TRUE(GetCommandManager().Execute(QuickPersonalizationCommand));
+        EXPECT_EQ(FirstParagraph(*mine), before);
+        EXPECT_EQ(mine->Modified, 0);
     });
 }
 
