@@ -173,7 +173,7 @@ TEST_F(PersonalizeFormTest, AFirstRunCancelledWarnsOfTheDefaultsAndSaysTheShortW
     });
 }
 
-std::u16string FirstParagraph(const TDoc& doc) {
+std::u16string DemoParagraphText(const TDoc& doc) {
     TDocRange range;
     range.Start = {0, 0, 0, 0};
     range.End = {0, INT32_MAX, 0, 0};
@@ -189,7 +189,7 @@ TEST_F(PersonalizeFormTest, TheTypingDemoTypesAndUndoesOnlyItsOwnDocument) {
     RunWith([&](TMainForm&) {
         TDoc* mine = GetActiveDocument();
         ASSERT_NE(mine, nullptr);
-        const std::u16string before = FirstParagraph(*mine);
+        const std::u16string before = DemoParagraphText(*mine);
         WhileModal({[&] {
             auto* form = ModalWindow<TPersonalizeForm>();
             ASSERT_NE(form, nullptr);
@@ -200,17 +200,17 @@ TEST_F(PersonalizeFormTest, TheTypingDemoTypesAndUndoesOnlyItsOwnDocument) {
             EXPECT_NE(demo, mine);
             uint32_t now = 1000000;
             for (int i = 0; i < 5; ++i) form->TimerTick(now += 1000);
-            EXPECT_EQ(FirstParagraph(*demo).substr(0, 5), u"Lorem");
-            EXPECT_EQ(FirstParagraph(*mine), before);
+            EXPECT_EQ(DemoParagraphText(*demo).substr(0, 5), u"Lorem");
+            EXPECT_EQ(DemoParagraphText(*mine), before);
             form->BackBtn->click();
-            EXPECT_EQ(FirstParagraph(*demo).find(u"Lorem"), std::u16string::npos)
+            EXPECT_EQ(DemoParagraphText(*demo).find(u"Lorem"), std::u16string::npos)
                 << "leaving the page undoes the demo";
-            EXPECT_EQ(FirstParagraph(*mine), before);
+            EXPECT_EQ(DemoParagraphText(*mine), before);
             Box.Answers = {mrYes};
             form->CancelBtn->click();
         }});
         EXPECT_TRUE(GetCommandManager().Execute(QuickPersonalizationCommand));
-        EXPECT_EQ(FirstParagraph(*mine), before);
+        EXPECT_EQ(DemoParagraphText(*mine), before);
         EXPECT_EQ(mine->Modified, 0);
     });
 }
