@@ -41,7 +41,7 @@ QImage RenderSpotlightPreview(uint16_t word, int32_t minimumHeight, bool caretSh
     const int32_t width = size.width(), height = size.height();
     // A document of its own with a window that only renders: never shown, known to no
     // dispatcher.
-    auto doc = std::make_unique<TDoc>(true);
+    auto doc = std::make_unique<TDoc>(false);
     auto form = std::make_unique<TDocForm>(*doc);
     form->FState |= dfDetached;
     doc->InitAsNewDocument();

@@ -100,7 +100,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t FullScreenCommand = 7000;
+constexpr int32_t ProgramFullScreenCommand = 7000;
 constexpr uint16_t ReloadDocsFlag = 0x40; // of the LoadSave flags
 
 void Create(const TShellManagerSlot& slot) {
@@ -376,7 +376,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         }
         if (HasCmdLineSwitch(clsFullScreen)) {
             if (SoundManager) SoundManager->DisableSounds();
-            main->ExecuteCommand(FullScreenCommand);
+            main->ExecuteCommand(ProgramFullScreenCommand);
             if (SoundManager) SoundManager->EnableSounds();
         }
         if (!HasCmdLineSwitch(clsDontSaveSettings)) SeedTemplates();

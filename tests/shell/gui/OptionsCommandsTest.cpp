@@ -18,6 +18,7 @@
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/AdvComboBox.h"
 #include "ui/gui/ControlsW.h"
 #include "ui/gui/StrLstEdit.h"
 
@@ -28,6 +29,8 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vel::test {
 namespace {
@@ -292,15 +295,21 @@ TEST_F(OptionsCommandsTest, FavoriteFontsChangeOnlyWithOk) {
     Options().FontHistory = {"Arial"};
     ASSERT_NE(FontManager(), nullptr);
     const std::vector<std::string> kept = FontManager()->FontHistory;
+    std::string added;
     for (int button : {1, 0}) {
         RunAnswered(ChangeSettingsCommand, [&](TOptionsEditorForm& form) {
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [&] {
                 auto* list = ModalWindow<TStrLstEditForm>();
                 ASSERT_NE(list, nullptr);
                 EXPECT_EQ(list->windowTitle().toStdString(), "Favorite Fonts");
                 EXPECT_EQ(list->MainLbl->text().toStdString(), "&Favorite Fonts:");
                 EXPECT_EQ(list->Items(), (std::vector<std::string>{"Arial"}));
-                list->StrEdt->SetWideText(u"Verdana");
+                // An installed font other than the one listed.
+                ASSERT_GE(list->PredefCmbBx->count(), 2);
+                int index = 0;
+                while (list->PredefCmbBx->itemText(index) == "Arial") ++index;
+                list->PredefCmbBx->setCurrentIndex(index);
+                added = list->PredefCmbBx->currentText().toStdString();
                 list->AddBtnClick();
                 list->DlgButtons->Buttons[0]->click();
             });
@@ -313,8 +322,10 @@ TEST_F(OptionsCommandsTest, FavoriteFontsChangeOnlyWithOk) {
         if (button == 1)
             EXPECT_EQ(Options().FontHistory, (std::vector<std::string>{"Arial"})) << "Cancel";
     }
-    EXPECT_EQ(Options().FontHistory, (std::vector<std::string>{"Arial", "Verdana"}));
-    EXPECT_EQ(FontManager()->FontHistory, (std::vector<std::string>{"Arial", "Verdana"}));
+    std::vector<std::string> both{"Arial", added};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(Options().FontHistory, both);
+    EXPECT_EQ(FontManager()->FontHistory, both);
     FontManager()->FontHistory = kept;
 }
 

@@ -38,12 +38,16 @@ constexpr const char* kWizardRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}
 
 class PersonalizeFormTest : public TInProcessProgramTest {
 protected:
-    void SetUp() override { PrepareProgram("mine.rtf", kWizardRtf); }
+    void SetUp() override {
+        PrepareProgram("mine.rtf", kWizardRtf);
+        InstallToolbarManager(); // the toolbars whose settings the wizard changes
+    }
     void RunWith(const std::function<void(TMainForm&)>& body) {
         bool ran = false;
         Setup.BeforeMainLoop = [&](TMainForm& form) {
             ran = true;
             TOptions& o = Options();
+            o.Internal.RunCount = 1; // not the first start: no question meanwhile
             o.View.Toolbars = 0;
             o.NormalView.Ruler = true;
             o.NormalView.VerRuler = false;
