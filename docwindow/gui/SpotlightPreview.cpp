@@ -71,12 +71,18 @@ QImage RenderSpotlightPreview(uint16_t word, int32_t minimumHeight, bool caretSh
     // The view is the picture, the page at the border's distance from its corner.
     const gdi::TRect rect{0, 0, width, height};
     doc->SetFlag(flKeepCaretOnScroll, true);
+    form->resize(width, height);
     form->SetViewRect(rect);
     doc->ClientSize[0] = width;
     doc->ClientSize[1] = height;
     doc->SetFlag(flNoWindowYet, false);
     doc->SetViewMode(kSampleDraftWrap);
+    doc->ClientSize[0] = width;
+    doc->ClientSize[1] = height;
     doc->ArrangePages();
+    // The window is never shown: the view keeps the picture's size whatever it measured.
+    doc->ClientSize[0] = width;
+    doc->ClientSize[1] = height;
     doc->ScrollPos[0] = doc->ScrollPos[1] = -kSampleBorder;
 
     std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);

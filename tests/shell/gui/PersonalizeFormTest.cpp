@@ -71,7 +71,17 @@ protected:
         EXPECT_TRUE(form.InfoBtn->isVisible());
         EXPECT_EQ(Options().View.Toolbars, 1) << "the toolbars show while the wizard runs";
         EXPECT_EQ(Options().LoadSave.AutoSave, 0) << "no safeguard copies meanwhile";
+        // The toolbars blink in their frame once a second; the next page ends it.
+        const uint32_t now = 1000000000; // far from the real ticks the timer passes
+        form.TimerTick(now);
+        EXPECT_EQ(PersonalizeHighlight, phToolbars);
+        form.TimerTick(now + 500);
+        EXPECT_EQ(PersonalizeHighlight, phToolbars) << "not due yet";
+        form.TimerTick(now + 1000);
+        EXPECT_EQ(PersonalizeHighlight, 0u);
+        form.TimerTick(now + 2000);
         form.NextBtn->click();
+        EXPECT_EQ(PersonalizeHighlight, 0u);
         EXPECT_EQ(form.CurrentPage, ppToolbarButtons);
         EXPECT_TRUE(form.BackBtn->isVisible());
         EXPECT_FALSE(form.InfoBtn->isVisible());
@@ -202,7 +212,7 @@ TEST_F(PersonalizeFormTest, TheTypingDemoTypesAndUndoesOnlyItsOwnDocument) {
             TDoc* demo = form->DemoDocument();
             ASSERT_NE(demo, nullptr);
             EXPECT_NE(demo, mine);
-            uint32_t now = 1000000;
+            uint32_t now = 2000000000; // far from the real ticks
             for (int i = 0; i < 5; ++i) form->TimerTick(now += 1000);
             EXPECT_EQ(DemoParagraphText(*demo).substr(0, 5), u"Lorem");
             EXPECT_EQ(DemoParagraphText(*mine), before);
