@@ -944,8 +944,10 @@ void RegisterPersonalizeCommand(TCommandManager& manager) {
     manager.RegisterHandler(
         {QuickPersonalizationCommand, QuickPersonalizationCommand,
          [](int32_t) { RunQuickPersonalization(false); }, {}});
-    TShellManagers& m = ShellManagers();
-    if (!m.QuickPersonalization) m.QuickPersonalization = [] { RunQuickPersonalization(true); };
+}
+
+void InstallQuickPersonalization() {
+    ShellManagers().QuickPersonalization = [] { RunQuickPersonalization(true); };
 }
 
 } // namespace vel

@@ -115,7 +115,9 @@ void RunQuickPersonalization(bool firstRun);
 
 class TCommandManager;
 inline constexpr int32_t QuickPersonalizationCommand = 620;
-// Command 620 and the first-start question run the wizard.
+// Command 620 runs the wizard.
 void RegisterPersonalizeCommand(TCommandManager& manager);
+// The first start's question runs it when answered Yes (the program's main installs it).
+void InstallQuickPersonalization();
 
 } // namespace vel

@@ -456,6 +456,7 @@ int ProgramMain(int argc, char** argv) {
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
     InstallToolbarManager();
+    InstallQuickPersonalization();
     return RunProgram(app, args);
 }
 

@@ -58,8 +58,6 @@ protected:
         SetInstanceFolder(Instances);
         SetMessageBoxService(&Box);
         InstallToolbarManager();
-        // The first start's question is answered Yes; the wizard has tests of its own.
-        ShellManagers().QuickPersonalization = [] {};
         Setup.SoundDevice = [] { return std::make_unique<TRecordingSoundDevice>(); };
         Setup.Screen = [] { return QRect(0, 0, 1920, 1080); };
         File = Home.Root + "note.txt";

@@ -41,9 +41,6 @@ protected:
         File = Home.Root + name;
         WriteFileAtomic(File, std::string(bytes));
         InstallHotKeyManager(); // as the program's main does before it runs
-        // The first start asks whether to personalise; the wizard it would run is the
-        // business of the tests that drive it.
-        ShellManagers().QuickPersonalization = [] {};
     }
     void TearDown() override {
         ShellManagers() = TShellManagers();

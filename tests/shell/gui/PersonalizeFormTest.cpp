@@ -10,6 +10,7 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/MainWindow.h"
 #include "shell/Personalize.h"
 #include "shell/ToolbarManager.h"
 #include "shell/WaitingCommands.h"
@@ -47,7 +48,6 @@ protected:
         Setup.BeforeMainLoop = [&](TMainForm& form) {
             ran = true;
             TOptions& o = Options();
-            o.Internal.RunCount = 1; // not the first start: no question meanwhile
             o.View.Toolbars = 0;
             o.NormalView.Ruler = true;
             o.NormalView.VerRuler = false;
@@ -170,19 +170,26 @@ TEST_F(PersonalizeFormTest, FinishKeepsTheChoicesButNotTheTemporaryChanges) {
     });
 }
 
-TEST_F(PersonalizeFormTest, AFirstRunCancelledWarnsOfTheDefaultsAndSaysTheShortWord) {
+// The first start's question, answered Yes, runs the wizard; cancelled, it warns that the
+// defaults will be used and ends with the short word.
+TEST_F(PersonalizeFormTest, TheFirstStartsQuestionRunsTheWizard) {
     RunWith([&](TMainForm&) {
+        // Asked here once, not again by the start-up that runs meanwhile.
+        Options().Internal.RunCount = 1;
+        InstallQuickPersonalization();
         WhileModal({[&] {
             auto* form = ModalWindow<TPersonalizeForm>();
             ASSERT_NE(form, nullptr);
-            Box.Answers = {mrYes};
+            EXPECT_TRUE(form->FirstRun);
             form->CancelBtn->click();
         }});
         Box.Asked.clear();
-        RunQuickPersonalization(true);
-        ASSERT_EQ(Box.Asked.size(), 2u);
-        EXPECT_EQ(Box.Asked[0].Text, PersonalizeCancelQuestion(true));
-        EXPECT_EQ(Box.Asked[1].Text, PersonalizeClosingMessage(false));
+        Box.Answers = {mrYes, mrYes}; // set up now; cancel
+        AskForPersonalization();
+        ASSERT_EQ(Box.Asked.size(), 3u);
+        EXPECT_EQ(Box.Asked[0].Text.rfind("Thanks for installing", 0), 0u);
+        EXPECT_EQ(Box.Asked[1].Text, PersonalizeCancelQuestion(true));
+        EXPECT_EQ(Box.Asked[2].Text, PersonalizeClosingMessage(false));
         EXPECT_EQ(Options().View.Toolbars, 0);
     });
 }

@@ -136,8 +136,6 @@ protected:
         m.InlinePreviewCache = {slot("preview cache"), slot("free preview cache")};
         m.AutocorrectManager = {slot("autocorrect manager"), slot("free autocorrect manager")};
         m.FinishUpdateAtStartup = slot("finish update");
-        // The first start's question is answered Yes; the wizard it runs has tests of its own.
-        m.QuickPersonalization = [] {};
         m.LoadHotKeys = [this](const THotKeySettings& keys) {
             Log("hot keys");
             EXPECT_EQ(keys.Overrides, std::string(4, '\0'));
