@@ -7,7 +7,6 @@ namespace {
 // In id order. Each row says what its commands wait for and which work brings it; ids that
 // no menu, hot key, toolbar button or command name reaches are not listed (they are unknown).
 constexpr TWaitingCommands Waiting[] = {
-    {620, 620, "the quick personalization wizard, which comes with its own work"},
     {818, 818, "the AutoCorrect entries of the misspelling menu, which come with AutoCorrect"},
 };
 

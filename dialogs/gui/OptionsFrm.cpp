@@ -5,7 +5,11 @@
 #include "dialogs/gui/BackupDlgs.h"
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/SmallDlgs.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowMetrics.h"
+#include "ui/gui/AdvComboBox.h"
+#include "ui/gui/StrLstEdit.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <QCheckBox>
@@ -23,6 +27,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -128,15 +133,16 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     general->addWidget(UserNameEdt, 2, 1);
     layouts[opGeneral]->addLayout(general);
     auto* generalButtons = new QHBoxLayout;
-    auto* favorites = new QPushButton("My Fa&vorite Fonts...", tabs[opGeneral]);
+    FavoriteFontsBtn = new QPushButton("My Fa&vorite Fonts...", tabs[opGeneral]);
     FontSizesBtn = new QPushButton("Font Si&zes...", tabs[opGeneral]);
     OptionalMessagesBtn = new QPushButton("Option&al Messages...", tabs[opGeneral]);
     FormatsBtn = new QPushButton("F&ormats && Templates...", tabs[opGeneral]);
     auto* addressBooks = new QPushButton("Address &Books...", tabs[opGeneral]);
-    for (QPushButton* button : {favorites, FontSizesBtn, OptionalMessagesBtn, FormatsBtn,
+    for (QPushButton* button : {FavoriteFontsBtn, FontSizesBtn, OptionalMessagesBtn, FormatsBtn,
                                 addressBooks})
         generalButtons->addWidget(button);
-    UnavailableButtons = {favorites, addressBooks};
+    UnavailableButtons = {addressBooks};
+    connect(FavoriteFontsBtn, &QPushButton::clicked, this, [this] { EditFavoriteFonts(); });
     // The font sizes are edited live (the font boxes list them); Cancel puts them back.
     connect(FontSizesBtn, &QPushButton::clicked, this, [this] {
         if (EditFontSizes()) Editor.Copy.General.FontSizes = Editor.Live.General.FontSizes;
@@ -390,6 +396,48 @@ void TOptionsEditorForm::GetData(const void* sender) {
         Editor.SetItemColor(std::max(0, ColItemLstBx->currentRow()),
                             static_cast<int32_t>(ColCmbBx->currentData().toLongLong()));
     if (sender == SmrtClrsChkBx) Editor.SetSmartColors(SmrtClrsChkBx->isChecked());
+}
+
+bool TOptionsEditorForm::EditFavoriteFonts() {
+    // Every installed family is offered, whatever "Use My Favorite Fonts only" says.
+    std::vector<std::string> installed;
+    if (TFontManager* fonts = FontManager())
+        for (const auto& [name, family] : fonts->GetFontNames(false)) installed.push_back(name);
+    std::sort(installed.begin(), installed.end());
+    installed.erase(std::unique(installed.begin(), installed.end()), installed.end());
+    TStringListEditor editor;
+    editor.Predefined = &installed;
+    editor.Caption = "Favorite Fonts";
+    editor.LabelCaption = "&Favorite Fonts:";
+    editor.Init = [](TStrLstEditForm& form) {
+        // The open list shows each font set in itself beside the list, as the toolbar's
+        // font box does.
+        TAdvComboBox* combo = form.PredefCmbBx;
+        if (!combo) return;
+        new TComboBoxHint(
+            *combo,
+            [combo](QPainter& painter, const QRect& rect, int32_t index) {
+                painter.fillRect(rect, Qt::white);
+                painter.setPen(Qt::gray);
+                painter.drawRect(rect.adjusted(0, 0, -1, -1));
+                if (index < 0 || index >= combo->count()) return;
+                const QString name = combo->itemText(index);
+                QFont font(name);
+                font.setPixelSize(std::max(8, rect.height() * 2 / 3));
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                painter.drawText(rect.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                                 name);
+            },
+            ScaleByUIFont(40), ScaleByUIFont(260));
+    };
+    std::vector<std::string> favorites = Editor.FavoriteFonts;
+    if (!EditStringList(favorites, editor)) return false;
+    Editor.FavoriteFonts = favorites;
+    // OK puts the working copy in place of the live record: the copy carries the list too.
+    Editor.Copy.FontHistory = favorites;
+    Editor.FavoritesChanged = true;
+    return true;
 }
 
 void TOptionsEditorForm::SaveSchemeAs() {

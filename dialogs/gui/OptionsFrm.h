@@ -53,6 +53,7 @@ public:
     QPushButton* LoadFromFileBtn = nullptr;
     QPushButton* OptionalMessagesBtn = nullptr;
     QPushButton* SpellcheckersBtn = nullptr;
+    QPushButton* FavoriteFontsBtn = nullptr;
     QPushButton* FontSizesBtn = nullptr;
     QPushButton* FormatsBtn = nullptr;
     QPushButton* BackupBtn = nullptr;
@@ -65,6 +66,9 @@ public:
     bool SaveToFile(const std::string& fileName);
     // Asks, then requests the restart that loads the file and closes the dialog.
     void LoadFromFile(const std::string& fileName);
+    // "My Favorite Fonts...": the list editor over the favourites, every installed font
+    // offered; true on OK, which OK of this dialog then applies.
+    bool EditFavoriteFonts();
     void SaveSchemeAs();
     void DeleteScheme();
 

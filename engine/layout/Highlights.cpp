@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "engine/layout/DocLayout.h"
 #include "engine/layout/Line.h"
+#include "engine/layout/ViewLook.h"
 #include "engine/layout/SelectionSupport.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ bool IsWordLetterOrDigit(char16_t c) {
 } // namespace
 
 void TDocLayout::GetSpotlightRange(TDocRange& out) const {
-    const bool wholeParagraph = (Options().View.Spotlight & SPOTLIGHT_PARAGRAPH) != 0;
+    const bool wholeParagraph = (SpotlightSettings(Doc) & SPOTLIGHT_PARAGRAPH) != 0;
     if (Doc.HasSelection()) {
         Doc.Selection->GetBounds(out);
         if (wholeParagraph) {

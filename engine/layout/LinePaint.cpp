@@ -9,6 +9,7 @@
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/LinePainter.h"
+#include "engine/layout/ViewLook.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocHelpers.h"
 #include "engine/model/DocObject.h"
@@ -161,7 +162,7 @@ void TLinePainter::Paint() {
                       ? static_cast<uint32_t>(line_.Box->GetCellShading())
                       : kAutomaticColor;
     // Formatting marks are never shown in print preview.
-    marks_ = FormattingMarksShown() && !preview_;
+    marks_ = FormattingMarksShown(doc_) && !preview_;
     kinds_ = MarkKindsShown();
     const std::optional<gdi::TColorRef> schemeMark = SchemeMarkColor();
     coloredMarks_ = UsingUserPalette() && schemeMark && !dimmed_;

@@ -12,6 +12,7 @@
 #include "engine/layout/Line.h"
 #include "engine/layout/Painter.h"
 #include "engine/layout/ViewGeometry.h"
+#include "engine/layout/ViewLook.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -29,6 +30,18 @@ namespace {
 
 constexpr uint16_t kSpotlightBlur = 0x01;
 constexpr uint16_t kSpotlightParagraph = 0x20;
+
+// The document whose paint has a look, and the look; one at a time (a paint with a look
+// paints no other document meanwhile).
+struct TLookedPaint {
+    const TDoc* Doc = nullptr;
+    TViewLook Look;
+};
+TLookedPaint lookedPaint;
+
+const TViewLook* LookOf(const TDoc& doc) {
+    return lookedPaint.Doc == &doc ? &lookedPaint.Look : nullptr;
+}
 
 // Clears the document's painting mark however the paint ends.
 struct TPaintingScope {
@@ -229,6 +242,9 @@ bool TViewPainter::Paint() {
     }
 
     bool restart = false;
+    // A paint with its own look (a sample of the Spotlight) dims straight into its canvas.
+    if (direct && LookOf(doc) && spotlight && !IsFragmentEmpty(doc.SpotlightRange))
+        SpotlightDim(*target);
     if (!direct) {
         if (spotlight && !IsFragmentEmpty(doc.SpotlightRange) && !doc.Paint.SpotlightSuspended)
             restart = !SpotlightDim(*target);
@@ -305,7 +321,7 @@ gdi::TRect TViewPainter::SpotlightBand(bool& found) {
     TLine* startLine = LineAtPosition(doc, range.Start, INT32_MAX);
     TLine* endLine = LineAtPosition(doc, range.End, 0);
     if (!startLine || !endLine || !startLine->Box || !endLine->Box) return {};
-    const uint16_t options = Options().View.Spotlight;
+    const uint16_t options = SpotlightSettings(doc);
     if (doc.ViewMode == 0) {
         const TBox* c1 = startLine->Box->FindColumn();
         const TBox* c2 = endLine->Box->FindColumn();
@@ -377,7 +393,7 @@ gdi::TRect TViewPainter::SpotlightBand(bool& found) {
         band.Left = 0;
         band.Right = view_.Right - 1;
     }
-    const int32_t minimum = Options().View.SpotlightH;
+    const int32_t minimum = SpotlightMinimumHeight(doc);
     if (minimum > 0 && band.Height() < minimum) {
         const int32_t middle = (band.Top + band.Bottom) / 2;
         band.Top = middle - minimum / 2;
@@ -389,7 +405,7 @@ gdi::TRect TViewPainter::SpotlightBand(bool& found) {
 
 bool TViewPainter::SpotlightDim(gdi::TCanvas& target) {
     TDoc& doc = doc_;
-    const uint16_t options = Options().View.Spotlight;
+    const uint16_t options = SpotlightSettings(doc);
     const bool blur = (options & kSpotlightBlur) != 0;
     const int32_t strength = (options & 0x10)   ? 4
                              : (options & 0x08) ? 3
@@ -511,6 +527,36 @@ void TDoc::AddToTintRegion(const gdi::TRect& rect) {
 void TDoc::PaintView(gdi::TCanvas* canvas, const TCompoundFragment* fragment) {
     Layout->PaintView(canvas, fragment);
 }
+
+// ---- a paint with a look of its own ----
+
+void PaintViewWithLook(TDoc& doc, gdi::TCanvas* canvas, const TViewLook& look) {
+    const TLookedPaint saved = lookedPaint;
+    lookedPaint = {&doc, look};
+    try {
+        doc.PaintView(canvas, nullptr);
+    } catch (...) {
+        lookedPaint = saved;
+        throw;
+    }
+    lookedPaint = saved;
+}
+
+bool FormattingMarksShown(const TDoc& doc) {
+    const TViewLook* look = LookOf(doc);
+    return look ? look->FormattingMarks : FormattingMarksShown();
+}
+
+uint16_t SpotlightSettings(const TDoc& doc) {
+    const TViewLook* look = LookOf(doc);
+    return look ? look->Spotlight : Options().View.Spotlight;
+}
+
+int32_t SpotlightMinimumHeight(const TDoc& doc) {
+    const TViewLook* look = LookOf(doc);
+    return look ? look->SpotlightHeight : Options().View.SpotlightH;
+}
+
 void TDoc::Repaint() {
     Layout->Repaint();
 }

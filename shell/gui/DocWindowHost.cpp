@@ -8,6 +8,7 @@
 #include "shell/Command.h"
 #include "shell/EmergencySave.h"
 #include "shell/Main.h"
+#include "shell/Personalize.h"
 #include "shell/Sounds.h"
 #include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
@@ -275,6 +276,10 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     SetDocFormServices(host.get());
     dispatcher.SetWindowHost(std::move(host));
     TDocAreaHost::InstallKeyServices();
+}
+
+uint32_t TDocAreaHost::PersonalizeHighlight() const {
+    return vel::PersonalizeHighlight;
 }
 
 } // namespace vel

@@ -85,6 +85,8 @@ public:
     uint8_t PointerMode() const override;
     bool OpenLinkAddress(const std::string& address) override;
     bool SoundEventDisabled(int32_t event) const override;
+    // The Quick Personalization wizard's blinking frames (the rulers read bit 8).
+    uint32_t PersonalizeHighlight() const override;
 
     // ---- drag and drop (DocWindowDrops.cpp) ----
     void ShowStatusMessage(const std::string& text) override;

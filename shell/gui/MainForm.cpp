@@ -18,6 +18,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/Help.h"
 #include "shell/Main.h"
+#include "shell/Personalize.h"
 #include "shell/SaveCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -684,7 +685,7 @@ bool TMainForm::EndSession() {
     if (!QueryClose()) return false;
     SaveWindowPlacement();
     StoreOverusedWordsData();
-    if (!DriveGone) OptionsHolder().SaveAtExit(Options());
+    if (!DriveGone) OptionsHolder().SaveAtExit(OptionsForSaving(Options()));
     if (TDocDispatcher* dispatcher = GetDocDispatcher())
         for (int32_t i = dispatcher->DocumentCount() - 1; i >= 0; --i)
             dispatcher->CloseDocument(dispatcher->GetDocument(i), true);

@@ -10,11 +10,17 @@
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
+#include "core/Settings.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vel {
 
@@ -79,6 +85,14 @@ void InstallOptionsHooks() {
     };
     hooks.AcceptDrops = [](bool on) {
         if (optionsMainWindow) optionsMainWindow->setAcceptDrops(on);
+    };
+    // My Favorite Fonts: the stored list, and the font manager's that the font boxes list
+    // first.
+    hooks.FavoriteFonts = [] { return Options().FontHistory; };
+    hooks.SetFavoriteFonts = [](const std::vector<std::string>& fonts) {
+        std::vector<std::string> sorted = fonts;
+        std::sort(sorted.begin(), sorted.end());
+        if (TFontManager* manager = FontManager()) manager->FontHistory = sorted;
     };
 }
 

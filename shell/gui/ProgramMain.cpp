@@ -2,6 +2,7 @@
 #include "shell/gui/BatchConvertCommand.h"
 #include "shell/gui/BoardPages.h"
 #include "shell/gui/FindCommands.h"
+#include "shell/gui/PersonalizeForm.h"
 #include "shell/gui/LanguageCommands.h"
 
 #include "core/Associations.h"
@@ -45,6 +46,7 @@
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "shell/ParamCommands.h"
+#include "shell/Personalize.h"
 #include "shell/SectionCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
@@ -99,7 +101,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t FullScreenCommand = 7000;
+constexpr int32_t ProgramFullScreenCommand = 7000;
 constexpr uint16_t ReloadDocsFlag = 0x40; // of the LoadSave flags
 
 void Create(const TShellManagerSlot& slot) {
@@ -308,6 +310,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallOverusedWordsCommands(GetCommandManager());
         InstallBatchConvertCommand(GetCommandManager());
         RegisterSettingsDialogCommands(GetCommandManager());
+        RegisterPersonalizeCommand(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());
         RegisterSectionCommands(GetCommandManager());
@@ -374,7 +377,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         }
         if (HasCmdLineSwitch(clsFullScreen)) {
             if (SoundManager) SoundManager->DisableSounds();
-            main->ExecuteCommand(FullScreenCommand);
+            main->ExecuteCommand(ProgramFullScreenCommand);
             if (SoundManager) SoundManager->EnableSounds();
         }
         if (!HasCmdLineSwitch(clsDontSaveSettings)) SeedTemplates();
@@ -407,7 +410,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Call(m.UnregisterGlobalHotKeys);
         Call(m.SaveHotKeys);
         StoreOverusedWordsData();
-        if (!DriveGone) OptionsHolder().SaveAtExit(Options());
+        if (!DriveGone) OptionsHolder().SaveAtExit(OptionsForSaving(Options()));
         SetDocDispatcher(nullptr);
         Free(m.FindReplaceForm);
         Call(m.FreeToolWindows);
@@ -455,6 +458,7 @@ int ProgramMain(int argc, char** argv) {
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
     InstallToolbarManager();
+    InstallQuickPersonalization();
     return RunProgram(app, args);
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/gui/FactSettingsForm.h"
 #include "dialogs/gui/SpotlightForm.h"
 #include "dialogs/gui/TargetForm.h"
+#include "docwindow/gui/SpotlightPreview.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
@@ -59,7 +60,7 @@ void ToggleSpotlight() {
 } // namespace
 
 TSpotlightPreviewPainter& SpotlightPreviewPainter() {
-    static TSpotlightPreviewPainter painter;
+    static TSpotlightPreviewPainter painter = RenderSpotlightPreview;
     return painter;
 }
 

@@ -18,9 +18,8 @@ inline constexpr int32_t cmSpotlight = 8120, cmSpotlightSettings = 8121, cmClose
 
 void RegisterSettingsDialogCommands(TCommandManager& manager);
 
-// What paints the Spotlight dialog's sample document for given settings; empty until the
-// document painter takes the Spotlight settings as arguments (the preview then shows an
-// empty page).
+// What paints the Spotlight dialog's sample document for given settings: the document
+// painter, given the settings as arguments (docwindow/gui/SpotlightPreview.h).
 TSpotlightPreviewPainter& SpotlightPreviewPainter();
 
 // The status bar's writing-target section was clicked: a reached target is cleared, then

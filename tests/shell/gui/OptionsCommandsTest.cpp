@@ -16,7 +16,11 @@
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/AdvComboBox.h"
+#include "ui/gui/ControlsW.h"
+#include "ui/gui/StrLstEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +29,8 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vel::test {
 namespace {
@@ -281,6 +287,46 @@ TEST_F(OptionsCommandsTest, FontSizesEditedFromOptionsStayOnlyWithOk) {
                 << "Cancel puts them back";
     }
     EXPECT_EQ(Options().General.FontSizes, (std::vector<int32_t>{20, 24}));
+}
+
+// My Favorite Fonts: the list editor offers the installed fonts; the list changes, for the
+// font boxes and the stored settings, only with OK of the Options dialog.
+TEST_F(OptionsCommandsTest, FavoriteFontsChangeOnlyWithOk) {
+    Options().FontHistory = {"Arial"};
+    ASSERT_NE(FontManager(), nullptr);
+    const std::vector<std::string> kept = FontManager()->FontHistory;
+    std::string added;
+    for (int button : {1, 0}) {
+        RunAnswered(ChangeSettingsCommand, [&](TOptionsEditorForm& form) {
+            QTimer::singleShot(0, [&] {
+                auto* list = ModalWindow<TStrLstEditForm>();
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->windowTitle().toStdString(), "Favorite Fonts");
+                EXPECT_EQ(list->MainLbl->text().toStdString(), "&Favorite Fonts:");
+                EXPECT_EQ(list->Items(), (std::vector<std::string>{"Arial"}));
+                // An installed font other than the one listed.
+                ASSERT_GE(list->PredefCmbBx->count(), 2);
+                int index = 0;
+                while (list->PredefCmbBx->itemText(index) == "Arial") ++index;
+                list->PredefCmbBx->setCurrentIndex(index);
+                added = list->PredefCmbBx->currentText().toStdString();
+                list->AddBtnClick();
+                list->DlgButtons->Buttons[0]->click();
+            });
+            form.FavoriteFontsBtn->click();
+            EXPECT_TRUE(form.Editor.FavoritesChanged);
+            EXPECT_EQ(Options().FontHistory, (std::vector<std::string>{"Arial"}))
+                << "nothing live before OK";
+            form.DlgButtons->Buttons[button]->click();
+        });
+        if (button == 1)
+            EXPECT_EQ(Options().FontHistory, (std::vector<std::string>{"Arial"})) << "Cancel";
+    }
+    std::vector<std::string> both{"Arial", added};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(Options().FontHistory, both);
+    EXPECT_EQ(FontManager()->FontHistory, both);
+    FontManager()->FontHistory = kept;
 }
 
 } // namespace
