@@ -3,6 +3,7 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
