@@ -285,7 +285,7 @@ const std::vector<TSettingDef>& Table() {
         Bool(Vw, "StatusBar", true, HLD(NormalViewFlags.StatusBar)),
         Special(Vw, "MouseMode", 0, 6, 0), // written as 0 from the ordinary view, never read
 
-        Flags("Edit", 0x95BF, OPT(Edit.EditFlags), EditBits),
+        Flags("Edit", 0xD5BF, OPT(Edit.EditFlags), EditBits),
         Int("Edit", "HLinkULine", Lo, Hi, 1, OPT(Edit.HLinkULine)),
         Int("Edit", "HLinkColor", Lo, Hi, 16711680, OPT(Edit.HLinkColor)),
         Int("Edit", "VozezAdid_SuggAddedLength", 1, 20, 2, OPT(Edit.VozezAdid_SuggAddedLength)),

@@ -9,7 +9,6 @@ namespace {
 constexpr TWaitingCommands Waiting[] = {
     {620, 620, "the quick personalization wizard, which comes with its own work"},
     {660, 660, "the installing of a portable copy, which comes with its own work"},
-    {818, 818, "the AutoCorrect entries of the misspelling menu, which come with AutoCorrect"},
     {863, 864, "the Vozez Adid list, which comes with the remaining word tools"},
     {90400, 90403, "side-by-side view, which comes with the view and window commands"},
     {90405, 90407, "side-by-side view, which comes with the view and window commands"},

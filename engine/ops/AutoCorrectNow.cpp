@@ -86,7 +86,7 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
         return IsSpaceLike(before) ||
                (offset < par.Length() && IsSpaceLike(t[static_cast<size_t>(offset)]));
     case acrAddSpaces:
-        return false; // nothing is added in this version
+        return IsPunctuation(before);
     case acrNonBreakingSpace:
         return before == u' ';
     case acrOrdinals:
@@ -105,8 +105,11 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
     case acrLanguageRule0 + 1:
     case acrLanguageRule0 + 2:
         return rule - acrLanguageRule0 < languageRules;
+    case acrHorizontalLine:
+        return offset >= par.Length() - 1 && par.Length() >= 3 &&
+               (t[0] == u'-' || t[0] == 0x2013 || t[0] == 0x2014);
     default:
-        return false; // tables and horizontal lines are not part of this version
+        return false; // tables are made while typing only
     }
 }
 

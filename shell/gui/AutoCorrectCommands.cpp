@@ -2,6 +2,8 @@
 
 #include "dialogs/gui/AutocorrectForm.h"
 #include "dialogs/gui/AutocorrectOptionsForm.h"
+#include "docwindow/gui/DocForm.h"
+#include "docwindow/gui/RangeOverlay.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/ops/AutoCorrectNow.h"
@@ -24,6 +26,7 @@ class TAutoCorrectRun {
 public:
     explicit TAutoCorrectRun(TDoc& doc) : doc_(&doc), pass_(doc) {
         form_ = new TAutocorrectForm(acDialogParent, [this](int answer) { OnAnswer(answer); });
+        form_->SetBlink([this](bool showOld) { Blink(showOld); });
     }
     ~TAutoCorrectRun() {
         if (form_) form_->deleteLater();
@@ -40,6 +43,18 @@ public:
 
 private:
     bool DocumentGone() const { return GetCommandDocument() != doc_; }
+    // The text as it was, over the change in the document's window; the document stays as
+    // the change left it.
+    void Blink(bool showOld) {
+        if (DocumentGone()) return;
+        auto* window = dynamic_cast<TDocForm*>(doc_->View);
+        if (!window) return;
+        const TAutoCorrectPrompt& prompt = pass_.Prompt();
+        if (showOld && pass_.Status() == TPassStatus::NeedsAnswer)
+            ShowRangeOverlay(*window, prompt.Changed, prompt.Text);
+        else
+            HideRangeOverlay(*window);
+    }
     void Schedule() {
         QTimer::singleShot(0, form_, [this] { Pump(); });
     }

@@ -246,7 +246,7 @@ TEST(SettingsLoading, OnlyDocsToKeepGivesDefaultsForTheRest) {
     EXPECT_EQ(o.General.DocsToKeep, 5);
     defaults.General.DocsToKeep = 5;
     ExpectSame(o, h, defaults, hd);
-    EXPECT_EQ(o.Edit.EditFlags, 0x95BFu);
+    EXPECT_EQ(o.Edit.EditFlags, 0xD5BFu);
     EXPECT_EQ(o.CustomPalette.size(), 73u);
     EXPECT_EQ(o.FileExts.size(), 55u);
     EXPECT_EQ(o.FontHistory, (std::vector<std::string>{"Arial", "Times New Roman", "Verdana"}));
@@ -262,6 +262,23 @@ TEST(SettingsLoading, LegacyKeysFoldIntoFlags) {
     EXPECT_EQ(o.General.GeneralFlags, 0x2C);
     EXPECT_EQ(o.Internal.InternalFlags, (0x139F0 | (1 << 17) | (1 << 19)) & ~(1 << 16));
     EXPECT_EQ(o.View.ViewFlags, 0); // a packed 0 is valid; no legacy key is read
+}
+
+TEST(SettingsLoading, StoredEditWordsKeepThePasswordProtectedExclusionAsTheyHadIt) {
+    // Only a configuration without the word starts with the exclusion (0x4000) on.
+    test::TScratchHome home;
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"[Edit]\nFlags=38335", 0x95BFu},
+        {"[Edit]\nVozezAdid_DontCollectEncDoc=0", 0x95BFu},
+        {"[Edit]\nHLinkULine=1", 0xD5BFu},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        TOptionsHolder h;
+        TOptions o;
+        LoadFromIniText(h, o, home.Root + "a.ini", text);
+        EXPECT_EQ(o.Edit.EditFlags, expected);
+    }
 }
 
 TEST(SettingsLoading, ValuesAreClampedAndRepaired) {

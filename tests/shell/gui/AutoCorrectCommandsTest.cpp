@@ -115,6 +115,38 @@ TEST_F(AutoCorrectCommandsTest, CancelEndsThePassKeepingWhatWasAcceptedAndOneUnd
     EXPECT_EQ(Story(), before);
 }
 
+TEST_F(AutoCorrectCommandsTest, ThePromptBlinksWithoutTouchingTheDocument) {
+    Para("teh adn");
+    doc.SetCaret(0, 0);
+    ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
+    TAutocorrectForm* form = nullptr;
+    for (int guard = 0; guard < 1000 && !(form && form->isVisible()); ++guard) {
+        QCoreApplication::processEvents();
+        form = RunningAutocorrectPrompt();
+    }
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(form->Blinking());
+    EXPECT_EQ(Story(), "the adn") << "the change is made while the prompt waits";
+    const std::string shown = ModelDump(doc);
+    const uint32_t serial = doc.GetLastOperationSerial();
+    const bool modified = doc.Modified != 0;
+    // Six beats show the change, the seventh the text as it was.
+    for (int beat = 1; beat <= 2 * TAutocorrectForm::kBlinkBeats - 1; ++beat) {
+        form->BlinkTick();
+        EXPECT_EQ(form->ShowingOld(), beat % TAutocorrectForm::kBlinkBeats == 6) << beat;
+        EXPECT_EQ(ModelDump(doc), shown);
+        EXPECT_EQ(doc.GetLastOperationSerial(), serial);
+        EXPECT_EQ(doc.Modified != 0, modified);
+    }
+    // An answer while the old text shows is taken on the document as it is.
+    ASSERT_TRUE(form->ShowingOld());
+    form->AnswerButton(4)->click();
+    EXPECT_FALSE(form->ShowingOld());
+    EXPECT_EQ(Story(), "teh adn");
+    EndAutoCorrectPass();
+    EXPECT_EQ(Story(), "teh adn");
+}
+
 TEST_F(AutoCorrectCommandsTest, AddToAutoCorrectOpensTheOptionsWithTheCaretWord) {
     EXPECT_FALSE(IsWaitingCommand(AutoCorrectOptionsCommand));
     Add(In(Times()).Attr(cfLanguage, 0x0409).Text("see recieve here").ParMark());
