@@ -278,6 +278,7 @@ bool TAutoCorrectPass::RunRules() {
         const TPerformResult result = doc_.Perform(otAutoCorrectRule, {&at, &rule, &last_});
         doc_.PopFlag();
         if (result != TPerformResult::Done) continue;
+        offsetBefore_ = offset_;
         offset_ = at.Offset;
         // Decide without asking where an answer already holds.
         const uint8_t state = states_[static_cast<size_t>(ruleIndex_)];
@@ -318,7 +319,9 @@ void TAutoCorrectPass::Undo() {
     doc_.PopFlag();
     doc_.ClearRedoHistory();
     doc_.ClearSelection(0);
-    if (ruleIndex_ == acrRemoveSpaces) offset_ = last_.RemovedEnd;
+    // The text is as it was before the change: so is the place in it (after the spaces that
+    // came back, for removed spaces), or a change that moved it would be met again.
+    offset_ = ruleIndex_ == acrRemoveSpaces ? last_.RemovedEnd : offsetBefore_;
 }
 
 TPassStatus TAutoCorrectPass::Answer(TAutoCorrectAnswer answer) {

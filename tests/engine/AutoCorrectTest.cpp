@@ -448,6 +448,29 @@ TEST_F(AutoCorrectPassTest, AutoCorrectAllStopsAskingAndCancelKeepsWhatWasAccept
     EXPECT_EQ(Wide(0), u"the teh teh");
 }
 
+TEST_F(AutoCorrectPassTest, ThePassOffersLinesAndMissingSpaces) {
+    const std::string savedProps = Options().Internal.HRProps;
+    Options().Internal.HRProps = DefaultHorizontalLineSetting;
+    TypePlain(u"Hello,world\r---");
+    doc.SetCaret(0, 0);
+    const std::string before = ModelDump(doc);
+    Run({acaAccept});
+    EXPECT_NE(std::find(prompts.begin(), prompts.end(), acrAddSpaces), prompts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"Replace hyphens with horizontal line"),
+              texts.end());
+    EXPECT_EQ(Wide(0), u"Hello, world");
+    ASSERT_NE(doc.GetObjectAt({1, 0, 0, 0}), nullptr);
+    EXPECT_TRUE(doc.GetObjectAt({1, 0, 0, 0})->IsHorizontalLine());
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+    // Rejected, the dashes stay, and the pass goes on past them rather than asking again.
+    prompts.clear();
+    EXPECT_EQ(Run({acaReject}).Status(), TPassStatus::Finished);
+    EXPECT_EQ(Wide(1), u"---");
+    EXPECT_EQ(std::count(prompts.begin(), prompts.end(), acrHorizontalLine), 1);
+    Options().Internal.HRProps = savedProps;
+}
+
 TEST_F(AutoCorrectPassTest, NothingToCorrectEndsWithNoChanges) {
     TypePlain(u"All is well.");
     TAutoCorrectPass& pass = Run({acaAccept});
