@@ -1,8 +1,10 @@
 #include "dialogs/gui/AutocorrectForm.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,14 +46,36 @@ TAutocorrectForm::TAutocorrectForm(QWidget* parent, TAnswerFn onAnswer)
         connect(buttons_[i], &QPushButton::clicked, this, [this, i] { Answer(i + 1); });
     }
     layout->addLayout(grid);
+    auto* small = new QHBoxLayout;
+    small->addStretch();
+    small->addWidget(AddExceptionBtn = new QToolButton(this));
+    small->addWidget(OptionsBtn = new QToolButton(this));
+    AddExceptionBtn->setObjectName("AddException");
+    AddExceptionBtn->setText("+");
+    OptionsBtn->setObjectName("Options");
+    OptionsBtn->setText("...");
+    OptionsBtn->setToolTip("AutoCorrect Options");
+    layout->addLayout(small);
+    connect(AddExceptionBtn, &QToolButton::clicked, this, [this] {
+        if (answering_ || !buttons_[3]->isEnabled()) return;
+        if (OnAddException) OnAddException(word_);
+        Answer(4);
+    });
+    connect(OptionsBtn, &QToolButton::clicked, this, [this] {
+        if (OnOpenOptions) OnOpenOptions();
+    });
     blinkTimer_ = new QTimer(this);
     blinkTimer_->setInterval(kBlinkBeatMs);
     connect(blinkTimer_, &QTimer::timeout, this, [this] { BlinkTick(); });
 }
 
-void TAutocorrectForm::ShowPrompt(const std::u16string& description, const std::u16string& text) {
+void TAutocorrectForm::ShowPrompt(const std::u16string& description, const std::u16string& text,
+                                  const std::u16string& word) {
     description_->setText(AcWide(description));
     text_->setText(AcWide(text));
+    word_ = word;
+    AddExceptionBtn->setVisible(!word.empty());
+    AddExceptionBtn->setToolTip(QString("Add \"%1\" to the exceptions").arg(AcWide(word)));
     for (QPushButton* b : buttons_)
         b->setEnabled(true);
     StopBlinking();

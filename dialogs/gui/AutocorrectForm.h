@@ -17,6 +17,7 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class QToolButton;
 
 namespace vel {
 
@@ -33,12 +34,21 @@ public:
 
     explicit TAutocorrectForm(QWidget* parent, TAnswerFn onAnswer);
 
-    // Shows the change and waits for an answer (ShowAutocorrectPrompt).
-    void ShowPrompt(const std::u16string& description, const std::u16string& text);
+    // Shows the change and waits for an answer (ShowAutocorrectPrompt). With a word, the
+    // first small button offers to add it to the exceptions.
+    void ShowPrompt(const std::u16string& description, const std::u16string& text,
+                    const std::u16string& word = {});
     QPushButton* AnswerButton(int answer) const;
     QString Description() const;
 
     void SetBlink(TBlinkFn blink) { blink_ = std::move(blink); }
+
+    // The two small buttons: "Add "%s" to the exceptions" (the word goes to the exceptions
+    // and the change is rejected) and the AutoCorrect options.
+    QToolButton* AddExceptionBtn = nullptr;
+    QToolButton* OptionsBtn = nullptr;
+    std::function<void(const std::u16string& word)> OnAddException;
+    std::function<void()> OnOpenOptions;
     // One beat of the blink (the timer's; tests call it too). The old text shows on the
     // seventh beat and goes on the next.
     void BlinkTick();
@@ -60,6 +70,7 @@ private:
     QTimer* blinkTimer_ = nullptr;
     bool showingOld_ = false;
     int beat_ = 0;
+    std::u16string word_;
     bool answering_ = false;
 };
 

@@ -7,9 +7,11 @@
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 #include "engine/model/AutocorrectLookup.h"
+#include "engine/model/SpellingLookup.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectPairFile.h"
 #include "language/AutocorrectRules.h"
+#include "language/SpellcheckManager.h"
 #include "language/WordForms.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
@@ -390,6 +392,8 @@ void TAutocorrectOptionsForm::accept() {
     }
     Options().AutocorrectFlags = switches_;
     rules_.Save(OptionsHolder().GetStorage());
+    // The exception lists and the pairs count in spelling too.
+    if (auto* spelling = dynamic_cast<TSpellcheckManager*>(SpellingLookup())) spelling->ReloadAll();
     QDialog::accept();
 }
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace vel::test {
 namespace {
@@ -145,6 +146,30 @@ TEST_F(AutoCorrectCommandsTest, ThePromptBlinksWithoutTouchingTheDocument) {
     EXPECT_EQ(Story().substr(1), "eh adn") << "the rejected pair is gone";
     EndAutoCorrectPass();
     EXPECT_EQ(Story(), "teh adn");
+}
+
+TEST_F(AutoCorrectCommandsTest, AWordAddedToTheExceptionsIsRejectedAndLeftAlone) {
+    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh adn").ParMark());
+    doc.SetCaret(0, 0);
+    ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
+    TAutocorrectForm* form = nullptr;
+    for (int guard = 0; guard < 1000 && !(form && form->isVisible()); ++guard) {
+        QCoreApplication::processEvents();
+        form = RunningAutocorrectPrompt();
+    }
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(form->windowTitle().startsWith("AutoCorrect: ")) << form->windowTitle().toStdString();
+    ASSERT_FALSE(form->AddExceptionBtn->isHidden());
+    EXPECT_EQ(form->AddExceptionBtn->toolTip(), "Add \"teh\" to the exceptions");
+    form->AddExceptionBtn->click();
+    EXPECT_TRUE(lookup.IsOtherException(0x0409, u"teh"));
+    EndAutoCorrectPass();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Story(), "teh adn");
+    // The next pass leaves the word alone.
+    shown.clear();
+    RunAnswering({1});
+    EXPECT_EQ(Story(), "teh and");
 }
 
 TEST_F(AutoCorrectCommandsTest, AddToAutoCorrectOpensTheOptionsWithTheCaretWord) {
