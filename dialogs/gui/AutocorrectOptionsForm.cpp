@@ -16,10 +16,12 @@
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "ui/MessageBox.h"
+#include "panels/gui/InsertSymbol.h"
 #include "ui/gui/StrLstEdit.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,7 +115,10 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLa
     pairs->addWidget(new QLabel("&With:", this), 0, 1);
     pairs->addWidget(ReplaceEdit = new QLineEdit(this), 1, 0);
     ReplaceEdit->setMaxLength(static_cast<int>(AUTOCORRECT_KEY_LIMIT));
-    pairs->addWidget(WithEdit = new QLineEdit(this), 1, 1);
+    auto* with = new QHBoxLayout;
+    with->addWidget(WithEdit = new QLineEdit(this));
+    with->addWidget(WithMapBtn = new QPushButton("Character map", this));
+    pairs->addLayout(with, 1, 1);
     pairs->addWidget(PairList = new QListWidget(this), 2, 0, 1, 2);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(AddBtn = new QPushButton("&Add", this));
@@ -166,6 +171,12 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLa
     connect(FileExtBtn, &QPushButton::clicked, this, [this] { EditFileExtensions(); });
     connect(RulesBtn, &QPushButton::clicked, this, [this] { EditRules(); });
     connect(MoreOptBtn, &QPushButton::clicked, this, [this] { EditMoreOptions(); });
+    connect(WithMapBtn, &QPushButton::clicked, this, [this] {
+        std::string font =
+            QFontDatabase::families().contains("Arial Unicode MS") ? "Arial Unicode MS" : "Arial";
+        const int32_t code = PickSymbol(font, 0, nullptr, psmChooseFont);
+        if (code > 0) WithEdit->insert(QString(QChar(static_cast<char16_t>(code))));
+    });
     connect(OkBtn, &QPushButton::clicked, this, [this] { accept(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     FillList(-1);

@@ -42,6 +42,8 @@ public:
                 *SaveBtn = nullptr, *RestoreBtn = nullptr, *OkBtn = nullptr, *CancelBtn = nullptr;
     QPushButton *ExceptionsBtn = nullptr, *RulesBtn = nullptr, *OrdinalsBtn = nullptr,
                 *FileExtBtn = nullptr, *OtherExBtn = nullptr, *MoreOptBtn = nullptr;
+    // "Character map" at the With edit's end: a picked character is typed at its caret.
+    QPushButton* WithMapBtn = nullptr;
 
     // The buttons' sub-dialogs.
     void EditCapSentExceptions();

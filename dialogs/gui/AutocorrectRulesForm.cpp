@@ -3,6 +3,7 @@
 #include "core/ConstTables.h"
 #include "language/AutocorrectRules.h"
 #include "language/WordForms.h"
+#include "panels/gui/InsertSymbol.h"
 #include "platform/text/CodePage.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <vector>
 
 namespace vel {
 
@@ -49,7 +51,45 @@ const TLangOptionCaptions* AcOptionsEntry(int32_t entry) {
     return &AutocorrectLangOptionCaptions[entry];
 }
 
+// The signs the picker offers: those of the punctuation mask above the space and the two
+// dashes, as Unicode characters.
+std::vector<int32_t> AcPickableSigns() {
+    std::vector<int32_t> codes;
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t c = InternalToSeparatorChar(i);
+        if (c <= 32 || !IsSeparatorPunctuation(i)) continue;
+        const std::u16string wide = AnsiToWide(1252, std::string(1, static_cast<char>(c)));
+        if (wide.size() == 1) codes.push_back(wide[0]);
+    }
+    return codes;
+}
+
+void AcPickInto(QLineEdit* edit) {
+    std::string font = "Times New Roman";
+    const std::vector<int32_t> allowed = AcPickableSigns();
+    const int32_t code = PickSymbol(font, 0, &allowed, psmFixedFont);
+    if (code < u'!') return;
+    int32_t at = 0;
+    const std::u16string now(reinterpret_cast<const char16_t*>(edit->text().utf16()),
+                             static_cast<size_t>(edit->text().size()));
+    const std::u16string text = AddSmartSpaceSign(now, static_cast<char16_t>(code), at);
+    edit->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    edit->setSelection(at, 1);
+}
+
 } // namespace
+
+std::u16string AddSmartSpaceSign(std::u16string text, char16_t sign, int32_t& at) {
+    const size_t found = text.find(sign);
+    if (found != std::u16string::npos) {
+        at = static_cast<int32_t>(found);
+        return text;
+    }
+    if (!text.empty() && text.front() != u' ') text += u' ';
+    at = static_cast<int32_t>(text.size());
+    text += sign;
+    return text;
+}
 
 TAutocorrectRulesForm::TAutocorrectRulesForm(QWidget* parent, const TAutocorrectLangOptions& rules)
     : QDialog(parent), codePage_(SpellingCodePage(rules.Language)) {
@@ -60,12 +100,20 @@ TAutocorrectRulesForm::TAutocorrectRulesForm(QWidget* parent, const TAutocorrect
     signs.setPointSize(10);
     auto* before = new QLabel("Space &BEFORE the following punctuation signs:", this);
     layout->addWidget(before);
-    layout->addWidget(BeforeEdit = new QLineEdit(this));
+    auto* beforeRow = new QHBoxLayout;
+    beforeRow->addWidget(BeforeEdit = new QLineEdit(this));
+    beforeRow->addWidget(BeforeMapBtn = new QPushButton("Character map", this));
+    layout->addLayout(beforeRow);
     before->setBuddy(BeforeEdit);
     auto* after = new QLabel("Space &AFTER the following punctuation signs:", this);
     layout->addWidget(after);
-    layout->addWidget(AfterEdit = new QLineEdit(this));
+    auto* afterRow = new QHBoxLayout;
+    afterRow->addWidget(AfterEdit = new QLineEdit(this));
+    afterRow->addWidget(AfterMapBtn = new QPushButton("Character map", this));
+    layout->addLayout(afterRow);
     after->setBuddy(AfterEdit);
+    connect(BeforeMapBtn, &QPushButton::clicked, this, [this] { AcPickInto(BeforeEdit); });
+    connect(AfterMapBtn, &QPushButton::clicked, this, [this] { AcPickInto(AfterEdit); });
     BeforeEdit->setFont(signs);
     AfterEdit->setFont(signs);
     layout->addWidget(DoubleSpaceBox = new QCheckBox("Allow double &space between sentences", this));

@@ -30,6 +30,8 @@ public:
     QCheckBox* DoubleSpaceBox = nullptr;
     QCheckBox* NonBreakingBox = nullptr;
     QPushButton *OkBtn = nullptr, *CancelBtn = nullptr;
+    // "Character map" beside each edit: a sign picked in "Times New Roman" joins the edit.
+    QPushButton *BeforeMapBtn = nullptr, *AfterMapBtn = nullptr;
 
     // The dialog's state written into the rule set.
     void ApplyTo(TAutocorrectLangOptions& rules) const;
@@ -37,6 +39,10 @@ public:
 private:
     uint32_t codePage_ = 1252;
 };
+
+// The edit's text with a picked sign added at its end (after a space when the text is not
+// empty and does not start with one), unless the sign is there already; `at` gets its index.
+std::u16string AddSmartSpaceSign(std::u16string text, char16_t sign, int32_t& at);
 
 // Runs the dialog on the rule set; true, and the rule set changed, on OK.
 bool EditSmartSpaceRules(QWidget* parent, TAutocorrectLangOptions& rules);

@@ -207,6 +207,14 @@ TEST_F(AutocorrectOptionsFormTest, SmartSpaceRulesListTheSignsThatTakeASpace) {
     EXPECT_FALSE(edited.SepL[0xAB]);
     EXPECT_TRUE(edited.SepL['(']);
     EXPECT_FALSE(edited.NonbrSpcs);
+    // A sign picked from the character map joins the edit once.
+    int32_t at = -1;
+    EXPECT_EQ(AddSmartSpaceSign(u"! ?", u';', at), u"! ? ;");
+    EXPECT_EQ(at, 4);
+    EXPECT_EQ(AddSmartSpaceSign(u"! ?", u'?', at), u"! ?");
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(AddSmartSpaceSign(u"", u'!', at), u"!");
+    EXPECT_EQ(at, 0);
     // Cancel changes nothing.
     WhileModal({[] { ModalWindow<TAutocorrectRulesForm>()->CancelBtn->click(); }});
     EXPECT_FALSE(EditSmartSpaceRules(nullptr, rules));
