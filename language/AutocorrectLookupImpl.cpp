@@ -44,6 +44,20 @@ bool AddAutocorrectPair(int32_t language, std::string_view key, std::string_view
     return true;
 }
 
+bool AddAutocorrectException(int32_t language, std::u16string_view word) {
+    const auto* sets = dynamic_cast<const TAutocorrectRuleSets*>(AutocorrectLookup());
+    std::string text;
+    if (!sets || word.empty() || !ToRuleText(language, word, text)) return false;
+    TAutocorrectLangOptions& rules = sets->Manager().GetLangOptions(language);
+    if (rules.IsOtherException(text)) return true;
+    std::string joined = text;
+    for (const std::string& s : rules.OtherExceptions)
+        joined += "||" + s;
+    rules.OtherExceptions = LoadMergedList(rules.Language, joined, "", "", false, false);
+    rules.Save(OptionsHolder().GetStorage());
+    return true;
+}
+
 bool TAutocorrectRuleSets::IsAbbreviation(int32_t language, std::string_view text) const {
     return manager_.GetLangOptions(language).IsCapSentException(std::string(text));
 }

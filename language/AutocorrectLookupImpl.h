@@ -40,5 +40,8 @@ const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,
 // language, or gives the key the value, and writes the set to the settings; false when no
 // rule sets are registered or the key is empty.
 bool AddAutocorrectPair(int32_t language, std::string_view key, std::string_view value);
+// Adds the word to the "Do&n't correct:" list of the language's rule set and writes the set;
+// false when no rule sets are registered, the word is empty or the code page cannot hold it.
+bool AddAutocorrectException(int32_t language, std::u16string_view word);
 
 } // namespace vel

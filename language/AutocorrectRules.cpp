@@ -346,6 +346,41 @@ bool IsSeparatorPunctuation(int32_t index) {
     return index >= 0 && index < 256 && InMask(index);
 }
 
+std::string SeparatorSetText(const std::array<bool, 256>& set) {
+    std::string text;
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t c = InternalToSeparatorChar(i);
+        if (c < 0 || !IsSeparatorPunctuation(i) || set[static_cast<size_t>(i)]) continue;
+        if (!text.empty()) text += ' ';
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+void ReadSeparatorSetText(std::string_view text, std::array<bool, 256>& set) {
+    for (int32_t c = 33; c <= 255; ++c) {
+        const int32_t i = SeparatorCharToInternal(c);
+        if (!IsSeparatorPunctuation(i)) continue;
+        set[static_cast<size_t>(i)] = text.find(static_cast<char>(c)) == std::string_view::npos;
+    }
+}
+
+bool IsValidCapSentException(std::string_view item) {
+    if (item.size() < 2) return false;
+    const char last = item.back();
+    if (last != '.' && last != '!' && last != '?') return false;
+    for (size_t k = 0; k + 1 < item.size(); ++k) {
+        const auto c = static_cast<uint8_t>(item[k]);
+        if (c == '-' || c == '.') continue;
+        if (IsSeparatorPunctuation(SeparatorCharToInternal(c))) return false;
+    }
+    return true;
+}
+
+bool IsValidFileExtension(std::string_view item) {
+    return !item.empty() && item.front() != '.';
+}
+
 std::array<bool, 256> DefaultSeparatorSet(int32_t language, bool left) {
     std::array<bool, 256> set{};
     for (int32_t i : {2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 19, 20, 21, 32, 64})

@@ -117,6 +117,19 @@ std::array<bool, 256> DefaultSeparatorSet(int32_t language, bool left);
 std::array<bool, 256> ReadSeparatorSet(const std::string* stored,
                                        const std::array<bool, 256>& defaults);
 std::string WriteSeparatorSet(const std::array<bool, 256>& set);
+// The signs of the punctuation mask that a set lists (a member is a sign that takes NO
+// space), as the smart-space dialog shows them: the code-page characters separated by single
+// spaces, in set-index order (the dashes first).
+std::string SeparatorSetText(const std::array<bool, 256>& set);
+// The set a text of signs stands for: every sign of the mask that does not occur in the text
+// is a member; the other indexes keep what the set had.
+void ReadSeparatorSetText(std::string_view text, std::array<bool, 256>& set);
+
+// An entry of "Do&n't capitalize after:": at least two characters, ending in ".", "!" or "?",
+// with no punctuation before it but "-" and ".".
+bool IsValidCapSentException(std::string_view item);
+// An entry of the supported file extensions: not empty, not starting with ".".
+bool IsValidFileExtension(std::string_view item);
 
 // The process-wide rule sets, one per primary language, made on first request.
 class TAutocorrectManager {

@@ -1,14 +1,15 @@
 #include "shell/WaitingCommands.h"
 
+#include <array>
+
 namespace vel {
 
 namespace {
 
 // In id order. Each row says what its commands wait for and which work brings it; ids that
 // no menu, hot key, toolbar button or command name reaches are not listed (they are unknown).
-constexpr TWaitingCommands Waiting[] = {
-    {818, 818, "the AutoCorrect entries of the misspelling menu, which come with AutoCorrect"},
-};
+// Every command of this version has its handler now, so no row is left.
+constexpr std::array<TWaitingCommands, 0> Waiting{};
 
 } // namespace
 

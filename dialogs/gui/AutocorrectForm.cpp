@@ -1,6 +1,10 @@
 #include "dialogs/gui/AutocorrectForm.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QTimer>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -42,14 +46,67 @@ TAutocorrectForm::TAutocorrectForm(QWidget* parent, TAnswerFn onAnswer)
         connect(buttons_[i], &QPushButton::clicked, this, [this, i] { Answer(i + 1); });
     }
     layout->addLayout(grid);
+    auto* small = new QHBoxLayout;
+    small->addStretch();
+    small->addWidget(AddExceptionBtn = new QToolButton(this));
+    small->addWidget(OptionsBtn = new QToolButton(this));
+    AddExceptionBtn->setObjectName("AddException");
+    AddExceptionBtn->setText("+");
+    OptionsBtn->setObjectName("Options");
+    OptionsBtn->setText("...");
+    OptionsBtn->setToolTip("AutoCorrect Options");
+    layout->addLayout(small);
+    connect(AddExceptionBtn, &QToolButton::clicked, this, [this] {
+        if (answering_ || !buttons_[3]->isEnabled()) return;
+        if (OnAddException) OnAddException(word_);
+        Answer(4);
+    });
+    connect(OptionsBtn, &QToolButton::clicked, this, [this] {
+        if (OnOpenOptions) OnOpenOptions();
+    });
+    blinkTimer_ = new QTimer(this);
+    blinkTimer_->setInterval(kBlinkBeatMs);
+    connect(blinkTimer_, &QTimer::timeout, this, [this] { BlinkTick(); });
 }
 
-void TAutocorrectForm::ShowPrompt(const std::u16string& description, const std::u16string& text) {
+void TAutocorrectForm::ShowPrompt(const std::u16string& description, const std::u16string& text,
+                                  const std::u16string& word) {
     description_->setText(AcWide(description));
     text_->setText(AcWide(text));
+    word_ = word;
+    AddExceptionBtn->setVisible(!word.empty());
+    AddExceptionBtn->setToolTip(QString("Add \"%1\" to the exceptions").arg(AcWide(word)));
     for (QPushButton* b : buttons_)
         b->setEnabled(true);
+    StopBlinking();
     show();
+    blinkTimer_->start();
+}
+
+void TAutocorrectForm::BlinkTick() {
+    beat_ = (beat_ + 1) % kBlinkBeats;
+    const bool old = beat_ == kBlinkBeats - 1;
+    if (old == showingOld_) return;
+    showingOld_ = old;
+    if (blink_) blink_(showingOld_);
+}
+
+bool TAutocorrectForm::Blinking() const {
+    return blinkTimer_->isActive();
+}
+
+void TAutocorrectForm::StopBlinking() {
+    blinkTimer_->stop();
+    beat_ = 0;
+    if (showingOld_) {
+        showingOld_ = false;
+        if (blink_) blink_(false);
+    }
+}
+
+void TAutocorrectForm::hideEvent(QHideEvent* event) {
+    StopBlinking();
+    QDialog::hideEvent(event);
 }
 
 QPushButton* TAutocorrectForm::AnswerButton(int answer) const {
@@ -70,6 +127,8 @@ void TAutocorrectForm::Answer(int answer) {
     answering_ = true;
     for (QPushButton* b : buttons_)
         b->setEnabled(false);
+    // The answer is taken on the document as it is, never over the blinking text.
+    StopBlinking();
     if (answer == 6) hide();
     if (onAnswer_) onAnswer_(answer);
     answering_ = false;

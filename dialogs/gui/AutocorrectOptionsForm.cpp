@@ -1,19 +1,27 @@
 #include "dialogs/gui/AutocorrectOptionsForm.h"
 
+#include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "dialogs/gui/AutocorrectRulesForm.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 #include "engine/model/AutocorrectLookup.h"
+#include "engine/model/SpellingLookup.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectPairFile.h"
 #include "language/AutocorrectRules.h"
+#include "language/SpellcheckManager.h"
 #include "language/WordForms.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
 #include "ui/MessageBox.h"
+#include "panels/gui/InsertSymbol.h"
+#include "ui/gui/StrLstEdit.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +82,7 @@ std::string ReadWholeFile(const std::string& fileName, bool& ok) {
 TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLangOptions& rules,
                                                  const std::string& languageName)
     : QDialog(parent), rules_(rules), backup_(std::make_unique<TAutocorrectLangOptions>(rules)),
-      switches_(Options().AutocorrectFlags) {
+      fileExtsBackup_(Options().FileExts), switches_(Options().AutocorrectFlags) {
     setObjectName("AutocorrectOptionsForm");
     setWindowTitle(QString("AutoCorrect Options: %1").arg(QString::fromStdString(languageName)));
     auto* layout = new QVBoxLayout(this);
@@ -86,6 +94,14 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLa
         grid->addWidget(SwitchBoxes[i], (i - 1) % 5, (i - 1) / 5);
     }
     layout->addLayout(grid);
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(ExceptionsBtn = new QPushButton("Except&ions...", this));
+    lists->addWidget(RulesBtn = new QPushButton("Rules...", this));
+    lists->addWidget(OrdinalsBtn = new QPushButton("Ordi&nals...", this));
+    lists->addWidget(FileExtBtn = new QPushButton("Supp&orted File Extensions...", this));
+    lists->addWidget(OtherExBtn = new QPushButton("Other E&xceptions...", this));
+    lists->addStretch();
+    layout->addLayout(lists);
     auto* quotes = new QHBoxLayout;
     quotes->addWidget(QuotesBox = new QCheckBox("Replace \"&quotes\" with", this));
     const char16_t* const kStyles[4] = {u"\u201C \u201D", u"\u00AB \u00BB", u"\u201E \u201C",
@@ -99,7 +115,10 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLa
     pairs->addWidget(new QLabel("&With:", this), 0, 1);
     pairs->addWidget(ReplaceEdit = new QLineEdit(this), 1, 0);
     ReplaceEdit->setMaxLength(static_cast<int>(AUTOCORRECT_KEY_LIMIT));
-    pairs->addWidget(WithEdit = new QLineEdit(this), 1, 1);
+    auto* with = new QHBoxLayout;
+    with->addWidget(WithEdit = new QLineEdit(this));
+    with->addWidget(WithMapBtn = new QPushButton("Character map", this));
+    pairs->addLayout(with, 1, 1);
     pairs->addWidget(PairList = new QListWidget(this), 2, 0, 1, 2);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(AddBtn = new QPushButton("&Add", this));
@@ -113,6 +132,7 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLa
     layout->addLayout(pairs);
     layout->addWidget(SwitchBoxes[11] = new QCheckBox(kAcSwitchBoxes[11].Caption, this));
     auto* row = new QHBoxLayout;
+    row->addWidget(MoreOptBtn = new QPushButton("More Options...", this));
     row->addStretch();
     row->addWidget(OkBtn = new QPushButton("OK", this));
     row->addWidget(CancelBtn = new QPushButton("Cancel", this));
@@ -144,6 +164,18 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLa
         if (ShowMessageBox("Do you want to restore the default \"Replace With\" pairs?",
                            mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) == mrYes)
             RestoreDefaults();
+    });
+    connect(ExceptionsBtn, &QPushButton::clicked, this, [this] { EditCapSentExceptions(); });
+    connect(OtherExBtn, &QPushButton::clicked, this, [this] { EditOtherExceptions(); });
+    connect(OrdinalsBtn, &QPushButton::clicked, this, [this] { EditOrdinals(); });
+    connect(FileExtBtn, &QPushButton::clicked, this, [this] { EditFileExtensions(); });
+    connect(RulesBtn, &QPushButton::clicked, this, [this] { EditRules(); });
+    connect(MoreOptBtn, &QPushButton::clicked, this, [this] { EditMoreOptions(); });
+    connect(WithMapBtn, &QPushButton::clicked, this, [this] {
+        std::string font =
+            QFontDatabase::families().contains("Arial Unicode MS") ? "Arial Unicode MS" : "Arial";
+        const int32_t code = PickSymbol(font, 0, nullptr, psmChooseFont);
+        if (code > 0) WithEdit->insert(QString(QChar(static_cast<char16_t>(code))));
     });
     connect(OkBtn, &QPushButton::clicked, this, [this] { accept(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
@@ -185,6 +217,10 @@ void TAutocorrectOptionsForm::UpdateControls() {
         QuoteStyles[i]->setChecked(rules_.Quotes == i);
     }
     SwitchBoxes[5]->setEnabled(!rules_.Ordinals.empty());
+    ExceptionsBtn->setEnabled((switches_ & 0x0004) != 0);
+    RulesBtn->setEnabled((switches_ & 0x0010) != 0);
+    OrdinalsBtn->setVisible(rules_.OrdinalsEditable);
+    MoreOptBtn->setVisible(rules_.LanguageOptionsEntry >= 0);
     const bool hasKey = !ReplaceEdit->text().isEmpty();
     const int32_t found = hasKey ? rules_.FindReplacement(ReplaceKey()) : -1;
     const bool exact = found >= 0 && rules_.GetPair(static_cast<size_t>(found)).Key == ReplaceKey();
@@ -308,6 +344,55 @@ void TAutocorrectOptionsForm::RestoreDefaults() {
     ListClicked();
 }
 
+namespace {
+
+bool AcEditList(std::vector<std::string>& items, const char* caption, const char* label,
+                uint32_t language, TStringItemCheck check) {
+    TStringListEditor editor;
+    editor.Caption = caption;
+    editor.LabelCaption = label;
+    editor.Language = language;
+    editor.ItemCheck = std::move(check);
+    return EditStringList(items, editor);
+}
+
+} // namespace
+
+void TAutocorrectOptionsForm::EditCapSentExceptions() {
+    AcEditList(rules_.CapSentExceptions, "AutoCorrect Exceptions", "Do&n't capitalize after:",
+               static_cast<uint32_t>(rules_.Language + 1024),
+               [](const std::string& item) { return IsValidCapSentException(item); });
+}
+
+void TAutocorrectOptionsForm::EditOtherExceptions() {
+    AcEditList(rules_.OtherExceptions, "AutoCorrect Exceptions", "Do&n't correct:",
+               static_cast<uint32_t>(rules_.Language + 1024), {});
+}
+
+void TAutocorrectOptionsForm::EditOrdinals() {
+    if (!AcEditList(rules_.Ordinals, "AutoCorrect Ordinals",
+                    "&Superscript ordinals terminated with:",
+                    static_cast<uint32_t>(rules_.Language + 1024), {}))
+        return;
+    rules_.OrdinalsSorted = false;
+    UpdateControls();
+}
+
+void TAutocorrectOptionsForm::EditFileExtensions() {
+    AcEditList(Options().FileExts, "Supported File Extensions", "File e&xtensions:",
+               UserDefaultLangId(),
+               [](const std::string& item) { return IsValidFileExtension(item); });
+}
+
+void TAutocorrectOptionsForm::EditRules() {
+    EditSmartSpaceRules(this, rules_);
+}
+
+void TAutocorrectOptionsForm::EditMoreOptions() {
+    EditLangSpecificFlags(this, "AutoCorrect - Additional Options", rules_.LanguageOptionsEntry,
+                          rules_.Flags);
+}
+
 void TAutocorrectOptionsForm::accept() {
     if (AddBtn->isEnabled()) {
         const std::string question =
@@ -318,12 +403,15 @@ void TAutocorrectOptionsForm::accept() {
     }
     Options().AutocorrectFlags = switches_;
     rules_.Save(OptionsHolder().GetStorage());
+    // The exception lists and the pairs count in spelling too.
+    if (auto* spelling = dynamic_cast<TSpellcheckManager*>(SpellingLookup())) spelling->ReloadAll();
     QDialog::accept();
 }
 
 void TAutocorrectOptionsForm::reject() {
     rules_ = *backup_;
     rules_.RebuildIndex();
+    Options().FileExts = fileExtsBackup_;
     switches_ = Options().AutocorrectFlags;
     QDialog::reject();
 }

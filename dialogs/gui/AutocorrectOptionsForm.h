@@ -1,8 +1,10 @@
 #pragma once
 // "AutoCorrect Options: <language>": the options' AutoCorrect switches and one language's
 // rule set: the quotation style and the replacement pairs (add, replace, delete, load from
-// and save to a pair-list file, restore the program's pairs). The rule set is edited in
-// place; Cancel (or closing) gives back the rule set and the switches as they were, and the
+// and save to a pair-list file, restore the program's pairs), the exception, ordinal and
+// file-extension lists, the smart-space rules and the language's own options through their
+// dialogs. The rule set is edited in place; Cancel (or closing) gives back the rule set, the
+// switches and the file extensions as they were, whatever the sub-dialogs changed, and the
 // switches reach the options only on OK.
 
 #include <QDialog>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -37,6 +40,18 @@ public:
     QListWidget* PairList = nullptr;
     QPushButton *AddBtn = nullptr, *ReplaceBtn = nullptr, *DeleteBtn = nullptr, *LoadBtn = nullptr,
                 *SaveBtn = nullptr, *RestoreBtn = nullptr, *OkBtn = nullptr, *CancelBtn = nullptr;
+    QPushButton *ExceptionsBtn = nullptr, *RulesBtn = nullptr, *OrdinalsBtn = nullptr,
+                *FileExtBtn = nullptr, *OtherExBtn = nullptr, *MoreOptBtn = nullptr;
+    // "Character map" at the With edit's end: a picked character is typed at its caret.
+    QPushButton* WithMapBtn = nullptr;
+
+    // The buttons' sub-dialogs.
+    void EditCapSentExceptions();
+    void EditOtherExceptions();
+    void EditOrdinals();
+    void EditFileExtensions();
+    void EditRules();
+    void EditMoreOptions();
 
     // The pairs of a file replace the list; lines that are no pairs are counted in a message.
     bool LoadFrom(const std::string& fileName);
@@ -60,6 +75,7 @@ private:
 
     TAutocorrectLangOptions& rules_;
     std::unique_ptr<TAutocorrectLangOptions> backup_;
+    std::vector<std::string> fileExtsBackup_;
     uint16_t switches_ = 0;
     bool updating_ = false;
 };

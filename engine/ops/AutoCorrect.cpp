@@ -385,6 +385,88 @@ void RuleQuotes(TAutoCorrectContext& c) {
     Acted(c, acrQuotes, at, at + static_cast<int32_t>(text.size()));
 }
 
+// ---- rule 6: missing spaces around a sign ----
+
+bool AcIsOpeningSign(char16_t c, uint8_t style) {
+    const TAcQuotePair pair = AcDoubleQuotes(style);
+    return c == pair.Open || c == 0x2018 || c == u'(' || c == u'[' || c == u'{';
+}
+
+// A sign that ends an abbreviation: the word up to it is one the spell checker knows, or the
+// token around it (shortened by its punctuation, from its end first) is an exception. The
+// token as left by the shortening goes to the report when none is.
+bool AcEndsAbbreviation(TAutoCorrectContext& c, const std::u16string& t, int32_t position) {
+    const TWordSpan token = TokenAround(t, std::max(0, position - 1));
+    std::u16string text =
+        t.substr(static_cast<size_t>(token.Start), static_cast<size_t>(token.Length()));
+    const TWordSpan word = WordBefore(t, position);
+    if (word.Length() > 0 && word.Start < position) {
+        const std::u16string withSign =
+            t.substr(static_cast<size_t>(word.Start), static_cast<size_t>(position - word.Start));
+        if (withSign.size() > 1 && AcSpellcheckerAccepts(c.Language, withSign)) return true;
+    }
+    const TAutocorrectLookup* lookup = AutocorrectLookup();
+    while (!text.empty()) {
+        if (lookup && lookup->IsOtherException(c.Language, text)) return true;
+        if (IsPunctuation(text.back()))
+            text.pop_back();
+        else if (IsPunctuation(text.front()))
+            text.erase(text.begin());
+        else
+            break;
+    }
+    c.Result.Report = text;
+    return false;
+}
+
+// "word(s)": a plural ending in parentheses right after its word.
+bool AcPluralInParentheses(const std::u16string& t, int32_t open) {
+    if (open <= 0 || !IsLetter(t[static_cast<size_t>(open - 1)])) return false;
+    const std::u16string_view rest = std::u16string_view(t).substr(static_cast<size_t>(open + 1));
+    return rest.starts_with(u"s)") || rest.starts_with(u"es)");
+}
+
+void RuleAddSpaces(TAutoCorrectContext& c) {
+    const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
+    const std::u16string& t = par.Text;
+    const int32_t position = c.Position.Offset;
+    const int32_t at = position - 1; // the sign
+    if (at < 0 || at >= par.Length() - 1) return;
+    const char16_t sign = t[static_cast<size_t>(at)];
+    if (!IsPunctuation(sign) || AcIsApostrophe(sign) || par.IsSymbolFontAt(c.Doc, at)) return;
+    // A decimal or thousands separator between digits.
+    const std::string decimal = LocaleDecimalSeparator(AcLangId(c.Language));
+    const bool separator = sign == u',' || sign == u'.' || sign == u'/' ||
+                           (decimal.size() == 1 && sign == static_cast<char16_t>(decimal[0]));
+    if (separator && at > 0 && IsDigit(t[static_cast<size_t>(at - 1)]) &&
+        position < par.Length() && IsDigit(t[static_cast<size_t>(position)]))
+        return;
+    if (AcEndsAbbreviation(c, t, position)) return;
+    const std::u16string report = c.Result.Report;
+    const bool opening = AcIsOpeningSign(sign, c.Settings.QuoteStyle);
+    uint8_t atSign[5] = {}, atPosition[5] = {};
+    c.Doc.GetSpacingContext(c.Position.Par, at, atSign);
+    c.Doc.GetSpacingContext(c.Position.Par, position, atPosition);
+    const bool before = (atSign[0] == 2 || atSign[0] == 3) && (atSign[1] == 1 || atSign[1] == 3) &&
+                        !(sign == u'(' && AcPluralInParentheses(t, at));
+    const char16_t next = t[static_cast<size_t>(position)];
+    const bool after = !IsPunctuation(next) && (atPosition[0] == 2 || atPosition[0] == 3) &&
+                       (atPosition[1] == 1 || atPosition[1] == 3);
+    if (!before && !after) return;
+    const bool nonBreaking = c.Settings.NonBreakingSpaces;
+    if (after)
+        InsertText(c, position,
+                   std::u16string(1, nonBreaking && opening ? char16_t(0x00A0) : u' '));
+    if (before)
+        InsertText(c, at,
+                   std::u16string(1, nonBreaking && atSign[4] && !opening ? char16_t(0x00A0)
+                                                                           : u' '));
+    c.Result.Report = report;
+    c.Result.SpaceAddedBefore = before;
+    c.Result.SpaceAddedAfter = after;
+    Acted(c, acrAddSpaces, at, at + 1 + (before ? 1 : 0) + (after ? 1 : 0));
+}
+
 // ---- rule 7: a space that must not break ----
 
 // The style's opening quotation marks and the opening brackets; the closing ones likewise.
@@ -511,7 +593,8 @@ TAutoCorrectResult AutoCorrectTyped(TDoc& doc, TDocPosition& position,
             if (request.Switches & acsSmartSpaces) RuleRemoveSpaces(c);
             break;
         case acrAddSpaces:
-            break; // the document-wide pass's; nothing while typing
+            if (request.Switches & acsSmartSpaces) RuleAddSpaces(c);
+            break;
         case acrNonBreakingSpace:
             if (request.Switches & acsSmartSpaces) RuleNonBreakingSpace(c);
             break;
@@ -626,11 +709,13 @@ void AutoCorrectAfterTypingCommand(TDoc& doc, const TOpParams& params) {
     };
     if (!result.Changed) {
         // Nothing was corrected: the caret stays as it is, with its line and page.
+    } else if (result.CaretToParagraphStart) {
+        // A typed border line became a row: the caret goes into its first cell.
+        *position = at;
+        putCaret(at.Par, 0);
     } else if (typed == 13 && position->Par != at.Par) {
         // The caret stays in the new paragraph.
-        putCaret(position->Par, result.CaretToParagraphStart ? 0 : position->Offset);
-    } else if (result.CaretToParagraphStart) {
-        putCaret(at.Par, 0);
+        putCaret(position->Par, position->Offset);
     } else if (at.Par == paragraphBefore) {
         const int32_t extra = typed == 11 || typed == 12 || typed == 15 ? 1 : 0;
         *position = at;

@@ -17,10 +17,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vel {
 
 class TDoc;
+class TDocObjFormatParams;
 
 enum TAutoCorrectRule : uint8_t {
     acrReplaceText = 0,
@@ -118,6 +120,13 @@ void AutoCorrectRuleCommand(TDoc& doc, const TOpParams& params);
 
 // The request op 26 makes for a typed character (rules, typing mode, the options' switches).
 TAutoCorrectRequest TypedCharacterRequest(uint32_t typed, int32_t language);
+// The horizontal line of rule 16 takes the options' "HRProps" setting: shape-property groups
+// "{\sp{\sn name}{\sv value}}" of the properties a line keeps (others are passed over).
+// False, and the parameters unchanged, when the text is anything else.
+bool ParseHorizontalLineSetting(std::string_view text, TDocObjFormatParams& params);
+inline constexpr const char* DefaultHorizontalLineSetting =
+    "{\\sp{\\sn fillColor}{\\sv 8421504}}{\\sp{\\sn alignHR}{\\sv 1}}";
+
 // The rule set an op 26 call runs for the character (before the Enter-only rules are cut).
 uint32_t RulesForTypedCharacter(uint32_t typed);
 

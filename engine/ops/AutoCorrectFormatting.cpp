@@ -1,22 +1,31 @@
 // The formatting rules of AutoCorrect: raised ordinal suffixes, built-up fractions, links
 // for typed addresses, automatic lists for typed markers, and the rules of French and
-// Spanish. Tables from typed borders and horizontal lines from typed dashes are not part of
-// this version: their rules do nothing.
+// Spanish, tables from typed cell borders and horizontal lines from typed dashes.
 
 #include "engine/ops/AutoCorrectText.h"
 
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/ShapeProperties.h"
+#include "engine/model/TableRow.h"
+#include "engine/ops/AddedObjects.h"
+#include "engine/ops/EditHelpers.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/ListFormatting.h"
 #include "engine/ops/ListGallery.h"
+#include "engine/ops/TableEdit.h"
+#include "ui/Tabs.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 
 namespace vel {
 
@@ -346,7 +355,220 @@ void RuleOfLanguage(TAutoCorrectContext& c, int32_t index) {
     // French rule 2 (unaccented capitals) is read by the pair comparison, not run here.
 }
 
+// ---- rule 15 ----
+
+// The cells of a typed border line ("|\t|\t\t|"): the number of tabs of each, empty when the
+// line is not one.
+std::vector<int32_t> AcTypedCells(std::u16string_view text) {
+    std::vector<int32_t> cells;
+    if (text.size() < 3 || (text[0] != u'|' && text[0] != u'+')) return {};
+    int32_t tabs = 0;
+    for (size_t k = 1; k < text.size() && cells.size() < static_cast<size_t>(MAX_ROW_CELLS); ++k) {
+        const char16_t ch = text[k];
+        if (ch == u'\t') {
+            ++tabs;
+        } else if ((ch == u'|' || ch == u'+') && tabs > 0) {
+            cells.push_back(tabs);
+            tabs = 0;
+        } else {
+            return {};
+        }
+    }
+    // Tabs after the last border make a cell without its right border.
+    if (tabs > 0 && cells.size() < static_cast<size_t>(MAX_ROW_CELLS)) return {};
+    return cells;
+}
+
+// A template cell of the default table for new cell c of n.
+const TCellRecord& AcTemplateCell(const TRowFormat& row, int32_t c, int32_t n) {
+    const int32_t count = std::clamp(row.CellCount, 1, MAX_ROW_CELLS);
+    int32_t k = c;
+    if (c == 0) k = 0;
+    else if (c == n - 1) k = count - 1;
+    else k = std::clamp(c, 0, std::max(0, count - 2));
+    return row.Cells[static_cast<size_t>(k)];
+}
+
+void RuleTables(TAutoCorrectContext& c) {
+    if (!(c.Request.Flags & acfTyping)) return;
+    const TPar* p = c.Doc.GetParagraph(c.Position.Par);
+    if (!p || p->Format[paInTable]) return;
+    const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
+    const std::u16string text = par.Text.substr(0, static_cast<size_t>(std::max(0, par.Length() - 1)));
+    if (par.IsSymbolFontAt(c.Doc, 0)) return;
+    const std::vector<int32_t> cells = AcTypedCells(text);
+    if (cells.empty()) return;
+    // Enter has made the paragraph after it, which the table comes before.
+    const int32_t next = c.Position.Par + 1;
+    if (next >= c.Doc.ParagraphCount() ||
+        c.Doc.GetStoryOfParagraph(next) != c.Doc.GetStoryOfParagraph(c.Position.Par))
+        return;
+
+    // The edges: each cell reaches as many tab stops beyond the last edge as it has tabs.
+    const int32_t left = p->Format[paFirstIndent] + p->Format[paLeftIndent];
+    std::vector<int32_t> stops;
+    if (TTabManager* tabs = TabManager()) {
+        tabs->PrepareTabStops(p->Format[paTabs], c.Doc.DefaultTab, p->Format[paRightIndent]);
+        for (int32_t stop : tabs->WorkingTable().Stops())
+            if (TabAlignment(stop) != taBar) stops.push_back(TabPosition(stop));
+    }
+    TRowFormat row = NewRowTemplate(static_cast<int32_t>(cells.size()), left, 9360);
+    row.PreferredWidth = 0;
+    row.CellPadding = {108, 0, 108, 0};
+    row.Shading = AUTOMATIC_COLOR;
+    int32_t edge = left;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        for (int32_t t = 0; t < cells[k]; ++t) {
+            const auto next = std::upper_bound(stops.begin(), stops.end(), edge);
+            edge = next != stops.end() ? *next : edge + 180;
+        }
+        TCellRecord& cell = row.Cells[k];
+        cell.RightEdge = edge;
+        cell.Padding.fill(UNDEFINED_VALUE);
+        for (TBorderRec& b : cell.Borders)
+            b = {10, 1, AUTOMATIC_COLOR};
+        cell.Shading = AUTOMATIC_COLOR;
+    }
+    // The user's default table gives the height, the margins and each cell's look.
+    const std::vector<std::unique_ptr<TTableRow>> defaults = LoadDefaultTableFormat(nullptr);
+    if (!defaults.empty() && defaults.front()->Format.CellCount > 0) {
+        const TRowFormat& d = defaults.front()->Format;
+        row.RowHeight = d.RowHeight;
+        row.CellPadding = d.CellPadding;
+        const int32_t n = static_cast<int32_t>(cells.size());
+        for (int32_t k = 0; k < n; ++k) {
+            const TCellRecord& from = AcTemplateCell(d, k, n);
+            TCellRecord& cell = row.Cells[static_cast<size_t>(k)];
+            cell.Padding = from.Padding;
+            cell.VerticalAlignment = from.VerticalAlignment;
+            cell.Borders = from.Borders;
+            cell.Shading = from.Shading;
+        }
+    }
+
+    // The typed line goes with its mark; the row comes in its place.
+    const int32_t at = c.Position.Par;
+    RemoveParagraphs(c.Doc, at, at);
+    c.Doc.ClearSelection(0);
+    c.Doc.Caret = {at, 0, 0, 0};
+    const std::vector<TRowFormat> records{row};
+    if (!c.Doc.InsertTable(1, static_cast<int32_t>(cells.size()), true, &records)) return;
+    TParFormat request = UndefinedParFormat;
+    request[paFirstIndent] = request[paLeftIndent] = request[paRightIndent] =
+        request[paAlignment] = 0;
+    const TDocRange table{{at, 0, 0, 0}, {at + static_cast<int32_t>(cells.size()), 0, 0, 0}};
+    c.Doc.FormatParagraphs(nullptr, &table, request);
+    c.Position = {at, 0, 0, 0};
+    c.Result.CaretToParagraphStart = true;
+    c.Result.Report = text;
+    Acted(c, acrTables, 0, 0);
+}
+
+// ---- rule 16 ----
+
+bool AcIsDash(char16_t ch) {
+    return ch == u'-' || ch == 0x2013 || ch == 0x2014;
+}
+
+// The typed dashes that make a line: three or more of them, or an em or en dash and one more.
+// The paragraph holds nothing else, so that no typed word is lost with them.
+bool AcTypedDashes(std::u16string_view text) {
+    while (!text.empty() && IsSpaceLike(text.back()))
+        text.remove_suffix(1);
+    if (text.size() < 2 || !std::all_of(text.begin(), text.end(), AcIsDash)) return false;
+    return text.size() >= 3 || text[0] != u'-';
+}
+
+void RuleHorizontalLine(TAutoCorrectContext& c) {
+    const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
+    const int32_t length = par.Length() - 1;
+    if (length < 2 || c.Position.Offset < length) return;
+    const std::u16string text = par.Text.substr(0, static_cast<size_t>(length));
+    if (!AcTypedDashes(text) || par.IsSymbolFontAt(c.Doc, 0)) return;
+
+    TDocObjFormatParams params;
+    if (!ParseHorizontalLineSetting(Options().Internal.HRProps, params))
+        ParseHorizontalLineSetting(DefaultHorizontalLineSetting, params);
+    params.SetProperty(spFHorizRule, 1);
+    SetHorizontalRuleDefaults(params);
+    auto line = std::make_unique<TDocPicture>(&c.Doc);
+    line->Params = params;
+    line->MakeHorizLineImage();
+    TDocObject* added = line.get();
+    c.Doc.AddObject(std::move(line));
+    auto step = std::make_unique<TAddedObjectsStep>(&c.Doc);
+    step->Objects.push_back(added);
+    c.Doc.AddSubOperation(std::move(step));
+
+    TCharFormat format;
+    c.Doc.GetParagraphCharFormat(c.Position.Par, 1, format);
+    TMemory runs;
+    AppendFormatRecords(runs, format);
+    AppendControlRecord(runs, ccObject, static_cast<int32_t>(added->Handle()));
+    // The replacement puts the caret after the line; the caller's caret stays where it was.
+    const TDocPosition caret = c.Doc.Caret;
+    const TDocPosition caretAfter = c.Doc.GetPostActions().Caret;
+    c.Doc.ReplaceRangeWithRuns({c.Position.Par, 0, 0, 0}, {c.Position.Par, length, 0, 0}, runs, 0,
+                               0);
+    c.Doc.Caret = caret;
+    c.Doc.GetPostActions().Caret = caretAfter;
+    c.Position.Offset = 1;
+    c.Result.Report = text;
+    Acted(c, acrHorizontalLine, 0, 1);
+}
+
+int32_t AcClampProperty(int32_t id, int32_t value) {
+    switch (id) {
+    case spPctHR:
+        return std::clamp(value, 1, 1000);
+    case spAlignHR:
+        return std::clamp(value, 0, 2);
+    case spDxHeightHR:
+    case spDxWidthHR:
+        return std::clamp(value, 0, 31680);
+    case spFillColor:
+        return value & 0xFFFFFF;
+    default:
+        return value;
+    }
+}
+
 } // namespace
+
+bool ParseHorizontalLineSetting(std::string_view text, TDocObjFormatParams& params) {
+    TDocObjFormatParams parsed;
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+    };
+    auto expect = [&](std::string_view word) {
+        skipBlanks();
+        if (text.substr(i, word.size()) != word) return false;
+        i += word.size();
+        return true;
+    };
+    for (skipBlanks(); i < text.size(); skipBlanks()) {
+        if (!expect("{\\sp") || !expect("{\\sn")) return false;
+        skipBlanks();
+        const size_t nameStart = i;
+        while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])))
+            ++i;
+        const std::string_view name = text.substr(nameStart, i - nameStart);
+        if (name.empty() || !expect("}") || !expect("{\\sv")) return false;
+        skipBlanks();
+        int32_t value = 0;
+        const char* first = text.data() + i;
+        const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+        if (error != std::errc() || end == first) return false;
+        i += static_cast<size_t>(end - first);
+        if (!expect("}") || !expect("}")) return false;
+        for (const TShapePropertyName& known : ShapePropertyNames)
+            if (name == known.Name) parsed.SetProperty(known.Id, AcClampProperty(known.Id, value));
+    }
+    params = parsed;
+    return true;
+}
 
 void RunFormattingRule(TAutoCorrectContext& c, int32_t rule) {
     const uint16_t on = c.Request.Switches;
@@ -368,8 +590,14 @@ void RunFormattingRule(TAutoCorrectContext& c, int32_t rule) {
     case acrLanguageRule0 + 2:
         RuleOfLanguage(c, rule - acrLanguageRule0);
         break;
+    case acrTables:
+        if (on & acsTables) RuleTables(c);
+        break;
+    case acrHorizontalLine:
+        if (on & acsHorizontalLines) RuleHorizontalLine(c);
+        break;
     default:
-        break; // tables and horizontal lines: not part of this version
+        break;
     }
 }
 

@@ -86,7 +86,7 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
         return IsSpaceLike(before) ||
                (offset < par.Length() && IsSpaceLike(t[static_cast<size_t>(offset)]));
     case acrAddSpaces:
-        return false; // nothing is added in this version
+        return IsPunctuation(before);
     case acrNonBreakingSpace:
         return before == u' ';
     case acrOrdinals:
@@ -105,8 +105,11 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
     case acrLanguageRule0 + 1:
     case acrLanguageRule0 + 2:
         return rule - acrLanguageRule0 < languageRules;
+    case acrHorizontalLine:
+        return offset >= par.Length() - 1 && par.Length() >= 3 &&
+               (t[0] == u'-' || t[0] == 0x2013 || t[0] == 0x2014);
     default:
-        return false; // tables and horizontal lines are not part of this version
+        return false; // tables are made while typing only
     }
 }
 
@@ -275,6 +278,7 @@ bool TAutoCorrectPass::RunRules() {
         const TPerformResult result = doc_.Perform(otAutoCorrectRule, {&at, &rule, &last_});
         doc_.PopFlag();
         if (result != TPerformResult::Done) continue;
+        offsetBefore_ = offset_;
         offset_ = at.Offset;
         // Decide without asking where an answer already holds.
         const uint8_t state = states_[static_cast<size_t>(ruleIndex_)];
@@ -315,7 +319,9 @@ void TAutoCorrectPass::Undo() {
     doc_.PopFlag();
     doc_.ClearRedoHistory();
     doc_.ClearSelection(0);
-    if (ruleIndex_ == acrRemoveSpaces) offset_ = last_.RemovedEnd;
+    // The text is as it was before the change: so is the place in it (after the spaces that
+    // came back, for removed spaces), or a change that moved it would be met again.
+    offset_ = ruleIndex_ == acrRemoveSpaces ? last_.RemovedEnd : offsetBefore_;
 }
 
 TPassStatus TAutoCorrectPass::Answer(TAutoCorrectAnswer answer) {

@@ -93,6 +93,7 @@ private:
     const TPar* paragraph_ = nullptr;
     int32_t pass_ = 0;   // 0 the word rules, 1 the spacing rules
     int32_t offset_ = 0; // just after a word
+    int32_t offsetBefore_ = 0; // offset_ before the change that waits for an answer
     uint32_t rules_ = 0;
     int32_t ruleIndex_ = 0;
     TAutoCorrectPassStates states_{};

@@ -2,15 +2,22 @@
 
 #include "dialogs/gui/AutocorrectForm.h"
 #include "dialogs/gui/AutocorrectOptionsForm.h"
+#include "docwindow/gui/DocForm.h"
+#include "docwindow/gui/RangeOverlay.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/ops/AutoCorrectNow.h"
+#include "language/AutocorrectLookupImpl.h"
+#include "core/Languages.h"
 #include "shell/Command.h"
 #include "ui/MessageBox.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace vel {
@@ -18,12 +25,21 @@ namespace vel {
 namespace {
 
 QPointer<QWidget> acDialogParent;
+TCommandManager* acCommands = nullptr;
 
 // One pass and its prompt; the pass goes on a step at a time from the event loop.
 class TAutoCorrectRun {
 public:
     explicit TAutoCorrectRun(TDoc& doc) : doc_(&doc), pass_(doc) {
         form_ = new TAutocorrectForm(acDialogParent, [this](int answer) { OnAnswer(answer); });
+        form_->SetBlink([this](bool showOld) { Blink(showOld); });
+        form_->OnAddException = [this](const std::u16string& word) {
+            AddAutocorrectException(language_, word);
+        };
+        form_->OnOpenOptions = [this] { ShowAutocorrectOptions(acDialogParent, language_, {}); };
+        if (acCommands)
+            form_->OptionsBtn->setToolTip(QString::fromStdString(
+                acCommands->GetHint(AutoCorrectOptionsCommand, false, true, false)));
     }
     ~TAutoCorrectRun() {
         if (form_) form_->deleteLater();
@@ -40,6 +56,18 @@ public:
 
 private:
     bool DocumentGone() const { return GetCommandDocument() != doc_; }
+    // The text as it was, over the change in the document's window; the document stays as
+    // the change left it.
+    void Blink(bool showOld) {
+        if (DocumentGone()) return;
+        auto* window = dynamic_cast<TDocForm*>(doc_->View);
+        if (!window) return;
+        const TAutoCorrectPrompt& prompt = pass_.Prompt();
+        if (showOld && pass_.Status() == TPassStatus::NeedsAnswer)
+            ShowRangeOverlay(*window, prompt.Changed, prompt.Text);
+        else
+            HideRangeOverlay(*window);
+    }
     void Schedule() {
         QTimer::singleShot(0, form_, [this] { Pump(); });
     }
@@ -70,7 +98,15 @@ private:
             doc_->SetSelection(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset, 0);
             doc_->ScrollToCaret(0);
             doc_->Repaint();
-            form_->ShowPrompt(prompt.Description, prompt.Text);
+            const int32_t language = doc_->GetLanguageAt(r.Start.Par, r.Start.Offset);
+            language_ = language > 0 ? language : 0x409;
+            form_->setWindowTitle(QString::fromStdString(
+                "AutoCorrect: " + GetLocaleLangName(static_cast<uint32_t>(language_))));
+            // A word can go to the exceptions; a quote or a space cannot.
+            const bool word = std::any_of(prompt.Text.begin(), prompt.Text.end(), [](char16_t c) {
+                return c >= 0x80 || std::isalnum(static_cast<unsigned char>(c));
+            });
+            form_->ShowPrompt(prompt.Description, prompt.Text, word ? prompt.Text : u"");
             break;
         }
         case TPassStatus::Finished: {
@@ -89,6 +125,7 @@ private:
     void Finish();
 
     TDoc* doc_;
+    int32_t language_ = 0x409;
     TAutoCorrectPass pass_;
     QPointer<TAutocorrectForm> form_;
 };
@@ -112,6 +149,7 @@ void StartAutoCorrectNow() {
 
 void RegisterAutoCorrectCommands(TCommandManager& manager, QWidget* dialogParent) {
     acDialogParent = dialogParent;
+    acCommands = &manager;
     manager.RegisterHandler(
         {AutoCorrectNowCommand, AutoCorrectNowCommand, [](int32_t) { StartAutoCorrectNow(); }, {}});
     manager.RegisterHandler({AutoCorrectOptionsCommand,

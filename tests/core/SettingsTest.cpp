@@ -264,6 +264,23 @@ TEST(SettingsLoading, LegacyKeysFoldIntoFlags) {
     EXPECT_EQ(o.View.ViewFlags, 0); // a packed 0 is valid; no legacy key is read
 }
 
+TEST(SettingsLoading, StoredEditWordsKeepThePasswordProtectedExclusionAsTheyHadIt) {
+    // Only a configuration without the word starts with the exclusion (0x4000) on.
+    test::TScratchHome home;
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"[Edit]\nFlags=38335", 0x95BFu},
+        {"[Edit]\nVozezAdid_DontCollectEncDoc=0", 0x95BFu},
+        {"[Edit]\nHLinkULine=1", 0xD5BFu},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        TOptionsHolder h;
+        TOptions o;
+        LoadFromIniText(h, o, home.Root + "a.ini", text);
+        EXPECT_EQ(o.Edit.EditFlags, expected);
+    }
+}
+
 TEST(SettingsLoading, ValuesAreClampedAndRepaired) {
     test::TScratchHome home;
     const std::pair<std::string, std::function<void(const TOptions&)>> cases[] = {

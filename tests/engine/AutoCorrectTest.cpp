@@ -8,6 +8,7 @@
 #include "engine/model/AutocorrectLookup.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/model/ShapeProperties.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/AutoCorrectNow.h"
 #include "engine/ops/EditHelpers.h"
@@ -375,6 +376,42 @@ TEST_F(AutoCorrectTest, SpareAndNoBreakSpacesFollowTheSignsAroundThem) {
     }
 }
 
+TEST_F(AutoCorrectTest, MissingSpacesAreAddedAfterAndBeforeSigns) {
+    struct Case {
+        std::u16string_view Text;
+        int32_t After; // the position just after the sign
+        std::u16string_view Expected;
+    };
+    const Case cases[] = {
+        {u"Hello,world", 6, u"Hello, world"},
+        {u"one.Two", 4, u"one. Two"},
+        {u"3,5 and 1.5", 2, u"3,5 and 1.5"},   // a decimal separator between digits
+        {u"word(s) here", 5, u"word(s) here"}, // a plural in parentheses
+        {u"Hello, world", 6, u"Hello, world"}, // nothing missing
+        {u"don't", 4, u"don't"},                // the apostrophe is no sign
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
+        doc.ClearSelection(0);
+        doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        for (char16_t ch : c.Text) {
+            TMemory memory;
+            memory.AppendWideString(std::u16string(1, ch));
+            int32_t flags = 0x0800;
+            doc.Perform(otTypeText, {&memory, &flags});
+        }
+        TDocPosition at{0, c.After, 0, 0};
+        uint8_t rule = acrAddSpaces;
+        TAutoCorrectResult result;
+        doc.Perform(otAutoCorrectRule, {&at, &rule, &result});
+        EXPECT_EQ(Wide(0), c.Expected);
+        EXPECT_EQ(result.Changed, c.Expected != c.Text);
+        if (result.Changed) EXPECT_TRUE(result.SpaceAddedAfter);
+    }
+}
+
 TEST_F(AutoCorrectTest, OperationsWithoutAPositionChangeNothing) {
     TypeCorrected(u"teh");
     const std::string before = ModelDump(doc);
@@ -467,6 +504,29 @@ TEST_F(AutoCorrectPassTest, AutoCorrectAllStopsAskingAndCancelKeepsWhatWasAccept
     EXPECT_EQ(Wide(0), u"the teh teh");
 }
 
+TEST_F(AutoCorrectPassTest, ThePassOffersLinesAndMissingSpaces) {
+    const std::string savedProps = Options().Internal.HRProps;
+    Options().Internal.HRProps = DefaultHorizontalLineSetting;
+    TypePlain(u"Hello,world\r---");
+    doc.SetCaret(0, 0);
+    const std::string before = ModelDump(doc);
+    Run({acaAccept});
+    EXPECT_NE(std::find(prompts.begin(), prompts.end(), acrAddSpaces), prompts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"Replace hyphens with horizontal line"),
+              texts.end());
+    EXPECT_EQ(Wide(0), u"Hello, world");
+    ASSERT_NE(doc.GetObjectAt({1, 0, 0, 0}), nullptr);
+    EXPECT_TRUE(doc.GetObjectAt({1, 0, 0, 0})->IsHorizontalLine());
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+    // Rejected, the dashes stay, and the pass goes on past them rather than asking again.
+    prompts.clear();
+    EXPECT_EQ(Run({acaReject}).Status(), TPassStatus::Finished);
+    EXPECT_EQ(Wide(1), u"---");
+    EXPECT_EQ(std::count(prompts.begin(), prompts.end(), acrHorizontalLine), 1);
+    Options().Internal.HRProps = savedProps;
+}
+
 TEST_F(AutoCorrectPassTest, NothingToCorrectEndsWithNoChanges) {
     TypePlain(u"All is well.");
     TAutoCorrectPass& pass = Run({acaAccept});
@@ -508,6 +568,165 @@ TEST_F(AutoCorrectTest, TypedMarkersBecomeListsAfterEnter) {
     doc.Perform(otTypeText, {&enter});
     doc.Perform(otAutoCorrectAfterTyping, {&at});
     EXPECT_EQ(doc.GetParagraph(0)->Format[paList], 0);
+}
+
+// Types the text, then Enter as the break command does: op 26 with the position where Enter
+// was typed, the caret in the new paragraph.
+class AutoCorrectEnterTest : public AutoCorrectTest {
+protected:
+    void SetUp() override {
+        AutoCorrectTest::SetUp();
+        // What Enter formats is looked at; the words keep their case.
+        Options().AutocorrectFlags = AUTOCORRECT_DEFAULT_SWITCHES & ~acsCapitalizeSentences;
+    }
+    void TypeLine(std::u16string_view typed) {
+        while (!doc.Paragraphs.empty())
+            doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        TypeCorrected(typed);
+        enteredAt = doc.Caret;
+        TMemory enter;
+        enter.AppendByte(13);
+        doc.Perform(otTypeText, {&enter});
+    }
+    void CorrectEnter() { doc.Perform(otAutoCorrectAfterTyping, {&enteredAt}); }
+    // The paragraph's characters as kind codes.
+    std::string Codes(int32_t paragraph) {
+        const TPar* p = doc.GetParagraph(paragraph);
+        return p ? std::string(p->Companion.View()) : std::string();
+    }
+    TDocPosition enteredAt{};
+};
+
+TEST_F(AutoCorrectEnterTest, TypedBordersBecomeARowOfCellsAtTheTabStops) {
+    struct Case {
+        std::u16string_view Typed;
+        std::vector<int32_t> Edges; // empty: the line stays text
+    };
+    const Case cases[] = {
+        {u"|\t|\t\t|", {720, 2160}}, // the second cell spans two default stops
+        {u"+\t+", {720}},
+        {u"|\tx|", {}},    // text inside the line
+        {u"||\t|", {}},    // a cell without a tab
+        {u"|\t|\t", {}},   // no border after the last cell
+        {u"\t|\t|", {}},   // not starting with a border
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed.begin(), c.Typed.end()));
+        TypeLine(c.Typed);
+        const std::string before = ModelDump(doc);
+        CorrectEnter();
+        const TTableRow* row = doc.GetTableRow(0);
+        if (c.Edges.empty()) {
+            EXPECT_EQ(row, nullptr);
+            EXPECT_EQ(ModelDump(doc), before);
+            continue;
+        }
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->Format.CellCount, static_cast<int32_t>(c.Edges.size()));
+        for (size_t k = 0; k < c.Edges.size(); ++k) {
+            const TCellRecord& cell = row->Format.Cells[k];
+            EXPECT_EQ(cell.RightEdge, c.Edges[k]) << k;
+            EXPECT_EQ(cell.Borders[bsLeft].Style, 1);
+            EXPECT_EQ(cell.Borders[bsLeft].Width, 10);
+        }
+        EXPECT_EQ(row->Format.CellPadding[bsLeft], 108);
+        // The typed line is gone; the caret is in the first cell; one undo brings the line back.
+        EXPECT_EQ(Codes(0), std::string(1, static_cast<char>(scCellEnd))) << "an empty cell";
+        EXPECT_EQ(doc.Caret.Par, 0);
+        EXPECT_EQ(doc.Caret.Offset, 0);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before);
+        EXPECT_EQ(Wide(0), c.Typed);
+    }
+}
+
+TEST_F(AutoCorrectEnterTest, TypedDashesBecomeAHorizontalLine) {
+    const std::string savedProps = Options().Internal.HRProps;
+    struct Case {
+        std::u16string_view Typed;
+        bool Line;
+    };
+    const Case cases[] = {
+        {u"---", true},       {u"-----", true},  {u"\u2014-", true}, {u"\u2013\u2013\u2013", true},
+        {u"--", false},       {u"-=-", false},   {u"---abc", false}, // a typed word is kept
+        {u"a---", false},
+    };
+    Options().Internal.HRProps = DefaultHorizontalLineSetting;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed.begin(), c.Typed.end()));
+        TypeLine(c.Typed);
+        const std::u16string typedText = Wide(0);
+        const std::string before = ModelDump(doc);
+        CorrectEnter();
+        if (!c.Line) {
+            EXPECT_EQ(ModelDump(doc), before);
+            continue;
+        }
+        // The dashes made way for one line object; the caret stays in the new paragraph.
+        ASSERT_EQ(Codes(0).size(), 2u);
+        EXPECT_EQ(static_cast<uint8_t>(Codes(0)[0]), scObject);
+        TDocObject* line = doc.GetObjectAt({0, 0, 0, 0});
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->IsHorizontalLine());
+        EXPECT_EQ(line->GetProperty(spFillColor), 8421504);
+        EXPECT_EQ(line->GetProperty(spAlignHR), 1);
+        EXPECT_EQ(doc.Caret.Par, 1);
+        // One undo gives the dashes back, and the line leaves the document.
+        doc.Undo(true);
+        EXPECT_EQ(Wide(0), typedText);
+        EXPECT_EQ(ModelDump(doc), before);
+        doc.Redo();
+        EXPECT_EQ(static_cast<uint8_t>(Codes(0)[0]), scObject);
+    }
+    // The line takes the stored setting; a setting that is not shape properties gives the
+    // default line and nothing of its text.
+    const std::pair<std::string, int32_t> settings[] = {
+        {"{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn pctHR}{\\sv 500}}", 255},
+        {"}{\\field{\\*\\fldinst HYPERLINK x}}", 8421504},
+    };
+    for (const auto& [setting, color] : settings) {
+        SCOPED_TRACE(setting);
+        Options().Internal.HRProps = setting;
+        TypeLine(u"---");
+        CorrectEnter();
+        TDocObject* line = doc.GetObjectAt({0, 0, 0, 0});
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetProperty(spFillColor), color);
+        doc.RebuildFieldIndex();
+        EXPECT_TRUE(doc.FieldIndex.Fields.empty());
+    }
+    Options().Internal.HRProps = savedProps;
+}
+
+TEST(AutoCorrectHorizontalLineSetting, OnlyShapePropertyGroupsAreRead) {
+    struct Case {
+        std::string_view Text;
+        bool Ok;
+        int32_t Width; // dxWidthHR read, 0 when none
+    };
+    const Case cases[] = {
+        {"", true, 0},
+        {"{\\sp{\\sn dxWidthHR}{\\sv 720}}", true, 720},
+        {" {\\sp {\\sn dxWidthHR} {\\sv 99999}} ", true, 31680}, // clamped to a page
+        {"{\\sp{\\sn unknownName}{\\sv 1}}{\\sp{\\sn dxWidthHR}{\\sv 5}}", true, 5},
+        {"{\\sp{\\sn dxWidthHR}{\\sv x}}", false, 0},
+        {"{\\sp{\\sn dxWidthHR}{\\sv 720}", false, 0},
+        {"}}{\\rtf1 text}", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text));
+        TDocObjFormatParams params;
+        params.SetProperty(spAlignHR, 2);
+        EXPECT_EQ(ParseHorizontalLineSetting(c.Text, params), c.Ok);
+        if (!c.Ok) {
+            EXPECT_EQ(params.GetProperty(spAlignHR), 2) << "unchanged";
+            continue;
+        }
+        const int32_t* width = params.FindProperty(spDxWidthHR);
+        EXPECT_EQ(width ? *width : 0, c.Width);
+    }
 }
 
 TEST_F(AutoCorrectTest, TheRuleSetOfATypedCharacter) {

@@ -58,9 +58,8 @@ protected:
 TEST_F(SpellCommandsTest, TheyNoLongerWait) {
     EXPECT_FALSE(IsWaitingCommand(SpellAsYouTypeCommand));
     EXPECT_FALSE(IsWaitingCommand(UnderlineMisspellingsCommand));
-    for (int32_t id : {814, 817, 819, 831, 845})
+    for (int32_t id : {814, 817, 818, 819, 831, 845})
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
-    EXPECT_TRUE(IsWaitingCommand(818)) << "a placeholder of generated items";
 }
 
 TEST_F(SpellCommandsTest, EachTogglesItsBitAndRelaysOut) {

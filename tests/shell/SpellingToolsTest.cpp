@@ -5,6 +5,8 @@
 #include "shell/SpellingTools.h"
 
 #include "SpellingFixture.h"
+#include "language/AutocorrectLookupImpl.h"
+#include "language/AutocorrectRules.h"
 
 namespace vel::test {
 namespace {
@@ -38,6 +40,32 @@ TEST_F(SpellingToolsTest, ASuggestionReplacesTheWordAsOneUndoStep) {
     doc.Undo(true);
     EXPECT_EQ(Story(), before);
     EXPECT_FALSE(tools.ReplaceWithSuggestion(doc, 99)) << "no such suggestion";
+}
+
+TEST_F(SpellingToolsTest, AnAutoCorrectEntryAddsThePairAndReplacesTheWord) {
+    Line("the cat teh mat");
+    doc.SetCaret(0, 9);
+    const std::string before = Story();
+    // Without the rule sets nothing is added, and so nothing is replaced either.
+    RegisterAutocorrectLookup(nullptr);
+    EXPECT_FALSE(tools.AutocorrectWithSuggestion(doc, 0));
+    EXPECT_EQ(Story(), before);
+
+    TAutocorrectManager rules;
+    TAutocorrectRuleSets sets{rules};
+    RegisterAutocorrectLookup(&sets);
+    struct TUnregisterSets {
+        ~TUnregisterSets() { RegisterAutocorrectLookup(nullptr); }
+    } unregister;
+    rules.GetLangOptions(kEnglishUS).Replacements.clear();
+    EXPECT_FALSE(tools.AutocorrectWithSuggestion(doc, 99)) << "no such suggestion";
+    EXPECT_TRUE(tools.AutocorrectWithSuggestion(doc, 0));
+    EXPECT_EQ(Story(), "the cat the mat");
+    const auto pairs = sets.PairsForKey(kEnglishUS, u"teh");
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].Value, u"the");
+    doc.Undo(true);
+    EXPECT_EQ(Story(), before);
 }
 
 TEST_F(SpellingToolsTest, IgnoreAllAndAddToDictionaryClearTheWordEverywhere) {

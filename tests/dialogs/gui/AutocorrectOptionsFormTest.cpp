@@ -4,6 +4,11 @@
 
 #include "dialogs/gui/AutocorrectOptionsForm.h"
 
+#include "dialogs/gui/AutocorrectRulesForm.h"
+#include "ui/gui/ControlsW.h"
+#include "ui/gui/DlgButtons.h"
+#include "ui/gui/StrLstEdit.h"
+
 #include "core/Settings.h"
 #include "language/AutocorrectRules.h"
 #include "platform/system/Files.h"
@@ -12,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -104,6 +110,139 @@ TEST_F(AutocorrectOptionsFormTest, CancelGivesBackTheRulesAndTheSwitches) {
     EXPECT_EQ(rules.Replacements, before);
     EXPECT_EQ(rules.Quotes, qsEnglish);
     EXPECT_EQ(Options().AutocorrectFlags, 0x1BFF);
+}
+
+// The string-list editor open now: the item typed and added, then OK.
+void AddToOpenList(const char* item) {
+    auto* list = ModalWindow<TStrLstEditForm>();
+    ASSERT_TRUE(list);
+    list->StrEdt->setText(item);
+    ASSERT_TRUE(list->AddBtn->isEnabled()) << item;
+    list->AddBtn->click();
+    list->DlgButtons->Buttons[bkOK]->click();
+}
+
+TEST_F(AutocorrectOptionsFormTest, CancelAfterTheSubDialogsGivesBackEverything) {
+    rules.CapSentExceptions = {"approx."};
+    rules.OtherExceptions = {"iPhone"};
+    rules.OrdinalsEditable = true;
+    const TAutocorrectLangOptions before = rules;
+    const std::vector<std::string> extensions = Options().FileExts;
+    TAutocorrectOptionsForm form(nullptr, rules, "English");
+    WhileModal({[] { AddToOpenList("etc."); }});
+    form.ExceptionsBtn->click();
+    WhileModal({[] { AddToOpenList("macOS"); }});
+    form.OtherExBtn->click();
+    WhileModal({[] { AddToOpenList("12zz"); }});
+    form.OrdinalsBtn->click();
+    WhileModal({[] { AddToOpenList("velx"); }});
+    form.FileExtBtn->click();
+    WhileModal({[] {
+        auto* smart = ModalWindow<TAutocorrectRulesForm>();
+        ASSERT_TRUE(smart);
+        smart->BeforeEdit->clear();
+        smart->DoubleSpaceBox->toggle();
+        smart->OkBtn->click();
+    }});
+    form.RulesBtn->click();
+    // Each sub-dialog's OK reached the rule set (or the options) at once.
+    EXPECT_EQ(rules.CapSentExceptions.size(), 2u);
+    EXPECT_EQ(rules.OtherExceptions.size(), 2u);
+    EXPECT_EQ(rules.Ordinals.size(), before.Ordinals.size() + 1);
+    EXPECT_EQ(Options().FileExts.size(), extensions.size() + 1);
+    EXPECT_NE(rules.SepR, before.SepR);
+    EXPECT_NE(rules.TwoSentSpcs, before.TwoSentSpcs);
+    form.CancelBtn->click();
+    EXPECT_EQ(rules.CapSentExceptions, before.CapSentExceptions);
+    EXPECT_EQ(rules.OtherExceptions, before.OtherExceptions);
+    EXPECT_EQ(rules.Ordinals, before.Ordinals);
+    EXPECT_EQ(rules.SepR, before.SepR);
+    EXPECT_EQ(rules.TwoSentSpcs, before.TwoSentSpcs);
+    EXPECT_EQ(Options().FileExts, extensions);
+}
+
+TEST_F(AutocorrectOptionsFormTest, ListEditorsRefuseEntriesThatAreNoExceptionsOrExtensions) {
+    rules.CapSentExceptions.clear();
+    TAutocorrectOptionsForm form(nullptr, rules, "English");
+    std::vector<std::pair<std::string, bool>> offered;
+    auto tryEntries = [&offered](std::vector<const char*> entries) {
+        return [&offered, entries] {
+            auto* list = ModalWindow<TStrLstEditForm>();
+            ASSERT_TRUE(list);
+            for (const char* entry : entries) {
+                list->StrEdt->setText(entry);
+                offered.emplace_back(entry, list->AddBtn->isEnabled());
+            }
+            list->DlgButtons->Buttons[bkCancel]->click();
+        };
+    };
+    WhileModal({tryEntries({"approx.", "e.g.", "x", "a,b.", "etc"})});
+    form.ExceptionsBtn->click();
+    WhileModal({tryEntries({"velx", ".velx"})});
+    form.FileExtBtn->click();
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"approx.", true}, {"e.g.", true}, {"x", false}, {"a,b.", false},
+        {"etc", false},    {"velx", true}, {".velx", false}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_TRUE(rules.CapSentExceptions.empty()) << "Cancel of the list keeps it";
+}
+
+TEST_F(AutocorrectOptionsFormTest, SmartSpaceRulesListTheSignsThatTakeASpace) {
+    rules.SepR.fill(true);
+    rules.SepR['!'] = rules.SepR['?'] = false; // a space before "!" and "?"
+    rules.SepL.fill(true);
+    TAutocorrectRulesForm smart(nullptr, rules);
+    EXPECT_EQ(smart.BeforeEdit->text(), "! ?");
+    EXPECT_EQ(smart.AfterEdit->text(), "");
+    // A sign typed twice counts once; one removed no longer takes a space; the others of the
+    // mask take none.
+    smart.BeforeEdit->setText("! ! ;");
+    smart.AfterEdit->setText(QString::fromUtf16(u"\u00AB"));
+    smart.NonBreakingBox->setChecked(false);
+    TAutocorrectLangOptions edited = rules;
+    smart.ApplyTo(edited);
+    EXPECT_FALSE(edited.SepR['!']);
+    EXPECT_FALSE(edited.SepR[';']);
+    EXPECT_TRUE(edited.SepR['?']);
+    EXPECT_FALSE(edited.SepL[0xAB]);
+    EXPECT_TRUE(edited.SepL['(']);
+    EXPECT_FALSE(edited.NonbrSpcs);
+    // A sign picked from the character map joins the edit once.
+    int32_t at = -1;
+    EXPECT_EQ(AddSmartSpaceSign(u"! ?", u';', at), u"! ? ;");
+    EXPECT_EQ(at, 4);
+    EXPECT_EQ(AddSmartSpaceSign(u"! ?", u'?', at), u"! ?");
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(AddSmartSpaceSign(u"", u'!', at), u"!");
+    EXPECT_EQ(at, 0);
+    // Cancel changes nothing.
+    WhileModal({[] { ModalWindow<TAutocorrectRulesForm>()->CancelBtn->click(); }});
+    EXPECT_FALSE(EditSmartSpaceRules(nullptr, rules));
+    EXPECT_TRUE(rules.SepR['('] && !rules.SepR['!']);
+}
+
+TEST_F(AutocorrectOptionsFormTest, MoreOptionsSetsTheListedBitsOnly) {
+    TAutocorrectLangOptions french(0x40C);
+    ASSERT_GE(french.LanguageOptionsEntry, 0);
+    french.Flags = 0x7FFFFFFD; // "Separate thousands with spaces" off
+    TAutocorrectOptionsForm form(nullptr, french, "French");
+    EXPECT_FALSE(form.MoreOptBtn->isHidden());
+    WhileModal({[] {
+        auto* flags = ModalWindow<TLangSpecificFlagsForm>();
+        ASSERT_TRUE(flags);
+        ASSERT_EQ(flags->FlagList->count(), 3);
+        EXPECT_EQ(flags->windowTitle(), "AutoCorrect - Additional Options");
+        EXPECT_EQ(flags->FlagList->item(1)->checkState(), Qt::Unchecked);
+        flags->FlagList->item(0)->setCheckState(Qt::Unchecked);
+        flags->FlagList->item(1)->setCheckState(Qt::Checked);
+        flags->OkBtn->click();
+    }});
+    form.MoreOptBtn->click();
+    EXPECT_EQ(french.Flags, 0x7FFFFFFEu) << "bits beyond the three listed are kept";
+    form.CancelBtn->click();
+    EXPECT_EQ(french.Flags, 0x7FFFFFFDu);
+    TAutocorrectOptionsForm english(nullptr, rules, "English");
+    EXPECT_TRUE(english.MoreOptBtn->isHidden()) << "English has no options of its own";
 }
 
 TEST_F(AutocorrectOptionsFormTest, OkAppliesTheSwitchesAndAsksAboutAnUnaddedPair) {

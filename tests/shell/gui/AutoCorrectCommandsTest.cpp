@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace vel::test {
 namespace {
@@ -113,6 +114,62 @@ TEST_F(AutoCorrectCommandsTest, CancelEndsThePassKeepingWhatWasAcceptedAndOneUnd
     EXPECT_EQ(shown.front(), "Replace\n\"teh\" with\n\"the\"");
     doc.Undo(true);
     EXPECT_EQ(Story(), before);
+}
+
+TEST_F(AutoCorrectCommandsTest, ThePromptBlinksWithoutTouchingTheDocument) {
+    Para("teh adn");
+    doc.SetCaret(0, 0);
+    ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
+    TAutocorrectForm* form = nullptr;
+    for (int guard = 0; guard < 1000 && !(form && form->isVisible()); ++guard) {
+        QCoreApplication::processEvents();
+        form = RunningAutocorrectPrompt();
+    }
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(form->Blinking());
+    EXPECT_EQ(Story(), "the adn") << "the change is made while the prompt waits";
+    const std::string shown = ModelDump(doc);
+    const uint32_t serial = doc.GetLastOperationSerial();
+    const bool modified = doc.Modified != 0;
+    // Six beats show the change, the seventh the text as it was.
+    for (int beat = 1; beat <= 2 * TAutocorrectForm::kBlinkBeats - 1; ++beat) {
+        form->BlinkTick();
+        EXPECT_EQ(form->ShowingOld(), beat % TAutocorrectForm::kBlinkBeats == 6) << beat;
+        EXPECT_EQ(ModelDump(doc), shown);
+        EXPECT_EQ(doc.GetLastOperationSerial(), serial);
+        EXPECT_EQ(doc.Modified != 0, modified);
+    }
+    // An answer while the old text shows is taken on the document as it is.
+    ASSERT_TRUE(form->ShowingOld());
+    form->AnswerButton(4)->click();
+    EXPECT_FALSE(form->ShowingOld());
+    EXPECT_EQ(Story().substr(1), "eh adn") << "the rejected pair is gone";
+    EndAutoCorrectPass();
+    EXPECT_EQ(Story(), "teh adn");
+}
+
+TEST_F(AutoCorrectCommandsTest, AWordAddedToTheExceptionsIsRejectedAndLeftAlone) {
+    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh adn").ParMark());
+    doc.SetCaret(0, 0);
+    ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
+    TAutocorrectForm* form = nullptr;
+    for (int guard = 0; guard < 1000 && !(form && form->isVisible()); ++guard) {
+        QCoreApplication::processEvents();
+        form = RunningAutocorrectPrompt();
+    }
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(form->windowTitle().startsWith("AutoCorrect: ")) << form->windowTitle().toStdString();
+    ASSERT_FALSE(form->AddExceptionBtn->isHidden());
+    EXPECT_EQ(form->AddExceptionBtn->toolTip(), "Add \"teh\" to the exceptions");
+    form->AddExceptionBtn->click();
+    EXPECT_TRUE(lookup.IsOtherException(0x0409, u"teh"));
+    EndAutoCorrectPass();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Story(), "teh adn");
+    // The next pass leaves the word alone.
+    shown.clear();
+    RunAnswering({1});
+    EXPECT_EQ(Story(), "teh and");
 }
 
 TEST_F(AutoCorrectCommandsTest, AddToAutoCorrectOpensTheOptionsWithTheCaretWord) {
