@@ -3,6 +3,7 @@
 // document open and once with none. A greyed item must say truly why; a dialog that opens is
 // closed with Esc; no item may crash or hang; and after Undo All the document is as it was.
 
+#include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/writers/SaveContext.h"
 #include "shell/Command.h"
@@ -352,7 +353,7 @@ private:
     }
 
     // The walk goes on in the document it began with: documents an item opened or made are
-    // closed, and the walk's document is made active again.
+    // closed (the Davevu Vode's window too), and the walk's document is made active again.
     void KeepTheDocuments(const TWalkMenu& menu, int32_t id) {
         TDocDispatcher* dispatcher = GetDocDispatcher();
         if (!dispatcher) {
@@ -367,8 +368,7 @@ private:
         }
         for (int32_t i = dispatcher->DocumentCount() - 1; i >= 0; --i) {
             TDoc* other = dispatcher->GetDocument(i);
-            if (other && other != doc_ && other != dispatcher->ShownDavevuVode())
-                dispatcher->CloseDocument(other, true);
+            if (other && other != doc_) dispatcher->CloseDocument(other, true);
         }
         if (doc_ && GetActiveDocument() != doc_) dispatcher->WindowHost().ActivateWindow(*doc_);
         QApplication::processEvents();
@@ -448,7 +448,7 @@ protected:
 
     // Walks every menu in the running program; with a document, checks it after Undo All.
     void Walk(bool withDocument) {
-        bool ran = false;
+        bool ran = false, changed = false;
         std::string before, after;
         std::vector<std::string> faults, notes;
         Setup.BeforeMainLoop = [&](TMainForm& form) {
@@ -474,6 +474,7 @@ protected:
                             walker.Greyed);
             }
             if (withDocument && GetDocDispatcher() && GetDocDispatcher()->HasDocument(doc)) {
+                changed = WalkDocumentRtf(*doc) != before;
                 // Undo All as the user chooses it: it runs while there is anything to undo.
                 GetCommandManager().Execute(3880);
                 EXPECT_FALSE(doc->CanUndo());
@@ -485,14 +486,23 @@ protected:
                     if (TDoc* open = dispatcher->GetDocument(i)) open->SetModified(false);
             QTimer::singleShot(0, &form, [&form] { form.close(); });
         };
+        SavedOptions = Options();
         // The managers the program's main installs before it runs.
         InstallAutocorrectOptionFlags();
         InstallClipboardManager();
         InstallToolbarManager();
-        std::vector<std::string> args = {"-dss"};
+        // Without "-dss": start-up writes the templates into the scratch home as it does for
+        // a user.
+        std::vector<std::string> args;
         if (withDocument) args.push_back(File);
         EXPECT_EQ(Run(args), 0);
+        // The walk leaves modes on (the Format Brush, say) and options changed, as a user
+        // might before closing; the next program of this process starts as a new one would.
+        GetCommandManager().MainFormMode = mmNormal;
+        Options() = SavedOptions;
         EXPECT_TRUE(ran);
+        // Help and the web pages went to the stand-in of the desktop's opener.
+        EXPECT_NE(ReadWholeFile(Bin + "calls").find("xdg-open"), std::string::npos);
         std::string all;
         for (const std::string& fault : faults)
             all += fault + "\n";
@@ -501,15 +511,17 @@ protected:
             for (const std::string& note : notes)
                 std::printf("note: %s\n", note.c_str());
         if (withDocument) {
+            EXPECT_TRUE(changed) << "the walk changed nothing that Undo All could take back";
             EXPECT_EQ(after, before);
         }
     }
 
     std::string Bin, SavedPath, SavedCups;
+    TOptions SavedOptions;
 };
 
 TEST_F(MenuWalkTest, EveryItemOfEveryMenuRunsOrSaysWhyNotWithADocumentOpen) {
-    PrepareProgram("walk.rtf", ReadWholeFile(VELMORAN_TEST_DATA "/rtf/menu-walk.rtf"));
+    PrepareProgram("walk.rtf", ReadWholeFile(VELMORAN_TEST_DATA "/shell/menu-walk.rtf"));
     Walk(true);
 }
 
