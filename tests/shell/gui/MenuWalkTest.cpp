@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
 #include "engine/writers/SaveContext.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -41,8 +44,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -199,6 +204,47 @@ void CollectWalkTags(QWidget& menu, std::vector<int32_t>& out) {
     }
 }
 
+// Where the selection stands while a menu is walked: a context menu is opened on its kind of
+// content (a table, a list, a link, a picture, a misspelt word), every other menu over a word
+// of plain text. The place is the first paragraph holding Text; the selection starts Skip
+// characters into it and is Length long.
+struct TWalkPlace {
+    const char* Text;
+    int32_t Skip, Length;
+};
+
+TWalkPlace WalkPlaceOf(std::string_view menu) {
+    const std::pair<std::vector<std::string_view>, TWalkPlace> places[] = {
+        {{"TABLE", "TABLESELECT", "INSERTTABLEITEM", "CELLALIGN"}, {"five", 1, 0}},
+        {{"BLIST"}, {"First bullet", 2, 0}},
+        {{"NLIST"}, {"Sub number", 2, 0}},
+        {{"HLINK"}, {"the site", 2, 0}},
+        {{"FIELD"}, {"1 May 2024", 2, 0}},
+        {{"OBJ", "HR", "INSPIC", "REDUCEPICTUREQUALITY"}, {"A picture ", 10, 1}},
+        {{"MSPLTWRD", "MSPLTWRD_NOSUGG", "DBLDWRD", "NOSPELLCHECKER"}, {"Teh", 1, 0}},
+    };
+    for (const auto& [menus, place] : places)
+        if (std::find(menus.begin(), menus.end(), menu) != menus.end()) return place;
+    return {"bold", 0, 4};
+}
+
+void SelectWalkPlace(TDoc& doc, const TWalkPlace& place) {
+    for (int32_t p = 0; p < doc.ParagraphCount(); ++p) {
+        const TPar* par = doc.GetParagraph(p);
+        const size_t at = par ? par->Companion.View().find(place.Text) : std::string_view::npos;
+        if (at == std::string_view::npos) continue;
+        const int32_t start = static_cast<int32_t>(at) + place.Skip;
+        if (place.Length == 0) {
+            doc.ClearSelection(0);
+            doc.SetCaret(p, start);
+        } else {
+            doc.SetSelection(p, start, p, start + place.Length, 0);
+        }
+        return;
+    }
+    ADD_FAILURE() << "the walk's document has no \"" << place.Text << "\"";
+}
+
 class TMenuWalker {
 public:
     TMenuWalker(TMainForm& form, TDoc* doc, TRecordingMessageBox& box)
@@ -243,7 +289,9 @@ public:
     }
 
     std::vector<std::string> Faults, Notes;
-    int32_t Clicked = 0, Greyed = 0;
+    std::string Start; // the document as RTF before each item
+    int32_t Edits = 0; // items that changed the document
+    int32_t Clicked = 0, Greyed = 0, Dialogs = 0;
 
 private:
     QWidget& Root(const TWalkMenu& menu) {
@@ -264,8 +312,8 @@ private:
         WalkCurrentItem = id;
         // 810 and 811 are the misspelling menus' captions: they never run.
         if (WalkEndingItems.contains(id) || id == 810 || id == 811) return;
-        // The document's selection as the walk began: every item acts on the same words.
-        if (doc_) doc_->SetSelection(1, 5, 1, 9, 0);
+        // Every item of a menu starts from the same place in the document.
+        if (doc_) SelectWalkPlace(*doc_, WalkPlaceOf(menu.Name));
         QApplication::processEvents();
         QWidget& root = Root(menu);
         TWalkItem found;
@@ -329,23 +377,37 @@ private:
         }
         CloseNewWindows(menu, id, shown);
         KeepTheDocuments(menu, id);
+        if (doc_ && !lost_) UndoAll(menu, id);
     }
 
-    // Windows that are not modal (tool windows, panels) and came up with the item.
+    // Each item's changes are taken back with Undo All, as the user chooses it, and the
+    // document must be as it was before the item.
+    void UndoAll(const TWalkMenu& menu, int32_t id) {
+        if (WalkDocumentRtf(*doc_) != Start) ++Edits;
+        if (doc_->CanUndo()) manager_.Execute(3880);
+        QApplication::processEvents();
+        const std::string now = WalkDocumentRtf(*doc_);
+        if (now == Start) return;
+        Faults.push_back(Name(menu, id) + ": the document is not as it was after Undo All" +
+                         (doc_->CanUndo() ? " (Undo All left something to undo)" : ""));
+        Start = now; // the next items are compared with what this one left
+    }
+
+    // Dialogs that are not modal (tool windows) and came up with the item.
     void CloseNewWindows(const TWalkMenu& menu, int32_t id,
                          const std::vector<QPointer<QWidget>>& shown) {
         std::vector<QPointer<QWidget>> windows;
         for (QWidget* window : QApplication::topLevelWidgets())
             windows.emplace_back(window);
         for (const QPointer<QWidget>& alive : windows) {
-            if (!alive || !alive->isVisible() || alive == &form_ || qobject_cast<QMenu*>(alive))
-                continue;
+            // Dialogs and tool windows; the command bars that follow the selection stay.
+            if (!alive || !alive->isVisible() || !qobject_cast<QDialog*>(alive)) continue;
             if (std::find(shown.begin(), shown.end(), alive) != shown.end()) continue;
             PressEscape(alive);
             QApplication::processEvents();
             if (alive && alive->isVisible()) {
-                Notes.push_back(Name(menu, id) + ": window \"" +
-                                alive->windowTitle().toStdString() + "\" stays after Esc");
+                Faults.push_back(Name(menu, id) + ": the window \"" +
+                                 alive->windowTitle().toStdString() + "\" stays after Esc");
                 alive->close();
                 QApplication::processEvents();
             }
@@ -388,6 +450,7 @@ private:
         if (modal != lastModal_) {
             lastModal_ = modal;
             tries_ = 0;
+            ++Dialogs;
         }
         if (++tries_ > 40) {
             Faults.push_back(std::to_string(WalkCurrentItem) + ": the window \"" +
@@ -448,7 +511,8 @@ protected:
 
     // Walks every menu in the running program; with a document, checks it after Undo All.
     void Walk(bool withDocument) {
-        bool ran = false, changed = false;
+        bool ran = false;
+        int32_t edits = 0;
         std::string before, after;
         std::vector<std::string> faults, notes;
         Setup.BeforeMainLoop = [&](TMainForm& form) {
@@ -467,16 +531,18 @@ protected:
             }
             {
                 TMenuWalker walker(form, doc, Box);
+                walker.Start = before;
                 walker.WalkAll();
+                edits = walker.Edits;
                 faults = walker.Faults;
                 notes = walker.Notes;
-                std::printf("menu walk: %d items clicked, %d greyed\n", walker.Clicked,
-                            walker.Greyed);
+                std::printf("menu walk: %d items clicked (%d changed the document, %d modal "
+                            "windows closed with Esc), %d greyed\n",
+                            walker.Clicked, walker.Edits, walker.Dialogs, walker.Greyed);
             }
             if (withDocument && GetDocDispatcher() && GetDocDispatcher()->HasDocument(doc)) {
-                changed = WalkDocumentRtf(*doc) != before;
-                // Undo All as the user chooses it: it runs while there is anything to undo.
-                GetCommandManager().Execute(3880);
+                // Undo All once more, as the user chooses it: nothing is left to undo.
+                if (doc->CanUndo()) GetCommandManager().Execute(3880);
                 EXPECT_FALSE(doc->CanUndo());
                 after = WalkDocumentRtf(*doc);
                 doc->SetModified(false); // nothing is asked at the close
@@ -511,7 +577,8 @@ protected:
             for (const std::string& note : notes)
                 std::printf("note: %s\n", note.c_str());
         if (withDocument) {
-            EXPECT_TRUE(changed) << "the walk changed nothing that Undo All could take back";
+            // Many items edit the document: the comparisons after Undo All are not empty.
+            EXPECT_GT(edits, 50);
             EXPECT_EQ(after, before);
         }
     }
