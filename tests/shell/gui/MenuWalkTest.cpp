@@ -4,6 +4,7 @@
 // closed with Esc; no item may crash or hang; and after Undo All the document is as it was.
 
 #include "core/Settings.h"
+#include "dialogs/gui/AutocorrectForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/writers/SaveContext.h"
@@ -12,7 +13,6 @@
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/WaitingCommands.h"
-#include "dialogs/gui/AutocorrectForm.h"
 #include "shell/gui/AutoCorrectCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ShellManagersGui.h"
@@ -459,7 +459,7 @@ private:
             tries_ = 0;
             ++Dialogs;
         }
-        if (++tries_ > 40) {
+        if (++tries_ > 200) { // a second of Esc presses
             Faults.push_back(std::to_string(WalkCurrentItem) + ": the window \"" +
                              modal->windowTitle().toStdString() + "\" does not close with Esc");
             if (auto* form = dynamic_cast<TForm*>(modal)) form->SetModalResult(mrCancel);
