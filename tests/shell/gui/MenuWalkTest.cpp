@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -154,19 +155,20 @@ std::string WalkDocumentRtf(TDoc& doc) {
     options.Flags = sfCopy;
     if (doc.Save(options) != 0) return "(not saved)";
     std::string rtf(memory.View());
-    const size_t info = rtf.find("{\\info");
-    if (info == std::string::npos) return rtf;
-    size_t end = info;
-    for (int depth = 0; end < rtf.size(); ++end) {
-        if (rtf[end] == '\\') {
-            ++end;
-            continue;
+    if (const size_t info = rtf.find("{\\info"); info != std::string::npos) {
+        size_t end = info;
+        for (int depth = 0; end < rtf.size(); ++end) {
+            if (rtf[end] == '\\') {
+                ++end;
+                continue;
+            }
+            if (rtf[end] == '{') ++depth;
+            if (rtf[end] == '}' && --depth == 0) break;
         }
-        if (rtf[end] == '{') ++depth;
-        if (rtf[end] == '}' && --depth == 0) break;
+        rtf.erase(info, end + 1 - info);
     }
-    rtf.erase(info, end + 1 - info);
-    return rtf;
+    // The zoom and the view are the window's, not the text's.
+    return std::regex_replace(rtf, std::regex(R"(\\view(scale|zk|kind)[0-9]+)"), "");
 }
 
 // One menu to walk: how it is built and where its items are.
@@ -213,6 +215,7 @@ void CollectWalkTags(QWidget& menu, std::vector<int32_t>& out) {
 struct TWalkPlace {
     const char* Text;
     int32_t Skip, Length;
+    bool InHeader = false; // instead: header and footer editing, where it puts the caret
 };
 
 TWalkPlace WalkPlaceOf(std::string_view menu) {
@@ -320,7 +323,12 @@ private:
         // 810 and 811 are the misspelling menus' captions: they never run.
         if (WalkEndingItems.contains(id) || id == 810 || id == 811) return;
         // Every item of a menu starts from the same place in the document.
-        if (doc_) SelectWalkPlace(*doc_, Place ? *Place : WalkPlaceOf(menu.Name));
+        if (doc_) {
+            const TWalkPlace& place = Place ? *Place : WalkPlaceOf(menu.Name);
+            // View | Header and Footer enters header and footer editing, or leaves it.
+            if (place.InHeader != (doc_->EditedHeaderFooter != nullptr)) manager_.Execute(7200);
+            if (!place.InHeader) SelectWalkPlace(*doc_, place);
+        }
         QApplication::processEvents();
         QWidget& root = Root(menu);
         TWalkItem found;
@@ -611,6 +619,13 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuRunsOrSaysWhyNotOverTheWholeText) {
     PrepareProgram("walk.rtf", ReadWholeFile(VELMORAN_TEST_DATA "/shell/menu-walk.rtf"));
     const TWalkPlace all{nullptr, 0, 0};
     Walk(true, &all);
+}
+
+// In header and footer editing, entered again before each item that left it.
+TEST_F(MenuWalkTest, EveryItemOfEveryMenuRunsOrSaysWhyNotInAHeader) {
+    PrepareProgram("walk.rtf", ReadWholeFile(VELMORAN_TEST_DATA "/shell/menu-walk.rtf"));
+    const TWalkPlace header{nullptr, 0, 0, true};
+    Walk(true, &header);
 }
 
 TEST_F(MenuWalkTest, EveryItemOfEveryMenuRunsOrSaysWhyNotWithNoDocument) {
