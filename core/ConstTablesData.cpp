@@ -814,7 +814,7 @@ const char* const UndoNames[67] = {
     "horizontal line",
 };
 
-const char* const DisabledReasons[114] = {
+const char* const DisabledReasons[117] = {
     "there is no active document",
     "the active document doesn't require saving",
     "none of the open documents require saving",
@@ -932,6 +932,9 @@ const char* const DisabledReasons[114] = {
     "no writing time is recorded for the active document",
     "no writing data is kept",
     "fewer documents are open",
+    "spelling is not checked as you type",
+    "the toolbars are hidden",
+    "the Classic Toolbars style is chosen",
 };
 
 const char* const CommandCategories[35] = {

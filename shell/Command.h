@@ -43,7 +43,7 @@ enum TUnavailableReason : uint8_t {
     urNoStyleParagraphs = 69, // formatted with the highlighted style's name
     urDefaultStyle = 70,      // formatted with the highlighted style's name
     urNotBuiltYet = 104,      // the command waits for work of a later version
-    UNAVAILABLE_REASON_COUNT = 114
+    UNAVAILABLE_REASON_COUNT = 117
 };
 
 // Reason bytes: one per nesting level of the enabled check, the outermost first.

@@ -178,12 +178,8 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
         TTemplateDocument blank = OpenTemplate(this, GetTemplateNameForFormat(templateFormat));
         if (blank.Document && !MainTextRtf(*blank.Document, content.Rtf)) content.Rtf.clear();
     }
+    // A new encrypted document is asked its password when it is first saved.
     if (docFormat < 0 || docFormat > 6) docFormat = defaultFormat;
-    if (docFormat == dfCOD) {
-        // A new encrypted document needs its password first; that dialog is not built.
-        ShowInfoMessage("This version of Velmoran cannot create encrypted documents yet.");
-        return false;
-    }
     std::unique_ptr<TDoc> doc;
     try {
         doc = MakeUntitledDocument(content.Rtf, docFormat);

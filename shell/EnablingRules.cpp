@@ -120,7 +120,7 @@ bool TEnablingRules::Files(int32_t id) {
     case 811:
         return false; // captions of the spelling menus
     case 828:
-        return (Options().SpellcheckFlags2 & spAsYouType) != 0;
+        return (Options().SpellcheckFlags2 & spAsYouType) != 0 || Refuse(erNoSpellAsYouType);
     case 1313:
     case 1314:
     case 1315:
@@ -422,8 +422,10 @@ bool TEnablingRules::View(int32_t id) {
     case 6077:
     case 6078:
     case 6079:
-        if (Ask(Environment.ToolbarsHidden) || !manager_.IsEnabled(6071)) return false;
-        return id >= 6078 || Ask(Environment.ToolBandsStyle);
+        if (Ask(Environment.ToolbarsHidden)) return Refuse(erToolbarsHidden);
+        // What Show Toolbars (6071) asks, with its reason.
+        if (!FullScreenKeeps(fsToolbars)) return false;
+        return id >= 6078 || Ask(Environment.ToolBandsStyle) || Refuse(erClassicToolbars);
     case 6140:
         return FullScreenKeeps(fsStatusBar);
     case 6505:

@@ -138,6 +138,9 @@ enum TEnablingReason : uint8_t {
     erNoWritingTime = 111,
     erNoWritingData = 112,
     erFewerDocuments = 113,
+    erNoSpellAsYouType = 114,
+    erToolbarsHidden = 115,
+    erClassicToolbars = 116,
 };
 
 // What the rules ask of the command document. Counts of selected fields are taken from the

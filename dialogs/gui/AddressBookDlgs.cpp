@@ -152,7 +152,10 @@ TManageAddrBookFrm::TManageAddrBookFrm() {
     NewBtn = new QPushButton("&New...", this);
     EditBtn = new QPushButton("&Edit...", this);
     DeleteBtn = new QPushButton("&Delete", this);
-    CloseBtn = new QPushButton("Close", this);
+    auto* closeButton = new TModalButton(this); // Esc closes the window as Close does
+    closeButton->setText("Close");
+    closeButton->Cancel = true;
+    CloseBtn = closeButton;
     layout->addWidget(NewBtn, 3, 1);
     layout->addWidget(EditBtn, 4, 1);
     layout->addWidget(DeleteBtn, 5, 1);

@@ -52,7 +52,10 @@ TAssociateForm::TAssociateForm() {
     grid->addWidget(LstBx, 2, 1);
     DissociateBtn = new QPushButton("Dissociate...", this);
     grid->addWidget(DissociateBtn, 3, 1);
-    CloseBtn = new QPushButton("Close", this);
+    auto* closeButton = new TModalButton(this); // Esc closes the window as Close does
+    closeButton->setText("Close");
+    closeButton->Cancel = true;
+    CloseBtn = closeButton;
     grid->addWidget(CloseBtn, 4, 1, Qt::AlignRight);
     connect(AssociateBtn, &QPushButton::clicked, this, [this] { Associate(); });
     connect(DissociateBtn, &QPushButton::clicked, this, [this] { Dissociate(); });

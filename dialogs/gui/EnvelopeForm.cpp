@@ -320,7 +320,10 @@ TEnvelopeForm::TEnvelopeForm(bool selectedFound, bool selectedAvailable) {
     PrintBtn = new QPushButton("Print", this);
     PrintBtn->setDefault(true);
     AddBtn = new QPushButton("&Add to Document", this);
-    CloseBtn = new QPushButton("Close", this);
+    auto* closeButton = new TModalButton(this); // Esc closes the window as Close does
+    closeButton->setText("Close");
+    closeButton->Cancel = true;
+    CloseBtn = closeButton;
     buttons->addStretch();
     buttons->addWidget(PrintBtn);
     buttons->addWidget(AddBtn);

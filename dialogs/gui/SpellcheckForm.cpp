@@ -61,7 +61,9 @@ TSpellcheckForm::TSpellcheckForm(QWidget* parent) : TFormEx(parent) {
         left->addWidget(w);
 
     auto button = [&](const char* caption, int32_t tag) {
-        auto* b = new QPushButton(caption, this);
+        auto* b = new TModalButton(this);
+        b->setText(caption);
+        b->Cancel = tag == tgCancel; // Esc cancels as the button does
         b->setAutoDefault(false);
         right->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, tag] { ButtonClick(tag); });

@@ -1,7 +1,7 @@
 // Editing headers and footers: the document is in this state while EditedHeaderFooter names
-// a holder. Entering it creates the texts the first section lacks (one undoable operation),
-// puts the caret into the edited text on its page and lays that page's header or footer out
-// live; leaving it gives the caret back to the body.
+// a holder. Entering it creates the texts the first section lacks, with the Header and Footer
+// styles they take (one undoable operation), puts the caret into the edited text on its page
+// and lays that page's header or footer out live; leaving it gives the caret back to the body.
 
 #include "core/ConstTables.h"
 #include "core/Memory.h"
@@ -20,6 +20,8 @@
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
+#include "engine/ops/TemplateStyles.h"
+#include "engine/ops/UndoSteps.h"
 
 #include "ui/Tabs.h"
 
@@ -31,6 +33,23 @@ namespace {
 
 constexpr int32_t kHeaderStyleId = 31;
 constexpr int32_t kFooterStyleId = 32;
+
+// From the default style sheet the Header and Footer styles come with a centre tab at the
+// middle of the text and a right tab at its end, for the first section group's page.
+void SetHeaderFooterStyleTabs(TDoc& doc, TStyleList& styles, const std::vector<int32_t>& ids) {
+    TTabManager* tabs = TabManager();
+    if (!tabs || doc.Sections.empty()) return;
+    const TSection* group = doc.GetSectionGroupStart(0);
+    const TPageSetup& page = (group ? group : doc.Sections.front().get())->PageSetup;
+    const int32_t width = page[psWidth] - page[psLeft] - page[psRight];
+    if (width <= 0) return;
+    TTabTable table;
+    table.AddTab(PackTabStop(width / 2, taCenter, tlNone));
+    table.AddTab(PackTabStop(width, taRight, tlNone));
+    const int32_t index = tabs->RegisterTable(table);
+    for (int32_t id : ids)
+        if (TStyle* style = styles.Get(styles.IndexOfBuiltIn(id))) style->ParFormat[paTabs] = index;
+}
 
 bool IsHeaderSlot(size_t slot) {
     return slot == hfEvenHeader || slot == hfOddHeader || slot == hfFirstHeader;
@@ -60,11 +79,35 @@ void PlaceCaret(TDoc& doc, const TDocPosition& at) {
     doc.SelectionAnchor = doc.Caret;
 }
 
+// The Header and Footer styles the texts about to be made take, imported when the document
+// lacks them, as a step of the running operation: undoing it takes them out again.
+void ImportHeaderFooterStyles(TDoc& doc) {
+    const TStyleManager* manager = StyleManager();
+    if (!manager || !doc.Styles) return;
+    TImportStylesInfo info;
+    info.Source = &manager->BuiltIn;
+    std::vector<int32_t> imported;
+    for (int32_t id : {kHeaderStyleId, kFooterStyleId}) {
+        const int32_t source = manager->BuiltIn.IndexOfName(BuiltInStyleNames[id]);
+        if (source >= 0 && doc.Styles->IndexOfBuiltIn(id) < 0) {
+            info.Selected.push_back(source);
+            imported.push_back(id);
+        }
+    }
+    if (info.Selected.empty()) return;
+    std::unique_ptr<TFormatStyleListInfo> request = ImportStylesOverSheet(doc, info);
+    SetHeaderFooterStyleTabs(doc, *request->NewStyles, imported);
+    doc.FormatStyleList(nullptr, nullptr, std::move(request));
+}
+
 } // namespace
 
 void CreateHeaderFootersCommand(TDoc& doc, const TOpParams&) {
     TSection* section = doc.GetSectionOfParagraph(0);
     if (!section) return;
+    const auto& existing = section->HeaderFooter;
+    if (std::find(existing.begin(), existing.end(), nullptr) != existing.end())
+        ImportHeaderFooterStyles(doc);
     const int32_t header = doc.Styles ? doc.Styles->IndexOfBuiltIn(kHeaderStyleId) : -1;
     const int32_t footer = doc.Styles ? doc.Styles->IndexOfBuiltIn(kFooterStyleId) : -1;
     const TDocPosition caret = doc.Caret;
@@ -140,22 +183,7 @@ void TDoc::EnsureHeaderFooterStyles() {
     }
     if (info.Selected.empty()) return;
     Styles->ImportStyles(info, false);
-    // From the default style sheet the styles come with a centre tab at the middle of the
-    // text and a right tab at its end, for the first section group's page.
-    if (TTabManager* tabs = TabManager(); tabs && !Sections.empty()) {
-        const TSection* group = GetSectionGroupStart(0);
-        const TPageSetup& page = (group ? group : Sections.front().get())->PageSetup;
-        const int32_t width = page[psWidth] - page[psLeft] - page[psRight];
-        if (width > 0) {
-            TTabTable table;
-            table.AddTab(PackTabStop(width / 2, taCenter, tlNone));
-            table.AddTab(PackTabStop(width, taRight, tlNone));
-            const int32_t index = tabs->RegisterTable(table);
-            for (int32_t id : imported)
-                if (TStyle* style = Styles->Get(Styles->IndexOfBuiltIn(id)))
-                    style->ParFormat[paTabs] = index;
-        }
-    }
+    SetHeaderFooterStyleTabs(*this, *Styles, imported);
     EditorHost().RefreshStyleDisplays();
 }
 
@@ -184,7 +212,7 @@ void TDoc::ToggleHeaderFooterMode(const TBox* box, int32_t pageIndex, const TDoc
     }
     if (PrintPreview) SetPrintPreview(false);
     if (ViewMode != 0) SetViewMode(0);
-    EnsureHeaderFooterStyles();
+    // The operation brings the Header and Footer styles with the texts it makes.
     Perform(otCreateHeaderFooters);
 
     const int32_t target = pageIndex >= 0 ? pageIndex : std::max(0, Caret.Page);

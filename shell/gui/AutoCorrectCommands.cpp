@@ -26,6 +26,7 @@ namespace {
 
 QPointer<QWidget> acDialogParent;
 TCommandManager* acCommands = nullptr;
+uint64_t acRuns = 0; // runs started, numbering them
 
 // One pass and its prompt; the pass goes on a step at a time from the event loop.
 class TAutoCorrectRun {
@@ -45,6 +46,7 @@ public:
         if (form_) form_->deleteLater();
     }
     void Start() { Schedule(); }
+    const uint64_t Number = ++acRuns;
     TAutocorrectForm* Form() const { return form_; }
     void End() {
         if (DocumentGone())
@@ -134,8 +136,12 @@ std::unique_ptr<TAutoCorrectRun> acRunning;
 
 void TAutoCorrectRun::Finish() {
     if (form_) form_->hide();
-    // The run is freed once the event that ended it is over.
-    if (acRunning.get() == this) QTimer::singleShot(0, [] { acRunning.reset(); });
+    // The run is freed once the event that ended it is over, unless a new run has taken its
+    // place by then.
+    if (acRunning.get() == this)
+        QTimer::singleShot(0, [number = Number] {
+            if (acRunning && acRunning->Number == number) acRunning.reset();
+        });
 }
 
 void StartAutoCorrectNow() {

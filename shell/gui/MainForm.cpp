@@ -1,4 +1,6 @@
 #include "shell/gui/MainForm.h"
+
+#include "shell/gui/AutoCorrectCommands.h"
 #include "shell/gui/CommandBarBand.h"
 #include "shell/gui/CustomizeToolbars.h"
 
@@ -638,6 +640,9 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 bool TMainForm::QueryClose() {
     if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->RecordDavevuVodeWindow();
+    // A running AutoCorrect pass ends first: the change its prompt shows is taken back before
+    // the documents are asked, and no pass outlives its document.
+    EndAutoCorrectPass();
     // The document windows answer first; a refusal there keeps everything open. A document
     // window ignores the event itself and, when it may close, has the dispatcher close its
     // document (which frees the window): that counts as accepted.

@@ -124,7 +124,8 @@ TEST_F(CommandHintsTest, ReasonTexts) {
         {70, "the \"Quote\" style is the default style and cannot be deleted"},
         {103, "the Spotlight mode is off"},
         {104, "it is not part of this version of Velmoran yet"},
-        {114, ""},
+        {114, "spelling is not checked as you type"},
+        {117, ""},
     };
     for (const auto& [code, text] : cases) {
         manager.UnavailableReason[0] = code;

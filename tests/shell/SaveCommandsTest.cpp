@@ -149,6 +149,25 @@ TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
     EXPECT_TRUE(fs::exists(Folder + "new.txt"));
 }
 
+// A new encrypted document is made at once; its first save asks the name, then the password,
+// and writes the file enciphered.
+TEST_F(SaveCommandsTest, ANewEncryptedDocumentAsksItsPasswordAtItsFirstSave) {
+    ASSERT_TRUE(D().NewDocument("", dfCOD, 0));
+    TDoc& doc = *D().GetDocument(D().DocumentCount() - 1);
+    ASSERT_EQ(doc.FormatCode, dfCOD);
+    Dialogs.Answers = {[this](TFileDialogRequest& request) {
+        request.FileName = Folder + std::filesystem::path(request.FileName).filename().string();
+        return true;
+    }};
+    Dialogs.Passwords = {"secret"};
+    ASSERT_EQ(SaveDocument(doc), srSaved);
+    EXPECT_TRUE(Dialogs.Passwords.empty()) << "the password was asked";
+    EXPECT_EQ(doc.FormatCode, dfCOD);
+    EXPECT_FALSE(doc.Flag(flNeverSaved));
+    ASSERT_TRUE(fs::exists(doc.FileName));
+    EXPECT_NE(ReadWholeFile(doc.FileName).rfind("{\\rtf", 0), 0u) << "not plain RTF";
+}
+
 TEST_F(SaveCommandsTest, ANewDocumentInAFormatWithoutAWriterIsOfferedTheFirstWritableOne) {
     // Made as OpenDocument, which cannot be written: the dialog proposes RTF, name and
     // type, and nothing says the format is not supported.
