@@ -11,6 +11,7 @@
 #include "tests/platform/PinnedFonts.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
+#include "tests/engine/EngineManagersTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,8 @@
 
 namespace vel::test {
 
-class RtfReaderTest : public ::testing::Test {
+class RtfReaderTest : public EngineManagersTest {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        fonts_ = std::make_unique<TFontManager>();
-        tabs_ = std::make_unique<TTabManager>();
-        styles_ = std::make_unique<TStyleManager>();
-        SetFontManager(fonts_.get());
-        SetTabManager(tabs_.get());
-        SetStyleManager(styles_.get());
-    }
-    static void TearDownTestSuite() {
-        SetFontManager(nullptr);
-        SetTabManager(nullptr);
-        SetStyleManager(nullptr);
-        styles_.reset();
-        tabs_.reset();
-        fonts_.reset();
-    }
 
     std::unique_ptr<TDoc> Read(std::string_view rtf, TLoadError* error = nullptr,
                                TRtfReadNotes* notes = nullptr) {
@@ -57,9 +41,6 @@ protected:
     std::string Runs(std::string_view rtf) { return Runs(*Read(rtf)); }
 
 private:
-    static inline std::unique_ptr<TFontManager> fonts_;
-    static inline std::unique_ptr<TTabManager> tabs_;
-    static inline std::unique_ptr<TStyleManager> styles_;
 };
 
 } // namespace vel::test

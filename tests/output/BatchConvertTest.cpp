@@ -9,6 +9,7 @@
 #include "tests/engine/SampleDocuments.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
+#include "tests/engine/EngineManagersTest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,25 +26,8 @@ namespace {
 using namespace vel::test;
 namespace fs = std::filesystem;
 
-class BatchRun : public ::testing::Test {
+class BatchRun : public EngineManagersTest {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        fonts_ = std::make_unique<TFontManager>();
-        tabs_ = std::make_unique<TTabManager>();
-        styles_ = std::make_unique<TStyleManager>();
-        SetFontManager(fonts_.get());
-        SetTabManager(tabs_.get());
-        SetStyleManager(styles_.get());
-    }
-    static void TearDownTestSuite() {
-        SetFontManager(nullptr);
-        SetTabManager(nullptr);
-        SetStyleManager(nullptr);
-        styles_.reset();
-        tabs_.reset();
-        fonts_.reset();
-    }
     void SetUp() override {
         folder_ = fs::path(VELMORAN_TEST_OUTPUT) /
                   ("batch-" + std::to_string(getpid()) + "-" +
@@ -97,9 +81,6 @@ protected:
 
 private:
     std::string savedPath_;
-    static inline std::unique_ptr<TFontManager> fonts_;
-    static inline std::unique_ptr<TTabManager> tabs_;
-    static inline std::unique_ptr<TStyleManager> styles_;
 };
 
 TEST_F(BatchRun, ADamagedFileIsListedWithTheLoadersMessageAndTheRestConvert) {

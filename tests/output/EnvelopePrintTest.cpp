@@ -8,6 +8,7 @@
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
+#include "tests/engine/EngineManagersTest.h"
 
 #include <gtest/gtest.h>
 
@@ -68,25 +69,8 @@ TEST(EnvelopeFeedTest, OffsetsFollowTheFeedMethodAndFace) {
     EXPECT_TRUE(EnvelopeFeedsLandscape(3));
 }
 
-class EnvelopePrintTest : public ::testing::Test {
+class EnvelopePrintTest : public vel::test::EngineManagersTest {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        fonts_ = std::make_unique<TFontManager>();
-        tabs_ = std::make_unique<TTabManager>();
-        styles_ = std::make_unique<TStyleManager>();
-        SetFontManager(fonts_.get());
-        SetTabManager(tabs_.get());
-        SetStyleManager(styles_.get());
-    }
-    static void TearDownTestSuite() {
-        SetFontManager(nullptr);
-        SetTabManager(nullptr);
-        SetStyleManager(nullptr);
-        styles_.reset();
-        tabs_.reset();
-        fonts_.reset();
-    }
     void SetUp() override {
         saved_ = Options().Internal.Envelopes;
         TEnvelopeOptions& e = Options().Internal.Envelopes;
@@ -109,9 +93,6 @@ protected:
         SetMessageBoxService(nullptr);
         std::filesystem::remove_all(folder_);
     }
-    static inline std::unique_ptr<TFontManager> fonts_;
-    static inline std::unique_ptr<TTabManager> tabs_;
-    static inline std::unique_ptr<TStyleManager> styles_;
     TEnvelopeOptions saved_;
     TRecordingMessageBox box_;
     std::filesystem::path folder_;

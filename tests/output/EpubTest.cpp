@@ -15,6 +15,7 @@
 #include "tests/engine/SampleDocuments.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/Tabs.h"
+#include "tests/engine/EngineManagersTest.h"
 
 #include <gtest/gtest.h>
 
@@ -65,25 +66,8 @@ std::string FileBytes(const fs::path& path) {
     return out.str();
 }
 
-class Epub : public ::testing::Test {
+class Epub : public EngineManagersTest {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        fonts_ = std::make_unique<TFontManager>();
-        tabs_ = std::make_unique<TTabManager>();
-        styles_ = std::make_unique<TStyleManager>();
-        SetFontManager(fonts_.get());
-        SetTabManager(tabs_.get());
-        SetStyleManager(styles_.get());
-    }
-    static void TearDownTestSuite() {
-        SetFontManager(nullptr);
-        SetTabManager(nullptr);
-        SetStyleManager(nullptr);
-        styles_.reset();
-        tabs_.reset();
-        fonts_.reset();
-    }
     void SetUp() override {
         folder_ = fs::path(VELMORAN_TEST_OUTPUT) / "epub" /
                   (std::to_string(getpid()) + "-" +
@@ -165,9 +149,6 @@ protected:
     TSaveDocAsEbook_Options meta_;
 
 private:
-    static inline std::unique_ptr<TFontManager> fonts_;
-    static inline std::unique_ptr<TTabManager> tabs_;
-    static inline std::unique_ptr<TStyleManager> styles_;
 };
 
 // ---- small pieces ----

@@ -12,6 +12,7 @@
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
+#include "tests/engine/EngineManagersTest.h"
 
 #include <gtest/gtest.h>
 
@@ -153,25 +154,8 @@ public:
     int CancelAtStep = -1;
 };
 
-class PrintJob : public ::testing::Test {
+class PrintJob : public vel::test::EngineManagersTest {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        fonts_ = std::make_unique<TFontManager>();
-        tabs_ = std::make_unique<TTabManager>();
-        styles_ = std::make_unique<TStyleManager>();
-        SetFontManager(fonts_.get());
-        SetTabManager(tabs_.get());
-        SetStyleManager(styles_.get());
-    }
-    static void TearDownTestSuite() {
-        SetFontManager(nullptr);
-        SetTabManager(nullptr);
-        SetStyleManager(nullptr);
-        styles_.reset();
-        tabs_.reset();
-        fonts_.reset();
-    }
     void SetUp() override {
         box_ = TRecordingMessageBox{};
         SetMessageBoxService(&box_);
@@ -216,9 +200,6 @@ protected:
     std::filesystem::path folder_;
 
 private:
-    static inline std::unique_ptr<TFontManager> fonts_;
-    static inline std::unique_ptr<TTabManager> tabs_;
-    static inline std::unique_ptr<TStyleManager> styles_;
 };
 
 TEST_F(PrintJob, EachModePutsThePagesOnTheRightSheets) {
