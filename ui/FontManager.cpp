@@ -144,6 +144,13 @@ TFontManager* FontManager() {
 void SetFontManager(TFontManager* manager) {
     g_fontManager = manager;
 }
+
+void SetFavoriteFonts(const std::vector<std::string>& fonts) {
+    if (!g_fontManager) return;
+    std::vector<std::string> sorted = fonts;
+    std::sort(sorted.begin(), sorted.end());
+    g_fontManager->FontHistory = std::move(sorted);
+}
 TSharedFont* CurrentSharedFont() {
     return g_currentSharedFont;
 }

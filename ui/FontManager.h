@@ -174,6 +174,8 @@ private:
 // The one font manager; nullptr before the shared managers are created.
 TFontManager* FontManager();
 void SetFontManager(TFontManager* manager);
+// The user's favourite fonts, which the font boxes list first (sorted by name).
+void SetFavoriteFonts(const std::vector<std::string>& fonts);
 
 // The shared font most recently selected or created, and the canvas it was last selected
 // into (nullptr when none). Painters read its metrics and widths right after selecting.

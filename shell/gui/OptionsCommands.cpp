@@ -90,9 +90,7 @@ void InstallOptionsHooks() {
     // first.
     hooks.FavoriteFonts = [] { return Options().FontHistory; };
     hooks.SetFavoriteFonts = [](const std::vector<std::string>& fonts) {
-        std::vector<std::string> sorted = fonts;
-        std::sort(sorted.begin(), sorted.end());
-        if (TFontManager* manager = FontManager()) manager->FontHistory = sorted;
+        SetFavoriteFonts(fonts);
     };
 }
 

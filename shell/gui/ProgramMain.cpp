@@ -79,6 +79,7 @@
 #include "shell/gui/HyphenationDialogsGui.h"
 #include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/WindowCommands.h"
+#include "ui/FontManager.h"
 #include "ui/Bitmap.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
@@ -258,6 +259,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         shared.ScreenWidth = screenRect.width();
         shared.ScreenHeight = screenRect.height();
         CreateSharedManagers(shared);
+        // The font boxes list the user's favourite fonts first from the start.
+        SetFavoriteFonts(Options().FontHistory);
         // The engine's services that live in the layers above it: hyphenation for line
         // formatting, the RTF reader for picture properties, the picture classes by
         // extension, the printer's minimum margins for the margin borders of page views.
