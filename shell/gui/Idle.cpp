@@ -12,6 +12,7 @@
 #include "engine/writers/SaveContext.h"
 #include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
+#include "language/SpellcheckerDownload.h"
 #include "panels/ClipboardManager.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -24,6 +25,7 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/UpdateCheck.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "ui/FontManager.h"
@@ -34,6 +36,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <limits>
@@ -176,6 +180,7 @@ TBackgroundWork::~TBackgroundWork() {
     if (&EditorHost() == editorHost_.get()) SetEditorHost(nullptr);
     if (&LoadServices() == loadServices_.get()) SetLoadServices(nullptr);
     if (&SaveServices() == saveServices_.get()) SetSaveServices(nullptr);
+    SetSpellcheckerDownloadServices({});
 }
 
 bool TBackgroundWork::eventFilter(QObject* watched, QEvent* event) {
@@ -308,6 +313,31 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         TDoc* doc = GetActiveDocument();
         if (bar && doc) bar->Model().RepeatTick(MonotonicMs(), doc->Zoom, bar->Actions);
     };
+    // Dictionaries of languages met without a checker are offered at a quiet moment; they
+    // download on a worker while the window goes on.
+    env.OfferMissingDictionaries = [this] {
+        if (!form_.isEnabled() || QApplication::activePopupWidget() || QWidget::mouseGrabber())
+            return;
+        OfferSpellcheckerDownload();
+    };
+    TSpellcheckerDownloadServices downloads;
+    downloads.Host = [] { return UpdateHost(); };
+    downloads.Download = [](const TDownloadRequest& request) {
+        TDownloadWorker worker(request);
+        worker.Start();
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (worker.Finished()) loop.quit();
+        });
+        poll.start();
+        if (!worker.Finished()) loop.exec();
+        return worker.Wait();
+    };
+    downloads.BeginProgress = [this](const std::string& text) { form_.BeginProgress(100, text); };
+    downloads.EndProgress = [this] { form_.EndProgress(false); };
+    SetSpellcheckerDownloadServices(std::move(downloads));
     InstallBackupTimer(env);
     env.SafeguardMinutes = [] { return Options().LoadSave.AutoSave; };
     env.WriteSafeCopy = [](TDoc& doc) {
