@@ -57,6 +57,7 @@
 #include "shell/TableCommands.h"
 #include "shell/ThesaurusCommand.h"
 #include "shell/ToolbarManager.h"
+#include "shell/UpdateUserFiles.h"
 #include "shell/Templates.h"
 #include "shell/ViewCommands.h"
 #include "shell/WebPageCommand.h"
@@ -453,6 +454,8 @@ int ProgramMain(int argc, char** argv) {
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
     InstallToolbarManager();
+    // What a new installation left for every user is copied into this user's folders.
+    ShellManagers().FinishUpdateAtStartup = [] { ApplyInstalledUserFiles(); };
     return RunProgram(app, args);
 }
 
