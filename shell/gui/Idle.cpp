@@ -28,6 +28,7 @@
 #include "shell/UpdateCheck.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
+#include "shell/gui/WindowDownload.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
@@ -36,8 +37,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <chrono>
 #include <limits>
@@ -322,18 +321,9 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     };
     TSpellcheckerDownloadServices downloads;
     downloads.Host = [] { return UpdateHost(); };
-    downloads.Download = [](const TDownloadRequest& request) {
-        TDownloadWorker worker(request);
-        worker.Start();
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (worker.Finished()) loop.quit();
-        });
-        poll.start();
-        if (!worker.Finished()) loop.exec();
-        return worker.Wait();
+    downloads.Download = [this](const TDownloadRequest& request) {
+        return DownloadWhileWindowGoesOn(request,
+                                         [this](int32_t percent) { form_.SetProgress(percent); });
     };
     downloads.BeginProgress = [this](const std::string& text) { form_.BeginProgress(100, text); };
     downloads.EndProgress = [this] { form_.EndProgress(false); };
