@@ -96,7 +96,11 @@ TEST_F(ClipLibraryCommandsTest, WithoutXdgDataHomeTheClipGoesToTheHomesTrashNotT
     fs::create_directories(home);
     fs::create_directories(work);
     const QByteArray savedHome = qgetenv("HOME");
-    const fs::path savedWork = fs::current_path();
+    // Loading settings moves into the documents folder of an earlier test's scratch home,
+    // which may be gone by now: then the test leaves the temporary folder current.
+    std::error_code noWorkingFolder;
+    fs::path savedWork = fs::current_path(noWorkingFolder);
+    if (noWorkingFolder) savedWork = fs::temp_directory_path();
     qunsetenv("XDG_DATA_HOME");
     qputenv("HOME", QByteArray::fromStdString(home.string()));
     fs::current_path(work);
