@@ -1,11 +1,10 @@
 #include "language/SpellcheckManager.h"
 
-#include "language/SpellcheckerDownload.h"
-
 #include "core/Languages.h"
 #include "core/ProgramData.h"
 #include "core/SettingsStorage.h"
 #include "engine/model/Document.h"
+#include "language/SpellcheckerDownload.h"
 #include "platform/system/Files.h"
 #include "ui/MessageBox.h"
 

@@ -116,9 +116,9 @@ TDownloadResult RunDownload(const TDownloadRequest& request) {
 void ReportFailedDownload(const TDownloadResult& result, const std::string& languageName) {
     const std::string problem = DownloadProblem(result.Error);
     if (problem.empty()) return;
-    ShowErrorMessage(WithText("The spellchecker for language %s could not be downloaded: ",
-                              languageName) +
-                     problem + ".\rNothing was installed.");
+    ShowErrorMessage(
+        WithText("The spellchecker for language %s could not be downloaded: ", languageName) +
+        problem + ".\rNothing was installed.");
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -148,8 +148,8 @@ bool DownloadDictionary(TSpellcheckManager& manager, int32_t language, const std
         return false;
     }
     if (!listed) {
-        ShowErrorMessage(WithText("The download source offers no spellchecker for language %s.",
-                                  languageName));
+        ShowErrorMessage(
+            WithText("The download source offers no spellchecker for language %s.", languageName));
         return false;
     }
     const std::string folder = manager.SpellcheckFolder();
@@ -262,8 +262,8 @@ int32_t OfferSpellcheckerDownload(TSpellcheckManager& manager) {
         if (services.BeginProgress)
             services.BeginProgress(
                 WithText("Downloading spellchecker for language \"%s\" ...", name));
-        const bool ok = DownloadDictionary(manager, language, host, DownloadableSpellcheckers[i],
-                                           name);
+        const bool ok =
+            DownloadDictionary(manager, language, host, DownloadableSpellcheckers[i], name);
         if (services.EndProgress) services.EndProgress();
         if (ok) ++installed;
     }

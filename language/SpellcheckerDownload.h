@@ -17,8 +17,8 @@
 namespace vel {
 
 struct TDownloadableSpellchecker {
-    int32_t Key;       // the primary language id; the full id for Norwegian
-    const char* Code;  // the language's name in the host's index
+    int32_t Key;        // the primary language id; the full id for Norwegian
+    const char* Code;   // the language's name in the host's index
     const char* Debian; // the Debian package of the dictionary, empty when there is none
 };
 inline constexpr int32_t DOWNLOADABLE_SPELLCHECKER_COUNT = 27;

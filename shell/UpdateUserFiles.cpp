@@ -92,7 +92,7 @@ bool MakeTargetFolders(const fs::path& root, const fs::path& below) {
 bool CopyFileWithoutLinks(const fs::path& source, const fs::path& target) {
     const int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
-    struct stat facts{};
+    struct stat facts {};
     if (fstat(in, &facts) != 0 || !S_ISREG(facts.st_mode)) {
         close(in);
         return false;
@@ -185,8 +185,8 @@ double ReadInstallStamp(const std::string& folder) {
 }
 
 std::vector<TInstalledFileCopy> InstalledFileCopies(const std::string& updateLog,
-                                                   const TInstalledUserFolders& folders,
-                                                   double userStamp) {
+                                                    const TInstalledUserFolders& folders,
+                                                    double userStamp) {
     std::vector<TInstalledFileCopy> copies;
     const fs::path publicFolder = CanonicalFolder(folders.Public);
     const fs::path userData = CanonicalFolder(folders.UserData);

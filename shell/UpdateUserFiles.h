@@ -35,8 +35,8 @@ struct TInstalledFileCopy {
 // The copies "Update.log" asks for, for a user whose stamp is `userStamp`: the paths of the
 // groups newer than it that lie inside the Public folder. Other paths are left out.
 std::vector<TInstalledFileCopy> InstalledFileCopies(const std::string& updateLog,
-                                                   const TInstalledUserFolders& folders,
-                                                   double userStamp);
+                                                    const TInstalledUserFolders& folders,
+                                                    double userStamp);
 
 // The whole start-up step; the number of files copied.
 int32_t ApplyInstalledUserFiles(const TInstalledUserFolders& folders);

@@ -62,8 +62,8 @@ void BM_WindowEventGapDuring50MBDownload(benchmark::State& state) {
             auto last = std::chrono::steady_clock::now();
             QObject::connect(&tick, &QTimer::timeout, &window, [&] {
                 const auto now = std::chrono::steady_clock::now();
-                longest = std::max(
-                    longest, std::chrono::duration<double, std::milli>(now - last).count());
+                longest = std::max(longest,
+                                   std::chrono::duration<double, std::milli>(now - last).count());
                 last = now;
                 window.update();
                 if (worker.Finished()) QApplication::exit(0);

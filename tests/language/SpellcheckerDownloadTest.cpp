@@ -1,10 +1,10 @@
 // Dictionaries downloaded for languages without a checker: the table, what the manager
 // records, the offer without a host, and the whole way against a local https server.
 
+#include "language/SpellcheckerDownload.h"
 #include "core/PendingProgram.h"
 #include "core/Settings.h"
 #include "language/SpellcheckManager.h"
-#include "language/SpellcheckerDownload.h"
 #include "platform/net/Download.h"
 #include "platform/system/Files.h"
 #include "tests/core/ScratchHome.h"
@@ -48,8 +48,7 @@ protected:
         WriteFileAtomic(served + "index.txt",
                         "[de_new]\nDictionary=de_DE\nAff_Size=10\nAff_SHA256=" +
                             FileSha256(served + "de_DE.aff") + "\nDic_Size=12\nDic_SHA256=" +
-                            (dicHash.empty() ? FileSha256(served + "de_DE.dic") : dicHash) +
-                            "\n");
+                            (dicHash.empty() ? FileSha256(served + "de_DE.dic") : dicHash) + "\n");
         certificate_ =
             test::MakeTestCertificate(home_.Root, "localhost", "DNS:localhost,IP:127.0.0.1");
         ASSERT_FALSE(certificate_.Cert.empty());

@@ -132,8 +132,8 @@ TEST_F(SoundsTest, SystemSoundsTakeTheSchemesMessageSoundsElseTheBell) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Type);
-        Manager->Settings.DisabledEvents = c.WarningOff ? std::vector<int32_t>{evWarningMsg}
-                                                        : std::vector<int32_t>{};
+        Manager->Settings.DisabledEvents =
+            c.WarningOff ? std::vector<int32_t>{evWarningMsg} : std::vector<int32_t>{};
         Device->FinishAll();
         Device->Calls.clear();
         Manager->PlaySystemSound(c.Type);

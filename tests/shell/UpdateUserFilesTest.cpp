@@ -68,7 +68,8 @@ TEST_F(InstalledUserFiles, ReadsTheStampOfEightBytes) {
 }
 
 TEST_F(InstalledUserFiles, CopiesTheNewerGroupsOfPublicFilesOnly) {
-    const std::string pub = folders_.Public, data = folders_.UserData, out = home_.Root + "outside/";
+    const std::string pub = folders_.Public, data = folders_.UserData,
+                      out = home_.Root + "outside/";
     for (const char* name : {"a.txt", "keep.txt", "fresh.txt", "old.txt", "afterbad.txt",
                              "Templates/t.txt", "Templates2/b.txt"})
         test::Touch(pub + name, std::string("new ") + name);
@@ -84,8 +85,9 @@ TEST_F(InstalledUserFiles, CopiesTheNewerGroupsOfPublicFilesOnly) {
     Log("before any header\n" + pub + "fresh.txt\n" + GroupHeader(150) + "\r\n" + pub +
         "a.txt\r\n" + pub + "keep.txt !\n" + pub + "fresh.txt !\n\n" + pub + "Templates/t.txt\n" +
         pub + "../Hidden/secret.txt\n" + pub + "Templates/../../../outside/target.txt\n" + pub +
-        "link.txt\n" + pub + "linkdir/target.txt\n" + pub + "Templates2/b.txt\n" + "relative.txt\n" +
-        GroupHeader(50) + "\n" + pub + "old.txt\n" + "*short\n" + pub + "afterbad.txt\n");
+        "link.txt\n" + pub + "linkdir/target.txt\n" + pub + "Templates2/b.txt\n" +
+        "relative.txt\n" + GroupHeader(50) + "\n" + pub + "old.txt\n" + "*short\n" + pub +
+        "afterbad.txt\n");
 
     ApplyInstalledUserFiles(folders_);
 
@@ -93,14 +95,14 @@ TEST_F(InstalledUserFiles, CopiesTheNewerGroupsOfPublicFilesOnly) {
         const char* file; // in the user data folder
         const char* text; // empty: absent
     } cases[] = {
-        {"a.txt", "new a.txt"},          // overwritten
-        {"keep.txt", "user's keep"},     // "!": kept
-        {"fresh.txt", "new fresh.txt"},  // "!": copied, as it was missing
+        {"a.txt", "new a.txt"},         // overwritten
+        {"keep.txt", "user's keep"},    // "!": kept
+        {"fresh.txt", "new fresh.txt"}, // "!": copied, as it was missing
         {"Templates/t.txt", "new Templates/t.txt"},
-        {"old.txt", ""},                 // an older group
-        {"afterbad.txt", ""},            // after a line that is no header
-        {"secret.txt", ""},              // "../" out of Public
-        {"target.txt", ""},              // out of Public, and through links
+        {"old.txt", ""},      // an older group
+        {"afterbad.txt", ""}, // after a line that is no header
+        {"secret.txt", ""},   // "../" out of Public
+        {"target.txt", ""},   // out of Public, and through links
         {"link.txt", ""},
         {"linkdir/target.txt", ""},
     };
