@@ -4,6 +4,7 @@
 #include "core/ProgramData.h"
 #include "core/SettingsStorage.h"
 #include "engine/model/Document.h"
+#include "language/SpellcheckerDownload.h"
 #include "platform/system/Files.h"
 #include "ui/MessageBox.h"
 
@@ -239,13 +240,45 @@ TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t language, bool start)
         if (TSpellchecker* c = FindExact(fallback, start, removed); c || removed || pendingStart_)
             return c;
     }
-    if (Primary(language) == 20 || Primary(language) == 26) return nullptr;
+    // What is missing is the language after its fallback (English (Canada) asks for 2057).
+    const int32_t wanted = fallback ? fallback : language;
+    if (Primary(language) == 20 || Primary(language) == 26) {
+        RecordMissingLanguage(wanted);
+        return nullptr;
+    }
     for (const auto& c : checkers_)
-        if (c->ConfigurationLoaded() && Primary(c->Language()) == Primary(language))
+        if (c->ConfigurationLoaded() && Primary(c->Language()) == Primary(language)) {
+            // Another English stands in, yet the variant's own dictionary is still offered.
+            if (Primary(language) == 9) RecordMissingLanguage(wanted);
             return StartChecker(c.get(), start);
-    // Downloadable dictionaries are not offered on this platform: the languages without a
-    // checker are not recorded for an offer.
+        }
+    RecordMissingLanguage(wanted);
     return nullptr;
+}
+
+void TSpellcheckManager::RecordMissingLanguage(int32_t language) {
+    if (FindDownloadableSpellchecker(language) < 0) return;
+    if (std::find(MissingLanguages.begin(), MissingLanguages.end(), language) ==
+        MissingLanguages.end())
+        MissingLanguages.push_back(language);
+}
+
+TSpellchecker* TSpellcheckManager::AddDownloadedDictionary(const std::string& dictionaryPath,
+                                                           int32_t language) {
+    const std::string stem = std::filesystem::path(dictionaryPath).stem().string();
+    const std::string description = spellcheckFolder_ + stem + ".vsc";
+    for (const auto& c : checkers_)
+        if (c->DescriptionPath() == description) {
+            RemoveChecker(c.get());
+            break;
+        }
+    TSpellchecker* checker = Adopt(
+        TSpellchecker::ForHunspellDictionary(description, language, dictionaryPath, &registry_));
+    checker->SaveConfiguration();
+    TSpellchecker* started = StartChecker(checker, true);
+    InvalidateResults();
+    if (TDoc* doc = ActiveDocument ? ActiveDocument() : nullptr) doc->RepaintSpellingMarks();
+    return started;
 }
 
 void TSpellcheckManager::InvalidateResults() {

@@ -128,6 +128,17 @@ public:
 
     // While set, every word is of its language and checked by it.
     TSpellchecker* ForcedChecker = nullptr;
+
+    // Languages asked for whose checker is missing and which the host may offer, in the
+    // order they were met; how many of them have been offered (each once per run); an offer
+    // under way.
+    std::vector<int32_t> MissingLanguages;
+    std::vector<int32_t> OfferedLanguages;
+    bool OfferingDownload = false;
+    // Adds and starts the checker of a dictionary just installed in the spellcheck folder
+    // (its description file is written, so later runs find it); every result is checked
+    // again. Null when its engine does not start (the user was told).
+    TSpellchecker* AddDownloadedDictionary(const std::string& dictionaryPath, int32_t language);
     // The open documents (the shell installs the dispatcher's list).
     std::function<std::vector<TDoc*>()> OpenDocuments;
     // The active document, whose marks are painted again after a dictionary change.
@@ -140,6 +151,7 @@ public:
 private:
     friend class TCheckRun;
     void RemoveChecker(TSpellchecker* checker);
+    void RecordMissingLanguage(int32_t language);
     TSpellchecker* FindExact(int32_t language, bool start, bool& removed);
     TSpellchecker* StartChecker(TSpellchecker* checker, bool start);
     void ScanSystemDictionaries(std::vector<std::string>& described);

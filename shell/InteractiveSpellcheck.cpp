@@ -11,6 +11,7 @@
 #include "engine/ops/UndoGrouping.h"
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
+#include "language/SpellcheckerDownload.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -204,8 +205,13 @@ private:
         doc_.SetSelection(word.Position.Par, word.Position.Offset, word.Position.Par,
                           word.Position.Offset + word.Length, 0);
         doc_.ScrollToCaret(0);
-        ShowWarningMessage(Printf("No spellchecker is installed for language %s.",
-                                  GetLocaleLangName(static_cast<uint32_t>(language))));
+        // A dictionary the host may offer is offered first; the warning comes once every
+        // missing language has had its offer.
+        if (m_.OfferedLanguages.size() < m_.MissingLanguages.size())
+            OfferSpellcheckerDownload(m_);
+        else
+            ShowWarningMessage(Printf("No spellchecker is installed for language %s.",
+                                      GetLocaleLangName(static_cast<uint32_t>(language))));
     }
 
     TDoc& doc_;

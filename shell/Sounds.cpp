@@ -167,12 +167,40 @@ void TSoundManager::PlayEvent(int32_t eventId) {
             Device->MessageBeep(mbIconAsterisk);
             break;
         case evConfirmationMsg:
-            Device->MessageBeep(mbIconQuestion);
+            // A question without a sound of its own sounds as a warning when that has one.
+            if (HasEventSound(evWarningMsg))
+                PlaySystemSound(mbIconExclamation);
+            else
+                Device->MessageBeep(mbIconQuestion);
             break;
         default:
             break;
         }
     }
+}
+
+void TSoundManager::PlaySystemSound(uint32_t type) {
+    if (SuppressCount > 0 || ShutDownRun) return;
+    int32_t eventId = 0;
+    switch (type) {
+    case mbIconHand:
+        eventId = evErrorMsg;
+        break;
+    case mbIconQuestion:
+        eventId = evConfirmationMsg;
+        break;
+    case mbIconExclamation:
+        eventId = evWarningMsg;
+        break;
+    case mbIconAsterisk:
+        eventId = evInformationMsg;
+        break;
+    default:
+        Device->MessageBeep(type); // a type with no event of its own
+        return;
+    }
+    // The event's own sound, its fall-backs included.
+    PlayEvent(eventId);
 }
 
 bool TSoundManager::HasEventSound(int32_t eventId) {
@@ -271,6 +299,10 @@ void PlaySoundEvent(int32_t eventId) {
         break;
     }
     SoundManager->PlayEvent(eventId);
+}
+
+void PlaySystemSound(uint32_t type) {
+    if (SoundManager) SoundManager->PlaySystemSound(type);
 }
 
 } // namespace vel

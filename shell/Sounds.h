@@ -76,6 +76,10 @@ public:
     void PlayEvent(int32_t eventId);
     bool HasEventSound(int32_t eventId);
     bool IsTypingSoundEnabled() const;
+    // The message sound of a message-box icon type (mbIconHand ...): the sound of the
+    // matching message event when the user has one, else the desktop's bell of that type. A
+    // question without a sound of its own sounds as a warning when that has one.
+    void PlaySystemSound(uint32_t type);
     // Plays the file (when the name is not empty) or the image; true when a sound started
     // (or a running sound of the same event counts as this one).
     bool PlayWave(const std::string& fileName, const TWaveImage& image, int32_t eventId);
@@ -126,5 +130,7 @@ extern std::function<int32_t()> ActiveDocumentKeyDownCount;
 
 // Plays the event's sound; nothing without a sound manager.
 void PlaySoundEvent(int32_t eventId);
+// The message sound of a message-box icon type; nothing without a sound manager.
+void PlaySystemSound(uint32_t type);
 
 } // namespace vel

@@ -4,16 +4,23 @@
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 
+#include <openssl/evp.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace vel {
 
 const char* const RunningVersionText = "0.1.0";
 const char* const UpdateDescriptionFile = "update_velmoran_en.txt";
+const char* const UpdateSignatureFile = "update_velmoran_en.txt.sig";
 
 namespace {
 
@@ -42,7 +49,79 @@ std::mutex& UpdateHostMutex() {
     return mutex;
 }
 
+std::optional<std::string>& UpdateKeyOverride() {
+    static std::optional<std::string> key;
+    return key;
+}
+
+// Hexadecimal digits (blanks and line breaks around them ignored) as bytes; empty when the
+// text holds anything else or an odd number of digits.
+std::vector<unsigned char> HexBytes(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    std::vector<unsigned char> bytes;
+    if (text.size() % 2 != 0) return bytes;
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]), low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return {};
+        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+bool ReadSmallFile(const std::string& fileName, size_t limit, std::string& content) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return content.size() <= limit;
+}
+
 } // namespace
+
+std::string UpdatePublicKey() {
+    std::lock_guard lock(UpdateHostMutex());
+    return UpdateKeyOverride() ? *UpdateKeyOverride() : std::string(BuiltUpdatePublicKey);
+}
+
+void SetUpdatePublicKey(std::string keyHex) {
+    std::lock_guard lock(UpdateHostMutex());
+    UpdateKeyOverride() = std::move(keyHex);
+}
+
+void ResetUpdatePublicKey() {
+    std::lock_guard lock(UpdateHostMutex());
+    UpdateKeyOverride().reset();
+}
+
+bool VerifyUpdateSignature(const std::string& descriptionFile, const std::string& signatureFile,
+                           const std::string& publicKeyHex) {
+    const std::vector<unsigned char> key = HexBytes(publicKeyHex);
+    std::string signatureText, description;
+    if (key.size() != 32 ||
+        !ReadSmallFile(signatureFile, static_cast<size_t>(UpdateSignatureLimit), signatureText) ||
+        !ReadSmallFile(descriptionFile, size_t(1) << 20, description))
+        return false;
+    const std::vector<unsigned char> signature = HexBytes(signatureText);
+    if (signature.size() != 64) return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()),
+        &EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    if (!pkey || !context ||
+        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+        return false;
+    return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                            reinterpret_cast<const unsigned char*>(description.data()),
+                            description.size()) == 1;
+}
 
 TUpdateDescription ReadUpdateDescription(const std::string& fileName,
                                          std::string_view runningVersion) {

@@ -54,6 +54,19 @@ int32_t LastUpdateCheckDay(int32_t stored, int32_t today);
 bool IsUpdateCheckDue(bool reminderOn, int32_t storedLastCheck, int32_t today);
 bool IsUpdateCheckDue(); // on the program's settings
 
+// The signature of the description file, beside it on the host: an Ed25519 signature of the
+// file's bytes as 128 hexadecimal digits. Checked when the build carries a public key.
+extern const char* const UpdateSignatureFile; // "update_velmoran_en.txt.sig"
+constexpr int64_t UpdateSignatureLimit = 1024;
+extern const char* const BuiltUpdatePublicKey; // 64 hexadecimal digits, or empty
+// The key descriptions are checked with; empty: they are not.
+std::string UpdatePublicKey();
+void SetUpdatePublicKey(std::string keyHex); // tests
+void ResetUpdatePublicKey();                 // back to the build's
+// True when the signature file holds a valid signature of the description file by the key.
+bool VerifyUpdateSignature(const std::string& descriptionFile, const std::string& signatureFile,
+                           const std::string& publicKeyHex);
+
 // The maker's web host ("Update" / "Host"), empty when none is set.
 std::string UpdateHost();
 void SetUpdateHost(std::string host); // tests

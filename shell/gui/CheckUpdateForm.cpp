@@ -156,6 +156,7 @@ TCheckUpdateForm::~TCheckUpdateForm() {
     timer_.stop();
     worker_.reset(); // cancels and waits
     if (!descriptionFile_.empty()) std::remove(descriptionFile_.c_str());
+    if (!signatureFile_.empty()) std::remove(signatureFile_.c_str());
     int32_t& flags = Options().Internal.InternalFlags;
     flags = AutoCheckChkBx->isChecked() ? (flags | 16) : (flags & ~16);
 }
@@ -259,14 +260,56 @@ void TCheckUpdateForm::PollWorker() {
         PackageArrived(result);
 }
 
+bool TCheckUpdateForm::CheckDescriptionSignature(const TDownloadResult& result) {
+    const std::string key = UpdatePublicKey();
+    if (key.empty()) return true;
+    if (signatureFile_.empty()) {
+        // The description is here; its signature comes next, on a worker too.
+        signatureFile_ = MakeTempFileName("tmp");
+        if (signatureFile_.empty()) {
+            phase_ = phDone;
+            ShowErrorMessage(TempFolderFailureMessage);
+            SetModalResult(mrCancel);
+            return false;
+        }
+        TDownloadRequest request;
+        request.Url = "https://" + Host + "/" + UpdateSignatureFile;
+        request.LocalFile = signatureFile_;
+        request.MaxBytes = UpdateSignatureLimit;
+        worker_ = std::make_unique<TDownloadWorker>(request);
+        worker_->Start();
+        return false;
+    }
+    const bool signedByMaker =
+        result.Ok() && VerifyUpdateSignature(descriptionFile_, signatureFile_, key);
+    std::remove(signatureFile_.c_str());
+    signatureFile_.clear();
+    if (signedByMaker) return true;
+    phase_ = phDone;
+    std::remove(descriptionFile_.c_str());
+    descriptionFile_.clear();
+    const std::string failure = DownloadFailureMessage(result);
+    if (!result.Ok() && result.Error != TDownloadError::HttpStatus) {
+        if (!failure.empty()) ShowMessageBox(failure, mtInformation, ButtonBit(mbOK));
+    } else {
+        ShowErrorMessage(FormatWithText("The update description from %s does not carry a valid "
+                                        "signature of the maker of Velmoran.\rIt has been "
+                                        "deleted; nothing was downloaded.",
+                                        Host));
+    }
+    SetModalResult(mrCancel);
+    return false;
+}
+
 void TCheckUpdateForm::DescriptionArrived(const TDownloadResult& result) {
-    if (!result.Ok()) {
+    if (!result.Ok() && signatureFile_.empty()) {
         phase_ = phDone;
         const std::string message = DownloadFailureMessage(result);
         if (!message.empty()) ShowMessageBox(message, mtInformation, ButtonBit(mbOK));
         SetModalResult(mrCancel);
         return;
     }
+    if (!CheckDescriptionSignature(result)) return;
     Description = ReadUpdateDescription(descriptionFile_);
     std::remove(descriptionFile_.c_str());
     descriptionFile_.clear();

@@ -55,6 +55,9 @@ public:
 
 private:
     void DescriptionArrived(const TDownloadResult& result);
+    // With a public key in the build: fetches the description's signature, then checks it.
+    // False while the signature is on its way, and when it fails (the dialog closes).
+    bool CheckDescriptionSignature(const TDownloadResult& result);
     void PackageArrived(const TDownloadResult& result);
     void AskAboutClosing(bool& canClose);
     bool AnswerQuestion(TDownloadError question);
@@ -63,6 +66,7 @@ private:
     QTimer timer_;
     std::unique_ptr<TDownloadWorker> worker_;
     std::string descriptionFile_;
+    std::string signatureFile_; // while the description's signature is fetched and checked
 };
 
 // The message shown for a failed download, or empty for a cancelled one.

@@ -13,6 +13,7 @@
 #include "engine/writers/SaveContext.h"
 #include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
+#include "language/SpellcheckerDownload.h"
 #include "panels/ClipboardManager.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -25,8 +26,10 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/UpdateCheck.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
+#include "shell/gui/WindowDownload.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
@@ -178,6 +181,7 @@ TBackgroundWork::~TBackgroundWork() {
     if (&EditorHost() == editorHost_.get()) SetEditorHost(nullptr);
     if (&LoadServices() == loadServices_.get()) SetLoadServices(nullptr);
     if (&SaveServices() == saveServices_.get()) SetSaveServices(nullptr);
+    SetSpellcheckerDownloadServices({});
 }
 
 bool TBackgroundWork::eventFilter(QObject* watched, QEvent* event) {
@@ -322,6 +326,22 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         TDoc* doc = GetActiveDocument();
         if (bar && doc) bar->Model().RepeatTick(MonotonicMs(), doc->Zoom, bar->Actions);
     };
+    // Dictionaries of languages met without a checker are offered at a quiet moment; they
+    // download on a worker while the window goes on.
+    env.OfferMissingDictionaries = [this] {
+        if (!form_.isEnabled() || QApplication::activePopupWidget() || QWidget::mouseGrabber())
+            return;
+        OfferSpellcheckerDownload();
+    };
+    TSpellcheckerDownloadServices downloads;
+    downloads.Host = [] { return UpdateHost(); };
+    downloads.Download = [this](const TDownloadRequest& request) {
+        return DownloadWhileWindowGoesOn(request,
+                                         [this](int32_t percent) { form_.SetProgress(percent); });
+    };
+    downloads.BeginProgress = [this](const std::string& text) { form_.BeginProgress(100, text); };
+    downloads.EndProgress = [this] { form_.EndProgress(false); };
+    SetSpellcheckerDownloadServices(std::move(downloads));
     InstallBackupTimer(env);
     env.SafeguardMinutes = [] { return Options().LoadSave.AutoSave; };
     env.WriteSafeCopy = [](TDoc& doc) {

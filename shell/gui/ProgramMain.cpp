@@ -59,6 +59,7 @@
 #include "shell/TableCommands.h"
 #include "shell/ThesaurusCommand.h"
 #include "shell/ToolbarManager.h"
+#include "shell/UpdateUserFiles.h"
 #include "shell/Templates.h"
 #include "shell/ViewCommands.h"
 #include "shell/WebPageCommand.h"
@@ -462,6 +463,8 @@ int ProgramMain(int argc, char** argv) {
     InstallClipboardManager();
     InstallToolbarManager();
     InstallQuickPersonalization();
+    // What a new installation left for every user is copied into this user's folders.
+    ShellManagers().FinishUpdateAtStartup = [] { ApplyInstalledUserFiles(); };
     return RunProgram(app, args);
 }
 

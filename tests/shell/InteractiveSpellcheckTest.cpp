@@ -89,15 +89,26 @@ TEST_F(InteractiveSpellcheckTest, ADoubledWordOffersTheSingleWord) {
     EXPECT_EQ(Story(), "the cat sat");
 }
 
-TEST_F(InteractiveSpellcheckTest, ALanguageWithoutCheckerIsReportedOncePerRun) {
+TEST_F(InteractiveSpellcheckTest, ALanguageWithoutCheckerIsOfferedThenReportedOncePerRun) {
     Line("Haus und Haus", kGerman);
     Line("Maus", kGerman);
-    doc.SetCaret(0, 0);
-    RunInteractiveSpellcheck(doc, *manager, Script({}));
-    int32_t warnings = 0;
-    for (const auto& asked : DefaultMessageBox().Asked)
-        warnings += asked.Text.rfind("No spellchecker is installed for language", 0) == 0;
-    EXPECT_EQ(warnings, 1);
+    // The first run offers the dictionary (declined); later runs only say it is missing.
+    const int32_t expected[][2] = {{1, 0}, {0, 1}};
+    for (const auto& [offers, warnings] : expected) {
+        DefaultMessageBox().Asked.clear();
+        DefaultMessageBox().Answers = {mrNo};
+        doc.SetCaret(0, 0);
+        RunInteractiveSpellcheck(doc, *manager, Script({}));
+        DefaultMessageBox().Answers.clear();
+        int32_t offered = 0, warned = 0;
+        for (const auto& asked : DefaultMessageBox().Asked) {
+            offered += asked.OptionalIndex == 49;
+            warned += asked.Text.rfind("No spellchecker is installed for language", 0) == 0 &&
+                      asked.OptionalIndex != 49;
+        }
+        EXPECT_EQ(offered, offers);
+        EXPECT_EQ(warned, warnings);
+    }
     EXPECT_TRUE(shown.empty());
 }
 

@@ -89,7 +89,7 @@ TEST_F(SoundsTest, CustomFileThenSchemeThenBeepForMessageBoxes) {
         {evWarningMsg, nullptr, 3, 0},
         {evErrorMsg, nullptr, 0, mbIconHand},
         {evInformationMsg, nullptr, 0, mbIconAsterisk},
-        {evConfirmationMsg, nullptr, 0, mbIconQuestion},
+        {evConfirmationMsg, nullptr, 3, 0}, // no sound of its own: the warning's
         {evSaveDoc, nullptr, 0, 0},
     };
     for (const auto& c : cases) {
@@ -114,6 +114,43 @@ TEST_F(SoundsTest, CustomFileThenSchemeThenBeepForMessageBoxes) {
     }
     EXPECT_EQ(Device->OpenStreamsCalls, 1);
     EXPECT_TRUE(Box.Asked.empty());
+}
+
+TEST_F(SoundsTest, SystemSoundsTakeTheSchemesMessageSoundsElseTheBell) {
+    const struct {
+        uint32_t Type;
+        bool WarningOff; // the warning event switched off
+        int Tone;        // the scheme's tone played, or
+        uint32_t Beep;   // the bell of this type
+    } cases[] = {
+        {mbIconExclamation, false, 3, 0},
+        {mbIconQuestion, false, 3, 0}, // a question without a sound sounds as a warning
+        {mbIconQuestion, true, 0, mbIconQuestion},
+        {mbIconHand, false, 0, mbIconHand},
+        {mbIconAsterisk, false, 0, mbIconAsterisk},
+        {0, false, 0, 0}, // a type with no event: the plain bell
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        Manager->Settings.DisabledEvents =
+            c.WarningOff ? std::vector<int32_t>{evWarningMsg} : std::vector<int32_t>{};
+        Device->FinishAll();
+        Device->Calls.clear();
+        Manager->PlaySystemSound(c.Type);
+        ASSERT_EQ(Device->Calls.size(), 1u);
+        if (c.Tone != 0) {
+            EXPECT_EQ(Device->Calls[0].Kind, TSoundCall::Stream);
+            EXPECT_EQ(Bytes(Device->Calls[0].Image), Tone(static_cast<uint8_t>(c.Tone)));
+        } else {
+            EXPECT_EQ(Device->Calls[0].Kind, TSoundCall::Beep);
+            EXPECT_EQ(Device->Calls[0].Flags, c.Beep);
+        }
+    }
+    Manager->DisableSounds();
+    Device->Calls.clear();
+    Manager->PlaySystemSound(mbIconHand);
+    EXPECT_TRUE(Device->Calls.empty());
+    Manager->EnableSounds();
 }
 
 TEST_F(SoundsTest, SilencedEvents) {

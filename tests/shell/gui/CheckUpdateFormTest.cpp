@@ -8,6 +8,7 @@
 #include "platform/net/Download.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/platform/DownloadTestServer.h"
+#include "tests/shell/UpdateSigning.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ protected:
         server_.reset();
         SetDownloadCertificateAuthority({});
         SetUpdateHost({});
+        ResetUpdatePublicKey();
         SetMessageBoxService(nullptr);
         PendingProgram.clear();
         PendingParameters.clear();
@@ -117,6 +119,45 @@ TEST_F(CheckUpdateForm, NewerReleasesThenACheckedPackageOpenedAfterExit) {
     EXPECT_EQ(PendingParameters[0], form.InstallerFile);
     EXPECT_EQ(FileSha256(form.InstallerFile), hash);
     fs::remove(form.InstallerFile);
+}
+
+TEST_F(CheckUpdateForm, WithAKeyInTheBuildOnlyASignedDescriptionIsRead) {
+    const std::string description =
+        "[General]\nUpdate_Count=1\n[Update_1]\nVersion=0.3\nRelease_Date=20260401\n";
+    test::TTestSigningKey maker, other;
+    SetUpdatePublicKey(maker.PublicKeyHex());
+    StartServer(description);
+    struct Case {
+        const char* what;
+        std::string signature; // empty: none on the server
+        bool read;
+    } cases[] = {
+        {"signed by the maker", maker.Sign(description), true},
+        {"signed by another", other.Sign(description), false},
+        {"not signed", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.Asked.clear();
+        fs::remove(served_ + UpdateSignatureFile);
+        if (!c.signature.empty()) std::ofstream(served_ + UpdateSignatureFile) << c.signature;
+        TCheckUpdateForm form;
+        form.ContinueBtnClick();
+        FinishWorker(form); // the description
+        ASSERT_EQ(form.Phase(), TCheckUpdateForm::phContacting);
+        FinishWorker(form); // its signature
+        if (c.read) {
+            EXPECT_EQ(form.Phase(), TCheckUpdateForm::phResult) << AskedTexts();
+            EXPECT_TRUE(box_.Asked.empty()) << AskedTexts();
+        } else {
+            EXPECT_EQ(form.Phase(), TCheckUpdateForm::phDone);
+            ASSERT_EQ(box_.Asked.size(), 1u);
+            EXPECT_NE(box_.Asked[0].Text.find("does not carry a valid signature"),
+                      std::string::npos)
+                << AskedTexts();
+            EXPECT_TRUE(form.Description.Newer.empty());
+        }
+    }
 }
 
 TEST_F(CheckUpdateForm, NoNewerReleaseOrAWrongPackageSaysSo) {
