@@ -213,10 +213,11 @@ bool InsertCoverPicture(TDoc& doc, const std::string& file) {
     doc.Paste(request);
     TDocObject* picture = SoleObject(doc, 0);
     if (!picture) return false;
-    TParFormat format = UndefinedParFormat;
-    format[paStyle] = 0;
-    format[paAlignment] = 1; // centred
+    // The document's first style (never the heading the first paragraph had), centred.
     const TDocRange first{start, start};
+    doc.ApplyStyle(nullptr, &first, 0, true);
+    TParFormat format = UndefinedParFormat;
+    format[paAlignment] = 1; // centred
     doc.FormatParagraphs(nullptr, &first, format);
     if (!picture->Params.FitToPage) {
         std::vector<TDocObjFormatParams> params{picture->Params};

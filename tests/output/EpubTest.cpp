@@ -495,6 +495,21 @@ TEST_F(Epub, PicturesFitToThePageGetPagesOfTheirOwn) {
     EXPECT_NE(book.at("Ops/001.html").find("href=\"cover.css\""), std::string::npos);
 }
 
+TEST_F(Epub, ACoverFromAFileStandsInAParagraphOfTheFirstStyle) {
+    auto doc = NewDoc();
+    TParFormat heading = UndefinedParFormat;
+    heading[paStyle] = 1;
+    const TDocRange first{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    doc->FormatParagraphs(nullptr, &first, heading);
+    ASSERT_EQ(doc->GetParagraph(0)->Format[paStyle], 1);
+    const int32_t paragraphs = doc->ParagraphCount();
+    ASSERT_TRUE(InsertCoverPicture(*doc, SamplePicturePath()));
+    ASSERT_EQ(doc->ParagraphCount(), paragraphs + 1);
+    EXPECT_EQ(doc->GetParagraph(0)->Format[paStyle], 0) << "no heading without text";
+    EXPECT_EQ(doc->GetParagraph(0)->Format[paAlignment], 1);
+    EXPECT_EQ(doc->GetParagraph(1)->Format[paStyle], 1) << "the heading stays with its text";
+}
+
 TEST_F(Epub, TheSizePolicySplitsLargeBooks) {
     auto doc = NewDoc();
     DocBuilder b(*doc);
