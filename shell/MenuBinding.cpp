@@ -6,6 +6,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 
 #include <algorithm>
@@ -19,6 +20,17 @@
 namespace vel {
 
 namespace {
+
+// With exactly two documents open, the file name (without its folder) of the one that is not
+// the command document; empty otherwise.
+std::string OtherSideBySideDocumentName() {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher || dispatcher->DocumentCount() != 2) return {};
+    const TDoc* command = GetCommandDocument();
+    if (!command) return {};
+    const TDoc* other = dispatcher->GetDocument(dispatcher->GetDocument(0) == command ? 1 : 0);
+    return other ? std::filesystem::path(other->FileName).filename().string() : std::string();
+}
 
 constexpr TIdRange CheckedCommands[] = {
     {290, 291},    {700, 706},   {825, 825},   {828, 828},   {875, 875},   {3485, 3486},
@@ -291,8 +303,9 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
     case 90400: {
         std::string caption;
         const auto& sideBySide = manager_.Environment.SideBySide;
-        const std::string other =
-            Environment.OtherDocumentName ? Environment.OtherDocumentName() : std::string();
+        const std::string other = Environment.OtherDocumentName
+                                      ? Environment.OtherDocumentName()
+                                      : OtherSideBySideDocumentName();
         if (sideBySide && sideBySide())
             caption = "Close Side by Side";
         else if (!other.empty())

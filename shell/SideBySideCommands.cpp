@@ -6,6 +6,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 
+#include <array>
 #include <utility>
 
 namespace vel {
@@ -23,6 +24,17 @@ TDoc* SideBySidePartner(TDocDispatcher& dispatcher, TDoc& command,
     if (dispatcher.DocumentCount() < 2 || !choose) return nullptr;
     TDoc* chosen = choose(&command);
     return chosen != &command && dispatcher.HasDocument(chosen) ? chosen : nullptr;
+}
+
+std::function<void()>& CheckRequester() {
+    static std::function<void()> requester;
+    return requester;
+}
+
+// The pair Full Screen kept aside, the left or top document first.
+std::array<TDoc*, 2>& PairAside() {
+    static std::array<TDoc*, 2> pair{};
+    return pair;
 }
 
 void RearrangePair(TDocDispatcher& dispatcher) {
@@ -85,6 +97,50 @@ void RegisterSideBySideCommands(TCommandManager& manager, TChooseSideBySidePartn
         const TDocDispatcher* dispatcher = GetDocDispatcher();
         return dispatcher && (dispatcher->State & dsSideBySide) != 0;
     };
+}
+
+bool SetSideBySideAside() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher || !(dispatcher->State & dsSideBySide)) return false;
+    PairAside() = {dispatcher->SideBySideLeft(), dispatcher->SideBySideRight()};
+    dispatcher->EndSideBySide();
+    return true;
+}
+
+void CheckSideBySide() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    const std::array<TDoc*, 2> aside = std::exchange(PairAside(), {});
+    if (!dispatcher) return;
+    TDoc* active = GetActiveDocument();
+    TDoc* left = nullptr;
+    TDoc* right = nullptr;
+    if (dispatcher->State & dsSideBySide) {
+        left = dispatcher->SideBySideLeft();
+        right = dispatcher->SideBySideRight();
+        if (!dispatcher->HasDocument(left) || !dispatcher->HasDocument(right)) {
+            dispatcher->EndSideBySide();
+            return;
+        }
+    } else {
+        left = aside[0];
+        right = aside[1];
+        if (!left || !right || left == right || !dispatcher->HasDocument(left) ||
+            !dispatcher->HasDocument(right))
+            return;
+    }
+    dispatcher->ViewSideBySide(left, right);
+    if (active == right) dispatcher->WindowHost().ActivateWindow(*right);
+}
+
+void RequestSideBySideCheck() {
+    if (CheckRequester())
+        CheckRequester()();
+    else
+        CheckSideBySide();
+}
+
+void SetSideBySideCheckRequester(std::function<void()> requester) {
+    CheckRequester() = std::move(requester);
 }
 
 } // namespace vel

@@ -28,4 +28,18 @@ bool RunSideBySideCommand(int32_t id, const TChooseSideBySidePartner& choose);
 
 void RegisterSideBySideCommands(TCommandManager& manager, TChooseSideBySidePartner choose);
 
+// Full Screen: the pair shown side by side is kept aside and the arrangement ends, so that the
+// windows can be rebuilt; the next side-by-side check shows the pair again. False when no
+// pair was shown.
+bool SetSideBySideAside();
+// The side-by-side check: an arrangement still on is placed again (a window minimised
+// meanwhile comes back into its half) or, when one of its documents has gone, ends; otherwise
+// a pair kept aside whose documents are both still open is shown again. Either way the second
+// document stays the active one when it was; the pair kept aside is then forgotten.
+void CheckSideBySide();
+// Asks for the check once the program is idle, through the requester the window code installs
+// (at once without one). A window of the pair minimised or closed asks for it.
+void RequestSideBySideCheck();
+void SetSideBySideCheckRequester(std::function<void()> requester);
+
 } // namespace vel

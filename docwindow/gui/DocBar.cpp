@@ -538,9 +538,52 @@ void TDocBar::paintEvent(QPaintEvent*) {
     }
 }
 
-void TDocBar::DragMoved(TDocBarButton& button, const QPoint& at) {
+TDocBar* TDocBar::PartnerAt(const QPoint& at, QPoint& there) const {
+    if (!partner_ || !partner_->isVisible() || rect().contains(at)) return nullptr;
+    there = partner_->mapFromGlobal(mapToGlobal(at));
+    return partner_->rect().contains(there) ? partner_ : nullptr;
+}
+
+void TDocBar::ClearDropMark() {
+    if (mark_ == QPoint(-1, -1)) return;
+    mark_ = QPoint(-1, -1);
+    update();
+}
+
+bool TDocBar::PartnerDrag(TDoc& document, int32_t from, const QPoint& at, bool drop) {
     const TDocBarSlot slot = FindDropSlot(LayoutInput(), layout_, at.x(), at.y(), DocBarMetrics());
+    // The places of both bars are places in the open list: this bar's first is firstIndex_.
+    const int32_t to = slot.Found ? DocBarDropIndex(from, firstIndex_ + slot.Index, Sorted()) : -1;
+    if (drop) {
+        ClearDropMark();
+        if (to < 0 || !Host.Move) return false;
+        Host.Move(document, to);
+        // Both bars are made again once the mouse handling is done with the button.
+        TDocBar* main = overflow_ && partner_ ? partner_ : this;
+        QMetaObject::invokeMethod(main, [main] { main->Rebuild(); }, Qt::QueuedConnection);
+        return true;
+    }
+    const QPoint mark = to < 0 ? QPoint(-1, -1) : QPoint(slot.MarkX, slot.MarkY);
+    markVertical_ = Position() == dbpLeft || Position() == dbpRight;
+    if (mark != mark_) {
+        mark_ = mark;
+        update();
+    }
+    return to >= 0;
+}
+
+void TDocBar::DragMoved(TDocBarButton& button, const QPoint& at) {
     const int32_t from = IndexOfDocument(button.Document());
+    QPoint there;
+    if (TDocBar* other = PartnerAt(at, there); other && button.Document() && from >= 0) {
+        // Over the partner bar: the mark is there.
+        ClearDropMark();
+        const bool fits = other->PartnerDrag(*button.Document(), firstIndex_ + from, there, false);
+        setCursor(fits ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+        return;
+    }
+    if (partner_) partner_->ClearDropMark();
+    const TDocBarSlot slot = FindDropSlot(LayoutInput(), layout_, at.x(), at.y(), DocBarMetrics());
     QPoint mark(-1, -1);
     if (!slot.Found) {
         setCursor(slot.OffBar ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
@@ -563,6 +606,14 @@ void TDocBar::DragEnded(TDocBarButton& button, const QPoint& at) {
     update();
     TDoc* doc = button.Document();
     if (!doc) return;
+    QPoint there;
+    if (TDocBar* other = PartnerAt(at, there)) {
+        // Dropped on the partner bar: the document takes that place in the open list.
+        const int32_t from = IndexOfDocument(doc);
+        if (from >= 0) other->PartnerDrag(*doc, firstIndex_ + from, there, true);
+        return;
+    }
+    if (partner_) partner_->ClearDropMark();
     const TDocBarSlot slot = FindDropSlot(LayoutInput(), layout_, at.x(), at.y(), DocBarMetrics());
     if (slot.Found) {
         const int32_t from = IndexOfDocument(doc);

@@ -147,6 +147,15 @@ private:
     TDocBarLayoutInput LayoutInput() const;
     bool NearInnerEdge(int32_t y) const;
     TDoc* DocumentAt(const QPoint& at) const;
+    // The partner bar under a point of this bar while it shows (the overflow bar, or the main
+    // bar for the overflow bar), with the point in its coordinates; nullptr when the point lies
+    // on this bar or on neither.
+    TDocBar* PartnerAt(const QPoint& at, QPoint& there) const;
+    // A button of the partner bar dragged over this bar (`at` in this bar's coordinates): marks
+    // where it would go, or with `drop` moves its document there in the open list. The list
+    // index of the dragged document is `from`; false when it cannot go there.
+    bool PartnerDrag(TDoc& document, int32_t from, const QPoint& at, bool drop);
+    void ClearDropMark();
 
     // Makes the buttons for the documents; `first` is the place of the first in the list.
     void MakeButtons(const std::vector<TDoc*>& documents, int32_t first);

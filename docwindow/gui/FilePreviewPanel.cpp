@@ -14,6 +14,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/ShapeProperties.h"
 #include "platform/gdi/Canvas.h"
+#include "ui/Bitmap.h"
 #include "ui/ColorManager.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/CommandPictures.h"
@@ -141,6 +142,32 @@ QSize DecodedPictureLimit(QSize size) {
     if (pixels > static_cast<double>(room)) f *= std::sqrt(pixels / static_cast<double>(room));
     return QSize(std::max(1, static_cast<int>(std::lround(size.width() / f))),
                  std::max(1, static_cast<int>(std::lround(size.height() / f))));
+}
+
+// The picture read by the program's own reader for its extension (PCX, Targa, Photo CD,
+// TIFF, GIF ...) and shrunk within the preview's limit; null when no reader takes it or the
+// file is damaged. `size` receives the picture's own size.
+QImage DecodeWithOwnReader(const std::string& fileName, QSize& size) {
+    RegisterPictureFormats();
+    std::string extension = std::filesystem::path(fileName).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::unique_ptr<TBitmap> picture = CreatePictureForExtension(extension);
+    if (!picture) return QImage();
+    try {
+        picture->LoadFromFile(fileName);
+    } catch (const std::exception&) {
+        return QImage();
+    }
+    if (picture->Empty() || picture->Width() <= 0 || picture->Height() <= 0) return QImage();
+    size = QSize(picture->Width(), picture->Height());
+    QImage full(size, QImage::Format_RGB32);
+    if (full.isNull()) return QImage();
+    for (int32_t y = 0; y < picture->Height(); ++y)
+        picture->CopyRowBGRA(y, full.scanLine(y));
+    picture.reset();
+    const QSize limit = DecodedPictureLimit(size);
+    if (limit == size) return full;
+    return full.scaled(limit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Shrinks every picture of the main text whose shown width exceeds the pixels, keeping its
@@ -324,10 +351,17 @@ void TFilePreviewPanel::PreviewFile(const std::string& fileName, int32_t format)
 bool TFilePreviewPanel::LoadPicture(const std::string& fileName) {
     QImageReader reader(QString::fromStdString(fileName));
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return false;
-    reader.setScaledSize(DecodedPictureLimit(size));
-    QImage image = reader.read();
+    QImage image;
+    QSize size;
+    if (reader.canRead()) {
+        size = reader.size();
+        if (!size.isValid() || size.isEmpty()) return false;
+        reader.setScaledSize(DecodedPictureLimit(size));
+        image = reader.read();
+    } else {
+        // Qt has no reader for it: the program's own picture readers, as Insert Picture uses.
+        image = DecodeWithOwnReader(fileName, size);
+    }
     if (image.isNull()) return false;
     picture_ = std::move(image);
     pictureSize_ = size;

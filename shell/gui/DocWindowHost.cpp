@@ -273,6 +273,7 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
         colors->UseSchemePalette();
     }
     auto host = std::make_unique<TDocAreaHost>(area);
+    host->InstallSideBySideCheck();
     SetDocFormServices(host.get());
     dispatcher.SetWindowHost(std::move(host));
     TDocAreaHost::InstallKeyServices();

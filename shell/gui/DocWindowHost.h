@@ -51,6 +51,9 @@ public:
     // The window's vertical scrolling moves the other document of the pair when
     // synchronised scrolling is on.
     void FollowScrolling(TDoc& doc);
+    // The side-by-side check runs once the area's events are handled; a window of the pair
+    // that is minimised or closed asks for it.
+    void InstallSideBySideCheck();
 
     // TDocFormServices
     bool ExecuteCommand(int32_t id) override;

@@ -340,6 +340,7 @@ void TMainForm::SetUpDialogs() {
     for (TExSaveDialog* dialog :
          {&SaveAsDlg, &SaveAsZipDlg, &SaveAsWebDlg, &SaveAsEbookDlg, &SaveDocProjectDlg})
         dialog->FolderHistory = &lists[fhSaveAsFolders];
+    OpenPicDlg.FolderHistory = SavePictDlg.FolderHistory = &lists[fhPictureFolders];
     // The open filter's index k reads format k - 1 (the last detects it).
     OpenDocDlg.PreviewFormat = [](int32_t index) { return std::clamp(index - 1, 0, 7); };
     SaveAsDlg.PreviewFormat = [](int32_t index) { return FormatOfSaveFilterIndex(index); };

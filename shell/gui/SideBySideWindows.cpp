@@ -4,10 +4,13 @@
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
+#include "shell/SideBySideCommands.h"
 #include "shell/gui/DocWindowHost.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace vel {
@@ -19,6 +22,54 @@ constexpr uint32_t kFollowSyncScroll = 0x1000; // "SideBySide_SyncScroll"
 int32_t SideWindowState(const QMdiSubWindow& sub) {
     return sub.isMinimized() ? wsMinimised : sub.isMaximized() ? wsMaximised : wsNormal;
 }
+
+// The side-by-side check, run once the events waiting now are handled; requests meanwhile
+// make one check.
+class TSideBySideCheckQueue : public QObject {
+public:
+    using QObject::QObject;
+    void Request() {
+        if (pending_) return;
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                TDocDispatcher* dispatcher = GetDocDispatcher();
+                if (dispatcher && !dispatcher->WindowHost().ApplicationTerminating())
+                    CheckSideBySide();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    bool pending_ = false;
+};
+
+// A window of the pair that is minimised or closed asks for the side-by-side check.
+class TPairWindowWatch : public QObject {
+public:
+    TPairWindowWatch(QMdiSubWindow& sub, const TDoc& doc) : QObject(&sub), doc_(doc) {
+        setObjectName(QStringLiteral("SideBySideWatch"));
+        sub.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::WindowStateChange || type == QEvent::Close) {
+            const TDocDispatcher* dispatcher = GetDocDispatcher();
+            const auto* sub = static_cast<QMdiSubWindow*>(watched);
+            if (dispatcher && (dispatcher->State & dsSideBySide) &&
+                (dispatcher->SideBySideLeft() == &doc_ ||
+                 dispatcher->SideBySideRight() == &doc_) &&
+                (type == QEvent::Close || sub->isMinimized()))
+                RequestSideBySideCheck();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const TDoc& doc_;
+};
 
 } // namespace
 
@@ -45,9 +96,20 @@ TWindowPlacement TDocAreaHost::GetPlacement(const TDoc& doc) const {
     return placement;
 }
 
+void TDocAreaHost::InstallSideBySideCheck() {
+    auto* queue = new TSideBySideCheckQueue(&area_);
+    QPointer<TSideBySideCheckQueue> watched(queue);
+    SetSideBySideCheckRequester([watched] {
+        if (watched) watched->Request();
+    });
+}
+
 void TDocAreaHost::SetPlacement(TDoc& doc, const TWindowPlacement& placement) {
     QMdiSubWindow* sub = SubWindowOf(doc);
     if (!sub) return;
+    if (!sub->findChild<TPairWindowWatch*>(QStringLiteral("SideBySideWatch"),
+                                           Qt::FindDirectChildrenOnly))
+        new TPairWindowWatch(*sub, doc);
     if (sub->isMaximized() || sub->isMinimized()) sub->showNormal();
     const TWindowRect& r = placement.Normal;
     if (!r.Empty()) sub->setGeometry(r.X, r.Y, r.Width, r.Height);

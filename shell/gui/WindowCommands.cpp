@@ -89,14 +89,21 @@ public:
     void Toggle(QMdiArea& area, QWidget& main) {
         PlaySoundEvent(evHideAll);
         if (!main.isFullScreen()) {
+            // A side-by-side pair ends here and is shown again in the larger area.
+            const bool paired = SetSideBySideAside();
             placements_.clear();
             for (QMdiSubWindow* sub : area.subWindowList())
                 placements_.push_back({sub, sub->geometry(), StateOf(*sub)});
             mainMaximised_ = main.isMaximized();
             main.showFullScreen();
-            if (QMdiSubWindow* active = area.activeSubWindow()) active->showMaximized();
+            if (paired)
+                RequestSideBySideCheck();
+            else if (QMdiSubWindow* active = area.activeSubWindow())
+                active->showMaximized();
             return;
         }
+        const TDocDispatcher* dispatcher = GetDocDispatcher();
+        const bool paired = dispatcher && (dispatcher->State & dsSideBySide);
         if (mainMaximised_)
             main.showMaximized();
         else
@@ -107,6 +114,7 @@ public:
             if (p.State == 0) p.Window->setGeometry(p.Geometry);
         }
         placements_.clear();
+        if (paired) RequestSideBySideCheck();
     }
 
 private:

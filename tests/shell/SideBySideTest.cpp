@@ -7,6 +7,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
+#include "shell/MenuBinding.h"
 #include "shell/SideBySideCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
@@ -244,6 +245,80 @@ TEST_F(SideBySideTest, SynchronisedScrollingAlignsAndKeepsTheDistance) {
     EXPECT_EQ(Options().Internal.InternalFlags & kTestSyncScroll, 0u);
     EXPECT_EQ(one->ScrollPos[2], 50);
     EXPECT_EQ(two->ScrollPos[2], -50);
+}
+
+// The side-by-side check: a minimised window of the pair comes back into its half with the
+// second document still active; Full Screen's pair kept aside ends the arrangement and is
+// shown again by the next check, but not once one of its documents has closed.
+TEST_F(SideBySideTest, TheCheckRestoresAMinimisedWindowAndShowsAPairKeptAside) {
+    SetSideBySideCheckRequester(nullptr); // the check runs at once
+    const TWindowRect r1{10, 10, 300, 200}, r2{40, 40, 320, 240};
+    TDoc* one = Open("k1.rtf", {wsMaximised, r1}, 150);
+    TDoc* two = Open("k2.rtf", {wsMaximised, r2}, 80);
+    const auto halves = SideBySideRects(Host->Area.Width, Host->Area.Height, false);
+    D().ViewSideBySide(one, two);
+    Host->ActivateWindow(*two);
+    Host->Windows[two] = {wsMinimised, halves[1]};
+    RequestSideBySideCheck();
+    EXPECT_TRUE(D().State & dsSideBySide);
+    EXPECT_EQ(Window(two).State, wsNormal);
+    EXPECT_EQ(Window(two).Normal, halves[1]);
+    EXPECT_EQ(GetActiveDocument(), two) << "the second stays active";
+
+    EXPECT_TRUE(SetSideBySideAside());
+    EXPECT_FALSE(D().State & dsSideBySide);
+    EXPECT_EQ(Window(one).State, wsMaximised) << "the windows are given back meanwhile";
+    EXPECT_EQ(one->Zoom, 150);
+    EXPECT_FALSE(SetSideBySideAside()) << "nothing shown";
+    CheckSideBySide();
+    ASSERT_TRUE(D().State & dsSideBySide);
+    EXPECT_EQ(D().SideBySideLeft(), one);
+    EXPECT_EQ(D().SideBySideRight(), two);
+    EXPECT_EQ(Window(one).Normal, halves[0]);
+    EXPECT_EQ(one->Zoom, 100);
+    D().EndSideBySide();
+    CheckSideBySide();
+    EXPECT_FALSE(D().State & dsSideBySide) << "the pair kept aside was forgotten";
+
+    D().ViewSideBySide(one, two);
+
+    ASSERT_TRUE(SetSideBySideAside());
+    ASSERT_TRUE(D().CloseDocument(two, true));
+    CheckSideBySide();
+    EXPECT_FALSE(D().State & dsSideBySide);
+    EXPECT_EQ(Window(one).State, wsMaximised);
+}
+
+// The menu caption names the other document while exactly two are open (ampersands doubled),
+// and says "Close Side by Side" while the pair is shown.
+TEST_F(SideBySideTest, TheMenuCaptionNamesTheOtherDocument) {
+    TMenuBinder binder(GetCommandManager());
+    // The command manager answers whether the pair is shown as the registered commands do.
+    struct TSideBySideAnswer {
+        std::function<bool()>& Hook;
+        std::function<bool()> Saved = Hook;
+        ~TSideBySideAnswer() { Hook = Saved; }
+    } answer{GetCommandManager().Environment.SideBySide};
+    answer.Hook = [this] { return (D().State & dsSideBySide) != 0; };
+    auto caption = [&] { return binder.Update(cmViewSideBySide, {}, true).Caption.value_or(""); };
+    TDoc* one = Open("one.rtf", {wsNormal, {0, 0, 200, 200}}, 100);
+    EXPECT_EQ(caption().rfind("View Side by Side With ...", 0), 0u) << caption();
+    TDoc* two = Open("R&D notes.rtf", {wsNormal, {0, 0, 200, 200}}, 100);
+    {
+        TCommandDocumentScope scope(one);
+        EXPECT_EQ(caption().rfind("View Side by Side With \"R&&D notes.rtf\"", 0), 0u)
+            << caption();
+    }
+    {
+        TCommandDocumentScope scope(two);
+        EXPECT_EQ(caption().rfind("View Side by Side With \"one.rtf\"", 0), 0u) << caption();
+        D().ViewSideBySide(one, two);
+        EXPECT_EQ(caption().rfind("Close Side by Side", 0), 0u) << caption();
+        D().EndSideBySide();
+    }
+    Open("three.rtf", {wsNormal, {0, 0, 200, 200}}, 100);
+    TCommandDocumentScope scope(one);
+    EXPECT_EQ(caption().rfind("View Side by Side With ...", 0), 0u) << caption();
 }
 
 // The list's order is the bar's and the Window menu's: a document moves to any place.

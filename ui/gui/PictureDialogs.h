@@ -1,34 +1,18 @@
 #pragma once
-// The picture open and save dialogs: the file dialogs with an area right of the standard
-// controls for the picture preview, wider on monitors of 1024 pixels and more. After a
-// confirmed save the folders of the chosen files join the dialog's folder history.
+// The picture open and save dialogs: the program's extended file dialogs whose preview panel
+// shows pictures (scaled to fit, with their size and file size) in an area right of the
+// standard controls, wider on monitors of 1024 pixels and more. They share one folder history
+// (the Folders box); after a confirmed dialog the folders of the chosen files join it.
 
-#include "ui/gui/FileDialogs.h"
-
-#include <functional>
-#include <string>
-#include <vector>
+#include "ui/gui/ExtDialogs.h"
 
 namespace vel {
 
-class TOpenPictureDialog : public TOpenDialog {
+class TOpenPictureDialog : public TExOpenDialog {
 public:
-    using TOpenDialog::TOpenDialog;
-    bool Execute() override;
-
-    // The folders last used, newest first; none kept while it is not set.
-    std::vector<std::string>* FolderHistory = nullptr;
-    // Adds the folder of every chosen file to the folder history, when there is one.
-    void AddFoldersToHistory();
-    // Called when the dialog is placed, while it has a folder history, for the dialog's folder
-    // box to show the history again: the entries newest first and the index of the folder the
-    // dialog opens in, -1 when it is not among them.
-    std::function<void(TOpenPictureDialog& sender, const std::vector<std::string>& history,
-                       int32_t current)>
-        OnFillFolderHistory;
-
-protected:
-    void DialogPlaced() override;
+    explicit TOpenPictureDialog(QWidget* owner = nullptr) : TExOpenDialog(owner) {
+        PicturePanel = true;
+    }
 };
 
 class TSavePictureDialog : public TOpenPictureDialog {

@@ -4,6 +4,8 @@
 
 #include "docwindow/gui/FilePreviewPanel.h"
 
+#include "core/FileHistory.h"
+#include "core/Paths.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocPreviewForm.h"
 #include "docwindow/gui/PicturePreview.h"
@@ -18,6 +20,7 @@
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
+#include "ui/gui/PictureDialogs.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -265,6 +268,109 @@ TEST_F(FilePreviewPanelTest, PicturesAreDecodedShrunkToTheScreen) {
     EXPECT_EQ(qGray(box.pixel(50, 50)), 0);
     EXPECT_EQ(qGray(box.pixel(37, 41)), 255) << "own size, centred: 38..61 by 42..57";
     EXPECT_EQ(qGray(box.pixel(38, 42)), 0);
+}
+
+// A 24-bit PCX of dark pixels, its width and height in the header's 16-bit fields.
+std::string DarkPcx(int width, int height) {
+    std::string s(128, '\0');
+    s[0] = 10;
+    s[1] = 5;
+    s[2] = 1;
+    s[3] = 8;
+    s[8] = static_cast<char>((width - 1) & 0xFF);
+    s[9] = static_cast<char>((width - 1) >> 8);
+    s[10] = static_cast<char>((height - 1) & 0xFF);
+    s[11] = static_cast<char>((height - 1) >> 8);
+    s[65] = 3;
+    s[66] = static_cast<char>(width & 0xFF);
+    s[67] = static_cast<char>(width >> 8);
+    return s + std::string(static_cast<size_t>(width) * 3 * height, '\x10');
+}
+
+// A Photo CD base picture (768 x 512) in neutral grey of the given brightness.
+std::string GreyPhotoCd(char luma) {
+    std::string pack(0x30000 + 256 * 2304, '\0');
+    for (int k = 0; k < 256; ++k) {
+        const size_t pair = 0x30000 + static_cast<size_t>(k) * 2304;
+        std::fill_n(&pack[pair], 1536, luma);
+        std::fill_n(&pack[pair + 1536], 384, char(156));
+        std::fill_n(&pack[pair + 1920], 384, char(137));
+    }
+    pack[72] = 8;
+    return pack;
+}
+
+// The picture dialogs use the extended dialogs' picture panel, which reads the pictures Qt
+// has no reader for (Photo CD, PCX) with the program's own readers, shrunk to the screen like
+// any other; the save dialog keeps its folders in the history of the Folders box.
+TEST_F(FilePreviewPanelTest, ThePictureDialogsPreviewPicturesQtCannotRead) {
+    SetFilePreviewMaker(MakeFilePreviewPanel);
+    const std::string pcd = Write("photo.pcd", GreyPhotoCd(0));
+    const std::string pcx = Write("wide.pcx", DarkPcx(3000, 6));
+    const std::string broken = Write("broken.pcx", std::string(60, '\x0A'));
+    struct Case {
+        std::string file;
+        bool ok;
+        QSize size;
+    } cases[] = {{pcd, true, {768, 512}}, {pcx, true, {3000, 6}}, {broken, false, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TOpenPictureDialog dialog;
+        dialog.SetInitialDir(folder_.string());
+        TFilePreviewPanel* seen = nullptr;
+        bool picturePanel = false, ok = false;
+        int dark = 0;
+        QSize own, decoded;
+        QString info;
+        dialog.OnShow = [&](TOpenDialog* d) {
+            auto* panel =
+                dynamic_cast<TFilePreviewPanel*>(static_cast<TExOpenDialog*>(d)->PreviewPanel());
+            ASSERT_TRUE(panel);
+            seen = panel;
+            picturePanel = panel->IsPicturePanel();
+            panel->PreviewFile(c.file, 7);
+            ok = panel->PreviewOk();
+            own = panel->PictureSize();
+            decoded = panel->Picture().size();
+            dark = DarkPixels(panel->RenderPreview());
+            info = panel->InfoLabel->text();
+            d->Dialog()->reject();
+        };
+        EXPECT_FALSE(dialog.Execute());
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(picturePanel);
+        EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(info.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(own, c.size);
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        EXPECT_LE(decoded.width(), screen.width());
+        EXPECT_LE(decoded.height(), screen.height());
+        EXPECT_GT(dark, 20);
+        EXPECT_TRUE(info.startsWith(
+            QStringLiteral(" (%1x%2), ").arg(c.size.width()).arg(c.size.height())))
+            << info.toStdString();
+    }
+
+    TFileList history(1);
+    history.Items = {"/elsewhere/"};
+    TSavePictureDialog save;
+    save.FolderHistory = &history;
+    save.SetInitialDir(folder_.string());
+    QString firstLine;
+    save.OnShow = [&](TOpenDialog* d) {
+        auto* ex = static_cast<TExOpenDialog*>(d);
+        ASSERT_TRUE(ex->FoldersBox());
+        firstLine = ex->FoldersBox()->itemText(0);
+        d->Dialog()->selectFile("saved.png");
+        QMetaObject::invokeMethod(d->Dialog(), "accept");
+    };
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(firstLine, "/elsewhere/");
+    ASSERT_EQ(history.Items.size(), 2u);
+    EXPECT_TRUE(PathsEqual(history.Items[0], folder_.string() + "/")) << history.Items[0];
 }
 
 // The wheel moves the preview by the system's lines per notch times its small step (5 % of

@@ -247,6 +247,55 @@ TEST_F(DocBarGuiTest, EmbeddedInTheToolBandTheButtonsThatDoNotFitGoToTheOverflow
     });
 }
 
+// Embedded with room for one button, the second document's button is in the overflow bar:
+// dragged onto the bar it goes before the first, and the first, dragged back past the
+// overflow button's middle, returns behind it. The open list follows both drags.
+TEST_F(DocBarGuiTest, AButtonDraggedBetweenTheBarAndItsOverflowBarReordersAcrossBoth) {
+    InstallToolbarManager();
+    RunWith([&](TMainForm& form, TDocBar& bar) {
+        ASSERT_NE(GetToolbarManager(), nullptr);
+        GetToolbarManager()->GetActiveSettings().CommandRows = 1;
+        ASSERT_TRUE(GetCommandManager().Execute(6120));
+        form.UpdateUI();
+        QApplication::processEvents();
+        auto* band = static_cast<TCommandBarBand*>(form.Band);
+        QWidget* slot = band->Bars[TOOLBAR_DOCUMENT_BAR];
+        band->FirstIndex = TOOLBAR_DOCUMENT_BAR;
+        band->Arrange();
+        ASSERT_TRUE(slot->isVisible());
+        slot->resize(200, slot->height());
+        bar.Rebuild();
+        TDocBar* overflow = bar.OverflowBar();
+        ASSERT_NE(overflow, nullptr);
+        bar.OpenOverflow();
+        ASSERT_TRUE(bar.OverflowOpen());
+        ASSERT_EQ(Names(bar), "first");
+        ASSERT_EQ(Names(*overflow), "second");
+        // A point of one bar in the other's coordinates.
+        auto across = [](QWidget& from, QWidget& to, const QPoint& at) {
+            return to.mapFromGlobal(from.mapToGlobal(at));
+        };
+
+        DragButton(*overflow, 0,
+                   across(bar, *overflow, bar.Button(0)->geometry().topLeft() + QPoint(2, 5)));
+        EXPECT_EQ(Names(bar), "second");
+        EXPECT_EQ(Names(*overflow), "first");
+        EXPECT_EQ(GetDocDispatcher()->GetDocument(0), bar.Button(0)->Document());
+        EXPECT_EQ(GetDocDispatcher()->DocumentCount(), 2) << "nothing was closed";
+
+        ASSERT_TRUE(bar.OverflowOpen());
+        DragButton(bar, 0,
+                   across(*overflow, bar,
+                          overflow->Button(0)->geometry().topRight() + QPoint(-3, 5)));
+        EXPECT_EQ(Names(bar), "first");
+        EXPECT_EQ(Names(*overflow), "second");
+        EXPECT_EQ(GetDocDispatcher()->GetDocument(1), overflow->Button(0)->Document());
+        EXPECT_EQ(GetDocDispatcher()->DocumentCount(), 2);
+        ASSERT_TRUE(GetCommandManager().Execute(6121));
+        QApplication::processEvents();
+    });
+}
+
 TEST_F(DocBarGuiTest, AButtonDraggedOffTheBarClosesItsDocumentWhenTheUserSaysNo) {
     DragOffAnswering(mrNo, 1);
 }

@@ -126,5 +126,71 @@ TEST_F(SideBySideGuiTest, TwoMaximisedDocumentsGoSideBySideAndBackAtTheirOldZoom
     EXPECT_TRUE(ran);
 }
 
+// Full Screen ends the pair and shows it again in the larger area, and again when it is left;
+// a window of the pair minimised comes back into its half once the program is idle.
+TEST_F(SideBySideGuiTest, FullScreenAndAMinimisedWindowKeepThePairInTheHalves) {
+    bool ran = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ran = true;
+        struct TCloseAtEnd {
+            TMainForm& Form;
+            ~TCloseAtEnd() {
+                if (Form.isFullScreen()) GetCommandManager().Execute(7000);
+                QTimer::singleShot(0, &Form, [form = &Form] { form->close(); });
+            }
+        } closeAtEnd{form};
+        form.resize(640, 480);
+        QApplication::processEvents();
+        TDocDispatcher& dispatcher = *GetDocDispatcher();
+        ASSERT_EQ(dispatcher.DocumentCount(), 2);
+        Options().Internal.InternalFlags &= ~0x80000u; // left and right
+        TCommandManager& manager = GetCommandManager();
+        ASSERT_TRUE(manager.Execute(cmViewSideBySide));
+        QApplication::processEvents();
+        ASSERT_TRUE(dispatcher.State & dsSideBySide);
+        TDoc* first = dispatcher.SideBySideLeft();
+        TDoc* second = dispatcher.SideBySideRight();
+        auto inHalves = [&] {
+            const QSize area = form.DocumentArea->viewport()->size();
+            const int32_t w = area.width() - 4, h = area.height() - 4;
+            EXPECT_EQ(PairWindowOf(*first)->geometry(), QRect(0, 0, w / 2, h));
+            EXPECT_EQ(PairWindowOf(*second)->geometry(), QRect(w / 2, 0, w / 2, h));
+            EXPECT_FALSE(PairWindowOf(*first)->isMinimized());
+            EXPECT_FALSE(PairWindowOf(*second)->isMinimized());
+        };
+        const QSize before = form.DocumentArea->viewport()->size();
+
+        ASSERT_TRUE(manager.Execute(7000));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(form.isFullScreen());
+        ASSERT_TRUE(dispatcher.State & dsSideBySide) << "shown again in full screen";
+        EXPECT_EQ(dispatcher.SideBySideLeft(), first);
+        EXPECT_EQ(dispatcher.SideBySideRight(), second);
+        EXPECT_NE(form.DocumentArea->viewport()->size(), before);
+        inHalves();
+
+        ASSERT_TRUE(manager.Execute(7000));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_FALSE(form.isFullScreen());
+        ASSERT_TRUE(dispatcher.State & dsSideBySide);
+        inHalves();
+
+        PairWindowOf(*second)->showMinimized();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(dispatcher.State & dsSideBySide);
+        inHalves();
+        ASSERT_TRUE(manager.Execute(cmViewSideBySide));
+        QApplication::processEvents();
+        EXPECT_FALSE(dispatcher.State & dsSideBySide);
+    };
+    const std::vector<std::string> args{"-dss", File, Second};
+    InitializeUtils(ExecutableFile(), args);
+    EXPECT_EQ(RunProgram(*qApp, args, Setup), 0);
+    EXPECT_TRUE(ran);
+}
+
 } // namespace
 } // namespace vel

@@ -1,5 +1,6 @@
 #include "ui/gui/PictureDialogs.h"
 #include "GuiTestTools.h"
+#include "core/FileHistory.h"
 #include "ui/gui/Forms.h"
 #include "ui/gui/MouseHelpers.h"
 
@@ -13,58 +14,59 @@
 namespace vel {
 namespace {
 
-TEST(PictureDialogs, SaveUsesTheMonitorsPreviewAreaAndRemembersTheFolder) {
+// The preview the picture dialogs ask for: set up as a picture panel.
+class TPicturePanelProbe : public TFilePreviewArea {
+public:
+    using TFilePreviewArea::TFilePreviewArea;
+    void Setup(bool picturePanel) override { Picture = picturePanel; }
+    void RequestPreview(const std::string&, int32_t) override {}
+    void ForgetPreview() override {}
+    bool Picture = false;
+};
+
+// Both picture dialogs are the extended dialogs with a picture panel in the monitor's preview
+// area and the Folders box; a confirmed save adds its folder to the top of the history.
+TEST(PictureDialogs, SaveUsesThePicturePanelAndRemembersTheFolder) {
     const std::filesystem::path folder =
         std::filesystem::path(VELMORAN_TEST_OUTPUT) / "PictureDialogs";
     std::filesystem::create_directories(folder);
+    std::vector<bool> panels;
+    SetFilePreviewMaker([&](QWidget* parent) { return new TPicturePanelProbe(parent); });
     TSavePictureDialog dialog;
-    std::vector<std::string> history = {"/elsewhere", folder.string()};
+    TFileList history(1);
+    history.Items = {"/elsewhere/"};
     dialog.FolderHistory = &history;
     dialog.SetInitialDir(folder.string());
-    dialog.OnShow = [](TOpenDialog* d) {
+    bool foldersBox = false;
+    dialog.OnShow = [&](TOpenDialog* d) {
+        auto* ex = static_cast<TExOpenDialog*>(d);
         EXPECT_NE(d->PreviewArea(), nullptr);
+        if (auto* probe = dynamic_cast<TPicturePanelProbe*>(ex->PreviewPanel()))
+            panels.push_back(probe->Picture);
+        foldersBox = ex->FoldersBox() != nullptr;
         d->Dialog()->selectFile("picture.png");
         QMetaObject::invokeMethod(d->Dialog(), "accept");
     };
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.Template, PictureDialogTemplate(MainMonitorRect().width()));
-    EXPECT_EQ(history, (std::vector<std::string>{folder.string(), "/elsewhere"}));
+    EXPECT_TRUE(foldersBox);
+    const std::string here =
+        QDir(QString::fromStdString(folder.string())).absolutePath().toStdString() + "/";
+    EXPECT_EQ(history.Items, (std::vector<std::string>{here, "/elsewhere/"}));
 
     TOpenPictureDialog open;
-    open.OnShow = [](TOpenDialog* d) { d->Dialog()->reject(); };
+    open.OnShow = [&](TOpenDialog* d) {
+        if (auto* probe =
+                dynamic_cast<TPicturePanelProbe*>(static_cast<TExOpenDialog*>(d)->PreviewPanel()))
+            panels.push_back(probe->Picture);
+        d->Dialog()->reject();
+    };
     EXPECT_FALSE(open.Execute());
+    SetFilePreviewMaker(nullptr);
     EXPECT_EQ(open.Template, dialog.Template);
+    EXPECT_EQ(panels, (std::vector<bool>{true, true}));
     EXPECT_STREQ(PictureDialogTemplate(800), "OPENDOC");
     EXPECT_STREQ(PictureDialogTemplate(1024), "OPENDOC_HIRES");
-}
-
-// Placed, the dialog hands its folder history to the folder box with the folder it opens in
-// marked; a folder not in the history marks none.
-TEST(PictureDialogs, ThePlacedDialogRefillsItsFolderBox) {
-    const std::filesystem::path folder =
-        std::filesystem::path(VELMORAN_TEST_OUTPUT) / "PictureDialogsHistory";
-    std::filesystem::create_directories(folder);
-    const std::string here =
-        QDir(QString::fromStdString(folder.string())).absolutePath().toStdString();
-    for (const auto& [history, expected] :
-         {std::pair{std::vector<std::string>{"/elsewhere", here}, 1},
-          std::pair{std::vector<std::string>{"/elsewhere"}, -1}}) {
-        std::vector<std::string> kept = history;
-        TOpenPictureDialog dialog;
-        dialog.FolderHistory = &kept;
-        dialog.SetInitialDir(here);
-        std::vector<std::pair<std::vector<std::string>, int32_t>> filled;
-        dialog.OnFillFolderHistory = [&](TOpenPictureDialog& sender,
-                                         const std::vector<std::string>& entries, int32_t current) {
-            EXPECT_NE(sender.Dialog(), nullptr) << "while the dialog runs";
-            filled.emplace_back(entries, current);
-        };
-        dialog.OnShow = [](TOpenDialog* d) { d->Dialog()->reject(); };
-        EXPECT_FALSE(dialog.Execute());
-        ASSERT_EQ(filled.size(), 1u);
-        EXPECT_EQ(filled[0].first, history);
-        EXPECT_EQ(filled[0].second, expected);
-    }
 }
 
 TEST(MouseHelpers, PointerOverAControl) {
