@@ -139,7 +139,7 @@ TEST_F(VozezAdidPopupTest, AChosenPhraseCountsItsLastWordIsCheckedAndIsAutoCorre
     }
 }
 
-TEST_F(VozezAdidPopupTest, ChosenCompletionsCountTheirLastWord) {
+TEST(VozezAdidChosenCompletion, CountsItsLastWordAsTyped) {
     const std::pair<std::u16string, int32_t> cases[] = {
         {u"brown", 5}, {u"the quick brown", 6}, {u"it's", 4}, {u"end.", 1}, {u"a  b", 3}};
     for (const auto& [chosen, count] : cases)
