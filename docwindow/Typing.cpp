@@ -3,6 +3,7 @@
 #include "core/CharTables.h"
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
+#include "docwindow/VozezAdidChosen.h"
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocHelpers.h"
@@ -316,6 +317,46 @@ bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers) {
         return true;
     }
     return false;
+}
+
+int32_t ChosenCompletionTypedLength(std::u16string_view chosen) {
+    const auto separator = [](char16_t c) { return c != u'\'' && IsAutoCorrectTrigger(c); };
+    // The longest leading part that ends where a word ends before a separator.
+    for (size_t i = chosen.size(); i-- > 1;)
+        if (separator(chosen[i]) && !separator(chosen[i - 1]))
+            return static_cast<int32_t>(chosen.size() - i);
+    return static_cast<int32_t>(chosen.size());
+}
+
+void FinishChosenCompletion(TDoc& doc, const TDocPosition& start, std::u16string_view chosen) {
+    const int32_t length = static_cast<int32_t>(chosen.size());
+    // The candidates come from the checker's own list: their words are known to be right.
+    if (TPar* par = doc.GetParagraph(start.Par))
+        if (length > 0 && start.Offset + length <= par->CharCount())
+            par->AddCheckedSpan(start.Offset, start.Offset + length);
+    doc.TickEditingTime();
+    doc.TypedCharacters += ChosenCompletionTypedLength(chosen);
+    if (!(Options().AutocorrectFlags & acsAsYouType) || doc.HasSelection()) return;
+    // AutoCorrect after the first of its trigger characters in the completed text, as if it
+    // had been typed; the caret stays at the end of the completion.
+    const auto trigger = std::find_if(chosen.begin(), chosen.end(), IsAutoCorrectTrigger);
+    if (trigger == chosen.end()) return;
+    const TPar* par = doc.GetParagraph(doc.Caret.Par);
+    if (!par || doc.Caret.Par != start.Par) return;
+    const int32_t fromEnd = par->CharCount() - doc.Caret.Offset;
+    const int32_t paragraphs = doc.ParagraphCount();
+    char16_t typed = *trigger;
+    TDocPosition at{start.Par, start.Offset + static_cast<int32_t>(trigger - chosen.begin()) + 1,
+                    0, 0};
+    TAutoCorrectResult result;
+    uint8_t capsLock = 0;
+    if (doc.Perform(otAutoCorrectAfterTyping, {&typed, &at, &result, &capsLock}) !=
+        TPerformResult::Done)
+        return;
+    // Rules that add or remove paragraphs leave the caret where they put it.
+    if (doc.ParagraphCount() != paragraphs) return;
+    if (const TPar* after = doc.GetParagraph(start.Par))
+        doc.SetCaret(start.Par, std::clamp(after->CharCount() - fromEnd, 0, after->CharCount() - 1));
 }
 
 bool TypeCharacters(TDoc& doc, std::u16string_view text, TKeyboardState& state) {

@@ -21,6 +21,8 @@ bool StepVozezAdidIdle(TSpellcheckManager& manager, TDoc* active, const std::vec
     const int32_t language = active->GetLanguageAt(*par, std::max(0, active->Caret.Offset - 1));
     TSpellchecker* checker = manager.GetSpellchecker(language, true);
     if (!checker) return false;
+    // English completion also reads the other English list: its checker starts here too.
+    if (const int32_t other = OtherEnglishLanguage(language)) manager.GetSpellchecker(other, true);
     return !manager.VozezAdidDocuments.Of(*active).Refresh(*active, *checker, budget);
 }
 

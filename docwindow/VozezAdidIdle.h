@@ -1,8 +1,9 @@
 #pragma once
 // Word completion's work in idle time, so that a keystroke never waits: the checker of the
-// language at the active document's caret is started here (a keystroke only uses a started
-// one), the counts queued while a checker's cache was loading go into their checkers, and the
-// document's word counts that rank the candidates are brought up to date a slice at a time.
+// language at the active document's caret (in English also the other English one) is started
+// here (a keystroke only uses a started one), the counts queued while a checker's cache was
+// loading go into their checkers, and the document's word counts that rank the candidates are
+// brought up to date a slice at a time.
 
 #include <chrono>
 #include <cstdint>

@@ -109,8 +109,8 @@ public:
         : r_(request), s_(source), apostrophes_(apostrophes),
           scan_{request.Paragraph, request.NonTextOffsets, apostrophes} {}
 
+    // Pass 1: the longest fragment before the caret that the list continues.
     TVozezAdidResult Run() {
-        TVozezAdidResult result;
         const std::string& p = r_.Paragraph;
         const int32_t caret = r_.Caret;
         // The fragment: at most 63 characters, never starting inside a word.
@@ -123,6 +123,7 @@ public:
         // Longest phrase first, then without its first word, and so on.
         while (start < caret) {
             fragment_ = p.substr(static_cast<size_t>(start), static_cast<size_t>(caret - start));
+            fragmentStart_ = start;
             list_.clear();
             if (CollectPrefixMatches(*s_.Words, fragment_, list_)) break;
             while (start < caret && scan_.IsWord(start))
@@ -130,10 +131,30 @@ public:
             while (start < caret && !scan_.IsWord(start))
                 ++start;
         }
-        if (list_.empty()) return result;
+        return Ranked();
+    }
+    // Pass 2 with another list: the fragment pass 1 tried last, looked up once.
+    TVozezAdidResult RunOn(const std::string& fragment, int32_t start) {
+        fragment_ = fragment;
         fragmentStart_ = start;
+        list_.clear();
+        CollectPrefixMatches(*s_.Words, fragment_, list_);
+        return Ranked();
+    }
+    const std::string& Fragment() const { return fragment_; }
+    int32_t FragmentStart() const { return fragmentStart_; }
+    // The fragment follows a full stop: nothing is offered, from any list.
+    bool AfterFullStop() const { return afterFullStop_; }
+
+private:
+    TVozezAdidResult Ranked() {
+        TVozezAdidResult result;
+        const std::string& p = r_.Paragraph;
+        if (list_.empty()) return result;
+        const int32_t start = fragmentStart_;
         sentenceStart_ = r_.IsSentenceStart && r_.IsSentenceStart(start);
-        if (start > 0 && p[static_cast<size_t>(start - 1)] == '.') return result;
+        afterFullStop_ = start > 0 && p[static_cast<size_t>(start - 1)] == '.';
+        if (afterFullStop_) return result;
         for (TVozezAdidCandidate& c : list_)
             c.Frequency = c.Source >= 0 ? s_.Words->Counts[static_cast<size_t>(c.Source)] : 0;
         FilterPhrases();
@@ -151,11 +172,10 @@ public:
         if (static_cast<int32_t>(list_.size()) > r_.MaxCount) list_.resize(static_cast<size_t>(r_.MaxCount));
         result.Candidates = std::move(list_);
         result.WordStart = start;
-        result.WordLength = caret - start;
+        result.WordLength = r_.Caret - start;
         return result;
     }
 
-private:
     void FilterPhrases() {
         const TCountedWordList* typed = s_.TypedPhrases;
         if (!typed) return;
@@ -368,8 +388,51 @@ private:
     std::string fragment_;
     int32_t fragmentStart_ = 0;
     bool sentenceStart_ = false;
+    bool afterFullStop_ = false;
     std::vector<TVozezAdidCandidate> list_;
 };
+
+// A candidate of the other English list is offered only when the caret's checker takes it:
+// the whole of it, or every word of a phrase.
+bool AcceptedByFirstChecker(const TVozezAdidSource& source, const std::string& text) {
+    if (IsCorrect(source, text)) return true;
+    const std::vector<TScanWord> words = ScanWords(text, true);
+    if (words.size() < 2) return false;
+    return std::all_of(words.begin(), words.end(), [&](const TScanWord& w) {
+        return IsCorrect(source, text.substr(static_cast<size_t>(w.Start), static_cast<size_t>(w.End - w.Start)));
+    });
+}
+
+// Puts the candidate before the first one with a lower score.
+void InsertByScore(std::vector<TVozezAdidCandidate>& list, TVozezAdidCandidate candidate) {
+    const auto at = std::find_if(list.begin(), list.end(), [&](const TVozezAdidCandidate& c) {
+        return c.Score < candidate.Score;
+    });
+    list.insert(at, std::move(candidate));
+}
+
+void MergeOtherEnglish(TVozezAdidResult& result, std::vector<TVozezAdidCandidate> other,
+                       const TVozezAdidSource& source, int32_t maxCount) {
+    std::vector<TVozezAdidCandidate>& list = result.Candidates;
+    for (TVozezAdidCandidate& c : other) {
+        const int32_t at = FindCandidate(list, c.Text);
+        if (at >= 0) {
+            // Ranked higher by the other list: it moves up.
+            if (c.Score > list[static_cast<size_t>(at)].Score) {
+                TVozezAdidCandidate moved = list[static_cast<size_t>(at)];
+                moved.Score = c.Score;
+                list.erase(list.begin() + at);
+                InsertByScore(list, std::move(moved));
+            }
+            continue;
+        }
+        if (!AcceptedByFirstChecker(source, c.Text)) continue;
+        c.Source = -1;
+        InsertByScore(list, std::move(c));
+    }
+    GroupInflectedCandidates(list, source);
+    if (static_cast<int32_t>(list.size()) > maxCount) list.resize(static_cast<size_t>(maxCount));
+}
 
 } // namespace
 
@@ -490,7 +553,8 @@ void GroupInflectedCandidates(std::vector<TVozezAdidCandidate>& candidates,
 }
 
 TVozezAdidResult FindVozezAdidCandidates(const TVozezAdidRequest& request,
-                                         const TVozezAdidSource& source) {
+                                         const TVozezAdidSource& source,
+                                         const TVozezAdidSource* second) {
     TVozezAdidResult none;
     const int32_t caret = request.Caret;
     if (!request.Enabled || request.HasSelection || request.Overwrite || caret <= 2 ||
@@ -501,7 +565,26 @@ TVozezAdidResult FindVozezAdidCandidates(const TVozezAdidRequest& request,
     if (!scan.IsWord(caret - 1)) return none;
     if (scan.IsWord(caret) && !InsideWordRule(request.Paragraph, caret, source, request.ApostrophesAsDelimiters))
         return none;
-    return TCandidateFinder(request, source, request.ApostrophesAsDelimiters).Run();
+    TCandidateFinder first(request, source, request.ApostrophesAsDelimiters);
+    TVozezAdidResult result = first.Run();
+    if (first.AfterFullStop() || first.Fragment().empty()) return result;
+    // Pass 2, with apostrophes as delimiters: the other English list for the fragment pass 1
+    // tried last, merged in; or, in a language of elisions ("l'homme"), the whole search again
+    // when pass 1 found nothing.
+    if (second && second->Words && second->Words->Size() > 0) {
+        TCandidateFinder other(request, *second, true);
+        TVozezAdidResult more = other.RunOn(first.Fragment(), first.FragmentStart());
+        if (more.Candidates.empty()) return result;
+        if (result.Candidates.empty()) {
+            result.WordStart = more.WordStart;
+            result.WordLength = more.WordLength;
+        }
+        MergeOtherEnglish(result, std::move(more.Candidates), source, request.MaxCount);
+        return result;
+    }
+    if (!second && request.Elisions && result.Candidates.empty() && !request.ApostrophesAsDelimiters)
+        return TCandidateFinder(request, source, true).Run();
+    return result;
 }
 
 std::vector<std::string> CollectTypedWords(const std::string& paragraph, int32_t start,

@@ -56,6 +56,9 @@ struct TVozezAdidRequest {
     int32_t AddedLength = 2;                            // least characters a candidate adds
     int32_t MaxCount = VOZEZADID_MAX_COUNT;
     bool ApostrophesAsDelimiters = false;
+    // A language of elisions (French, Italian): when nothing is found, the search is made
+    // again with apostrophes as delimiters.
+    bool Elisions = false;
     bool Enabled = true, HasSelection = false, Overwrite = false, LoaderRunning = false;
 };
 
@@ -79,9 +82,12 @@ bool InsideWordRule(const std::string& paragraph, int32_t caret, const TVozezAdi
 // Moves each candidate that shares a family word with an earlier one up after it.
 void GroupInflectedCandidates(std::vector<TVozezAdidCandidate>& candidates,
                               const TVozezAdidSource& source);
-// The candidates for the caret; an empty list when completion does not apply.
+// The candidates for the caret; an empty list when completion does not apply. In English the
+// other English checker's list (`second`: US for UK and the other way round) adds the
+// candidates the caret's checker spells correctly, ranked in among its own.
 TVozezAdidResult FindVozezAdidCandidates(const TVozezAdidRequest& request,
-                                         const TVozezAdidSource& source);
+                                         const TVozezAdidSource& source,
+                                         const TVozezAdidSource* second = nullptr);
 // The phrases to count once more when the word [start, start + length) of the paragraph has
 // been typed: the word with the word before it, then with the two words before it; at the
 // start of a paragraph the word alone. Nothing for words of 2 characters or fewer.

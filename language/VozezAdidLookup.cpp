@@ -6,8 +6,29 @@
 #include "language/VozezAdid.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vel {
+
+namespace {
+
+TVozezAdidSource VozezAdidSourceOf(TSpellchecker& checker, int32_t language) {
+    TVozezAdidSource source;
+    source.Words = &checker.LearnedWords();
+    source.TypedPhrases = &checker.TypedPhrases();
+    source.English = (language & 0x3FF) == 0x09;
+    source.IsCorrect = [&checker](const std::string& word) {
+        return checker.CheckWord(word, true, nullptr) == srCorrect;
+    };
+    return source;
+}
+
+} // namespace
+
+int32_t OtherEnglishLanguage(int32_t language) {
+    if ((language & 0x3FF) != 0x09) return 0;
+    return language == 1033 ? 2057 : 1033;
+}
 
 TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager, TDoc& doc,
                                                     uint32_t editFlags, int32_t addedLength,
@@ -39,14 +60,18 @@ TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager,
         request.ScoreInDocument = [counts, par](std::vector<TVozezAdidCandidate>& candidates) {
             counts->Score(candidates, par);
         };
-    TVozezAdidSource source;
-    source.Words = &checker->LearnedWords();
-    source.TypedPhrases = &checker->TypedPhrases();
-    source.English = (language & 0x3FF) == 0x09;
-    source.IsCorrect = [checker](const std::string& word) {
-        return checker->CheckWord(word, true, nullptr) == srCorrect;
-    };
-    const TVozezAdidResult result = FindVozezAdidCandidates(request, source);
+    const int32_t primary = language & 0x3FF;
+    request.Elisions = primary == 0x0C || primary == 0x10;
+    const TVozezAdidSource source = VozezAdidSourceOf(*checker, language);
+    // The other English list, when its checker has been started (in idle time) and its
+    // cache is read; the same checker standing in for it adds nothing.
+    std::optional<TVozezAdidSource> second;
+    if (const int32_t other = OtherEnglishLanguage(language))
+        if (TSpellchecker* english = manager.GetSpellchecker(other, false);
+            english && english != checker && english->Started() && !english->WordCacheLoading())
+            second = VozezAdidSourceOf(*english, other);
+    const TVozezAdidResult result =
+        FindVozezAdidCandidates(request, source, second ? &*second : nullptr);
     for (const TVozezAdidCandidate& candidate : result.Candidates)
         offer.Candidates.push_back(checker->LanguageTextToWide(candidate.Text));
     offer.Start = result.WordStart;

@@ -18,6 +18,10 @@ struct TVozezAdidCaretOffer {
     int32_t Start = 0, Length = 0;          // the typed text of the caret's paragraph
 };
 
+// The English whose checker adds its list to completion in an English text (UK for US, US
+// for every other English); 0 for other languages.
+int32_t OtherEnglishLanguage(int32_t language);
+
 // Nothing when completion is off in the edit options, with a selection, in overwrite mode, or
 // without a checker for the language at the caret.
 TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager, TDoc& doc,

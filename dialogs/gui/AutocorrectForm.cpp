@@ -1,5 +1,7 @@
 #include "dialogs/gui/AutocorrectForm.h"
 
+#include "ui/gui/ShellServices.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -76,11 +78,24 @@ void TAutocorrectForm::ShowPrompt(const std::u16string& description, const std::
     word_ = word;
     AddExceptionBtn->setVisible(!word.empty());
     AddExceptionBtn->setToolTip(QString("Add \"%1\" to the exceptions").arg(AcWide(word)));
+    waiting_ = false;
     for (QPushButton* b : buttons_)
         b->setEnabled(true);
+    OptionsBtn->setVisible(true);
     StopBlinking();
+    // Placed once; where the user moves it, it stays for the rest of the pass.
+    if (!placed_) placed_ = ShellServices().PlaceFormAtBottom(*this, true);
     show();
     blinkTimer_->start();
+}
+
+void TAutocorrectForm::ShowWaiting() {
+    waiting_ = true;
+    StopBlinking();
+    for (QPushButton* b : buttons_)
+        b->setEnabled(b == buttons_[5]);
+    AddExceptionBtn->setVisible(false);
+    OptionsBtn->setVisible(false);
 }
 
 void TAutocorrectForm::BlinkTick() {
@@ -125,10 +140,9 @@ void TAutocorrectForm::Answer(int answer) {
     // A second click while the pass takes the first answer is dropped.
     if (answering_) return;
     answering_ = true;
-    for (QPushButton* b : buttons_)
-        b->setEnabled(false);
-    // The answer is taken on the document as it is, never over the blinking text.
-    StopBlinking();
+    // The answer is taken on the document as it is, never over the blinking text; until the
+    // next question only Cancel can be pressed.
+    ShowWaiting();
     if (answer == 6) hide();
     if (onAnswer_) onAnswer_(answer);
     answering_ = false;

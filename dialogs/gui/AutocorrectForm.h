@@ -8,6 +8,10 @@
 // 200 ms the change shows for six and the old text for one. The form asks its blink callback
 // to show or hide the old text (the shell draws it over the document's view), so that the
 // document itself is never changed by the blinking.
+//
+// Between an answer and the next question the form stays up, waiting: only "Cancel" works
+// then, and it ends the pass. The form first shows centred at the bottom of the main window,
+// above its status bar.
 
 #include <QDialog>
 
@@ -38,6 +42,10 @@ public:
     // first small button offers to add it to the exceptions.
     void ShowPrompt(const std::u16string& description, const std::u16string& text,
                     const std::u16string& word = {});
+    // The pass is busy after an answer: every control but "Cancel" is off and the small
+    // buttons are hidden until the next question.
+    void ShowWaiting();
+    bool Waiting() const { return waiting_; }
     QPushButton* AnswerButton(int answer) const;
     QString Description() const;
 
@@ -72,6 +80,8 @@ private:
     int beat_ = 0;
     std::u16string word_;
     bool answering_ = false;
+    bool waiting_ = false;
+    bool placed_ = false;
 };
 
 } // namespace vel

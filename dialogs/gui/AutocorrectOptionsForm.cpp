@@ -40,6 +40,9 @@ namespace vel {
 
 namespace {
 
+// "Are you sure that you want close this dialog without adding "%s" to the list?"
+constexpr uint8_t kUnaddedPairMessage = 42;
+
 // The twelve switches the dialog shows, in its order; the other bits are kept.
 struct TAcSwitchBox {
     uint16_t Bit;
@@ -395,11 +398,10 @@ void TAutocorrectOptionsForm::EditMoreOptions() {
 
 void TAutocorrectOptionsForm::accept() {
     if (AddBtn->isEnabled()) {
-        const std::string question =
-            "Are you sure that you want close this dialog without adding \"" +
-            ReplaceEdit->text().toStdString() + "\" to the list?";
-        if (ShowMessageBox(question, mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
-            return;
+        // An optional message: the user may have told it to stop asking.
+        std::string question = OptionalMessages[kUnaddedPairMessage].Text;
+        question.replace(question.find("%s"), 2, ReplaceEdit->text().toStdString());
+        if (ShowOptionalMessage(question, mtConfirmation, kUnaddedPairMessage) == mrNo) return;
     }
     Options().AutocorrectFlags = switches_;
     rules_.Save(OptionsHolder().GetStorage());

@@ -2,6 +2,7 @@
 
 #include "docwindow/CaretKeys.h"
 #include "docwindow/Typing.h"
+#include "docwindow/VozezAdidChosen.h"
 #include "docwindow/gui/CaretPopup.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
@@ -126,9 +127,11 @@ bool VozezAdidPopupKey(TDoc& doc, uint8_t key) {
     text.AppendWideString(chosen);
     TDocPosition start = popup->Typed.Start, end = popup->Typed.End;
     int32_t flags = kWideTextFlag;
-    if (doc.Perform(otReplaceText, {&start, &end, &text, &flags}) == TPerformResult::Done &&
-        VozezAdidEnvironment().Chosen)
-        VozezAdidEnvironment().Chosen(doc, chosen);
+    const TDocPosition typedStart = start;
+    if (doc.Perform(otReplaceText, {&start, &end, &text, &flags}) != TPerformResult::Done)
+        return true;
+    FinishChosenCompletion(doc, typedStart, chosen);
+    if (VozezAdidEnvironment().Chosen) VozezAdidEnvironment().Chosen(doc, chosen);
     return true;
 }
 

@@ -87,6 +87,12 @@ private:
             Finish();
             return;
         }
+        // Cancel while the pass works on between two questions ends it there.
+        if (answer == acaCancel && pass_.Status() == TPassStatus::Running) {
+            pass_.Cancel();
+            Handle(pass_.Status());
+            return;
+        }
         Handle(pass_.Answer(static_cast<TAutoCorrectAnswer>(answer)));
     }
     void Handle(TPassStatus status) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -502,6 +503,41 @@ TEST_F(SpellcheckDocument, CompletionOffersTheCheckersLearnedWordsAtTheCaret) {
     EXPECT_EQ(offer.Length, 3);
     EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, 0, 2, false).Candidates.empty());
     EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, true).Candidates.empty());
+}
+
+TEST_F(SpellcheckDocument, EnglishCompletionAddsTheOtherEnglishListOnceItsCheckerRuns) {
+    Dictionary("en_US", {"the", "color", "colony"});
+    Dictionary("en_GB", {"the", "colour", "colony"});
+    RegisterSpellingLookup(nullptr);
+    manager = std::make_unique<TSpellcheckManager>(root + "user", root + "system");
+    manager->ScanSpellcheckers();
+    RegisterSpellingLookup(manager.get());
+    const TPar* typed = Text("the col");
+    int32_t index = 0;
+    while (doc.GetParagraph(index) != typed)
+        ++index;
+    doc.SetCaret(index, 7, 0, TDoc::cpClearSelection);
+    TSpellchecker* american = manager->GetSpellchecker(kEnglishUS, true);
+    ASSERT_NE(american, nullptr);
+    american->WaitForWordCache();
+    american->CountCollectedWord("color");
+    const auto offered = [&] {
+        std::vector<std::u16string> candidates =
+            FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, false).Candidates;
+        std::sort(candidates.begin(), candidates.end());
+        return candidates;
+    };
+    EXPECT_EQ(offered(), std::vector<std::u16string>{u"color"});
+    TSpellchecker* british = manager->GetSpellchecker(0x0809, false);
+    ASSERT_NE(british, nullptr);
+    ASSERT_NE(british, american);
+    EXPECT_FALSE(british->Started()) << "a keystroke starts no checker";
+    // Started (in idle time): its words join, those the American checker spells.
+    british = manager->GetSpellchecker(0x0809, true);
+    british->WaitForWordCache();
+    british->CountCollectedWord("colour");
+    british->CountCollectedWord("colony");
+    EXPECT_EQ(offered(), (std::vector<std::u16string>{u"colony", u"color"}));
 }
 
 TEST_F(SpellcheckDocument, AFinishedCorrectWordIsLearnedUnlessItsDocumentIsKeptOut) {

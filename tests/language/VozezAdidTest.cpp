@@ -233,6 +233,69 @@ TEST(VozezAdidCandidates, InflectedFormsMoveUpAfterTheirFamily) {
     EXPECT_EQ(list[0].Text, "walked");
 }
 
+TEST(VozezAdidCandidates, TheOtherEnglishListAddsWhatTheCaretsCheckerSpells) {
+    // The caret's checker is British; the American list has "color", which it rejects.
+    const TCountedWordList british = CompletionWords({{"colour", 5}, {"colourful", 2}});
+    const TCountedWordList american = CompletionWords(
+        {{"color", 9}, {"colourful", 8}, {"colony", 4}, {"color scheme", 3}, {"colonial rule", 3},
+         {"colonial", 1}});
+    const std::set<std::string> correct{"colour", "colourful", "colony", "colonial", "rule", "scheme"};
+    TVozezAdidSource first, second;
+    first.Words = &british;
+    first.IsCorrect = [&](const std::string& w) { return correct.count(w) > 0; };
+    second.Words = &american;
+    second.IsCorrect = [](const std::string&) { return true; };
+    struct Case {
+        const char* Paragraph;
+        std::vector<std::string> Expected;
+        int32_t WordStart;
+    } cases[] = {
+        // "colourful" ranks higher in the other list and moves up; the others join after the
+        // entries that score more, a phrase when each of its words is right; "color" and
+        // "color scheme" are not British.
+        {"a col", {"colourful", "colour", "colony", "colonial rule", "colonial"}, 2},
+        // Nothing in the caret's list: the other list alone ("colony" adds too little).
+        {"a colon", {"colonial rule", "colonial"}, 2},
+        {"end.col", {}, 0}, // right after a full stop, from no list
+    };
+    for (const Case& c : cases) {
+        const TVozezAdidResult result = FindVozezAdidCandidates(At(c.Paragraph), first, &second);
+        EXPECT_EQ(Texts(result), c.Expected) << c.Paragraph;
+        if (!c.Expected.empty()) {
+            EXPECT_EQ(result.WordStart, c.WordStart) << c.Paragraph;
+            EXPECT_EQ(result.WordLength, static_cast<int32_t>(std::string(c.Paragraph).size()) - c.WordStart);
+        }
+    }
+    // The merged entries are marked as coming from elsewhere.
+    const TVozezAdidResult merged = FindVozezAdidCandidates(At("a col"), first, &second);
+    ASSERT_EQ(merged.Candidates.size(), 5u);
+    EXPECT_GE(merged.Candidates[0].Source, 0) << "the caret's own entry keeps its index";
+    EXPECT_EQ(merged.Candidates[2].Source, -1);
+    // An empty other list changes nothing.
+    const TCountedWordList none(2057);
+    second.Words = &none;
+    EXPECT_EQ(Texts(FindVozezAdidCandidates(At("a col"), first, &second)),
+              (std::vector<std::string>{"colour", "colourful"}));
+}
+
+TEST(VozezAdidCandidates, ElisionsAreSearchedAgainWithApostrophesAsDelimiters) {
+    const TCountedWordList words = CompletionWords({{"homme", 3}, {"l'hiver", 2}});
+    TVozezAdidSource source;
+    source.Words = &words;
+    TVozezAdidRequest french = At("vu l'hom");
+    french.Elisions = true;
+    const TVozezAdidResult found = FindVozezAdidCandidates(french, source);
+    EXPECT_EQ(Texts(found), std::vector<std::string>{"homme"});
+    EXPECT_EQ(found.WordStart, 5);
+    EXPECT_EQ(found.WordLength, 3);
+    // Found in the first search: no second one.
+    french = At("vu l'hi");
+    french.Elisions = true;
+    EXPECT_EQ(Texts(FindVozezAdidCandidates(french, source)), std::vector<std::string>{"l'hiver"});
+    // Not a language of elisions: the apostrophe stays inside the word.
+    EXPECT_TRUE(FindVozezAdidCandidates(At("vu l'hom"), source).Candidates.empty());
+}
+
 TEST(VozezAdidCandidates, TypedWordsCountWithTheWordsBefore) {
     struct Case {
         const char* Paragraph;

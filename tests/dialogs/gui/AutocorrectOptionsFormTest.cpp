@@ -253,9 +253,31 @@ TEST_F(AutocorrectOptionsFormTest, OkAppliesTheSwitchesAndAsksAboutAnUnaddedPair
     form.OkBtn->click();
     EXPECT_NE(boxes.LastText().find("without adding \"pending\""), std::string::npos);
     EXPECT_EQ(Options().AutocorrectFlags, 0x1BFF) << "No keeps the dialog open";
+    ASSERT_FALSE(boxes.Boxes.Asked.empty());
+    EXPECT_EQ(boxes.Boxes.Asked.back().OptionalIndex, 42) << "an optional message";
     form.ReplaceEdit->clear();
     form.OkBtn->click();
     EXPECT_EQ(Options().AutocorrectFlags, 0x1BFF & ~0x0004);
+}
+
+TEST_F(AutocorrectOptionsFormTest, TheUnaddedPairQuestionCanBeSilenced) {
+    const std::string savedAnswers = Options().Internal.OptMsgs;
+    // "Don't ask again" with Yes: OK closes with nothing asked; with No it stays open.
+    for (const uint8_t answer : {uint8_t(mbYes), uint8_t(mbNo)}) {
+        SCOPED_TRACE(answer);
+        Options().Internal.OptMsgs.assign(54, '\0');
+        Options().Internal.OptMsgs[42] = static_cast<char>(answer | 0x80);
+        boxes.Boxes.Asked.clear();
+        TAutocorrectOptionsForm form(nullptr, rules, "English");
+        form.show();
+        form.ReplaceEdit->setText("pending");
+        form.OkBtn->click();
+        EXPECT_TRUE(boxes.Boxes.Asked.empty());
+        EXPECT_EQ(form.isVisible(), answer == mbNo);
+        EXPECT_EQ(form.result(), answer == mbYes ? QDialog::Accepted : QDialog::Rejected);
+        if (form.isVisible()) form.reject();
+    }
+    Options().Internal.OptMsgs = savedAnswers;
 }
 
 } // namespace

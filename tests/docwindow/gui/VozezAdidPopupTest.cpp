@@ -6,6 +6,8 @@
 
 #include "tests/docwindow/gui/DocWindowFixture.h"
 
+#include "core/Settings.h"
+#include "docwindow/VozezAdidChosen.h"
 #include "engine/model/Document.h"
 
 #include <QApplication>
@@ -93,6 +95,55 @@ TEST_F(VozezAdidPopupTest, DownMovesAndEnterReplacesTheTypedWord) {
     doc_->Undo(true);
     EXPECT_EQ(Opening(3), u"ele");
     EXPECT_NE(Opening(6), u"eleven");
+}
+
+TEST_F(VozezAdidPopupTest, AChosenPhraseCountsItsLastWordIsCheckedAndIsAutoCorrected) {
+    // The options as they were, however the test ends.
+    struct TCompletionSwitchesKeeper {
+        uint16_t Saved = Options().AutocorrectFlags;
+        ~TCompletionSwitchesKeeper() { Options().AutocorrectFlags = Saved; }
+    } keeper;
+    struct Case {
+        uint16_t Switches;
+        const char16_t* Expected;
+    };
+    // AutoCorrect as you type with "Capitalize first letter of sentences", then off.
+    for (const Case& c : {Case{0x0005, u"Eleven elephants"}, Case{0x0004, u"eleven elephants"}}) {
+        SCOPED_TRACE(c.Switches);
+        Options().AutocorrectFlags = c.Switches;
+        VozezAdidEnvironment().Find = [](TDoc& doc) {
+            TVozezAdidOffer offer;
+            if (doc.Caret.Offset < 3) return offer;
+            offer.Candidates = {u"elephant", u"eleven elephants"};
+            offer.Length = 3;
+            return offer;
+        };
+        doc_->SetCaret(0, 0, 0, TDoc::cpClearSelection);
+        const std::u16string before = Opening(16);
+        const int32_t done = doc_->UndoIndex;
+        form_->View()->setFocus();
+        TypeLetters("ele");
+        ASSERT_TRUE(IsVozezAdidPopupShown());
+        PressKey(Qt::Key_Down);
+        const int32_t typed = doc_->TypedCharacters;
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(Opening(16), c.Expected);
+        EXPECT_EQ(doc_->Caret.Par, 0);
+        EXPECT_EQ(doc_->Caret.Offset, 16) << "the caret stays after the completion";
+        EXPECT_EQ(doc_->TypedCharacters - typed, 10) << "\" elephants\" was typed for the user";
+        if (c.Switches == 0x0004)
+            EXPECT_TRUE(doc_->GetParagraph(0)->IsSpellChecked(0, 16));
+        while (doc_->UndoIndex > done)
+            doc_->Undo(true);
+        ASSERT_EQ(Opening(16), before);
+    }
+}
+
+TEST(VozezAdidChosenCompletion, CountsItsLastWordAsTyped) {
+    const std::pair<std::u16string, int32_t> cases[] = {
+        {u"brown", 5}, {u"the quick brown", 6}, {u"it's", 4}, {u"end.", 1}, {u"a  b", 3}};
+    for (const auto& [chosen, count] : cases)
+        EXPECT_EQ(ChosenCompletionTypedLength(chosen), count) << QString::fromStdU16String(chosen).toStdString();
 }
 
 TEST_F(VozezAdidPopupTest, EscHidesFirstAndMovementHides) {

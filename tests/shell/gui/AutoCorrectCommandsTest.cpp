@@ -6,12 +6,14 @@
 
 #include "dialogs/gui/AutocorrectForm.h"
 #include "dialogs/gui/AutocorrectOptionsForm.h"
+#include "engine/ops/AutoCorrect.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectRules.h"
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/gui/ShellServices.h"
 #include "ui/MessageBox.h"
 
 #include <QCoreApplication>
@@ -146,6 +148,64 @@ TEST_F(AutoCorrectCommandsTest, ThePromptBlinksWithoutTouchingTheDocument) {
     EXPECT_EQ(Story().substr(1), "eh adn") << "the rejected pair is gone";
     EndAutoCorrectPass();
     EXPECT_EQ(Story(), "teh adn");
+}
+
+// Records where the prompt was placed.
+class TPromptPlacingShell : public TShellServices {
+public:
+    std::vector<bool> AboveStatusBar;
+    bool PlaceFormAtBottom(QWidget&, bool aboveStatusBar) override {
+        AboveStatusBar.push_back(aboveStatusBar);
+        return true;
+    }
+};
+
+TEST_F(AutoCorrectCommandsTest, BetweenQuestionsThePromptWaitsAndCancelStillEndsThePass) {
+    TPromptPlacingShell shell;
+    SetShellServices(&shell);
+    // One question a paragraph (pairs only): after the first answer the pass works on the
+    // first paragraph's rest before it asks again.
+    Options().AutocorrectFlags = acsAsYouType | acsReplaceText;
+    Para("teh one");
+    Para("adn two");
+    Para("teh three");
+    doc.SetCaret(0, 0);
+    ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
+    TAutocorrectForm* form = nullptr;
+    for (int guard = 0; guard < 1000 && !(form && form->isVisible()); ++guard) {
+        QCoreApplication::processEvents();
+        form = RunningAutocorrectPrompt();
+    }
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_EQ(shell.AboveStatusBar, std::vector<bool>{true}) << "bottom, above the status bar";
+    EXPECT_FALSE(form->Waiting());
+    form->AnswerButton(1)->click();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Waiting());
+    for (int answer = 1; answer <= 5; ++answer)
+        EXPECT_FALSE(form->AnswerButton(answer)->isEnabled()) << answer;
+    EXPECT_TRUE(form->AnswerButton(6)->isEnabled());
+    EXPECT_TRUE(form->AddExceptionBtn->isHidden());
+    EXPECT_TRUE(form->OptionsBtn->isHidden());
+    // The next question makes it a question again, where it stands.
+    for (int guard = 0; guard < 1000 && form->Waiting(); ++guard)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(form->Waiting());
+    EXPECT_TRUE(form->AnswerButton(1)->isEnabled());
+    EXPECT_FALSE(form->OptionsBtn->isHidden());
+    EXPECT_EQ(shell.AboveStatusBar.size(), 1u) << "placed once";
+    EXPECT_EQ(Story(), "the one|and two|teh three") << Story();
+    // Accepted, then Cancel while waiting: the pass ends at once, with no message, and keeps
+    // what was accepted.
+    form->AnswerButton(1)->click();
+    ASSERT_TRUE(form->Waiting());
+    form->AnswerButton(6)->click();
+    for (int guard = 0; guard < 100 && RunningAutocorrectPrompt(); ++guard)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(RunningAutocorrectPrompt());
+    EXPECT_TRUE(boxes.Asked.empty());
+    EXPECT_EQ(Story(), "the one|and two|teh three") << Story();
+    SetShellServices(nullptr);
 }
 
 TEST_F(AutoCorrectCommandsTest, AWordAddedToTheExceptionsIsRejectedAndLeftAlone) {
