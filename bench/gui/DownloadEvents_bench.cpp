@@ -5,7 +5,7 @@
 
 #include "bench/gui/GuiBenchMain.h"
 #include "platform/net/Download.h"
-#include "tests/platform/DownloadTestServer.h"
+#include "bench/LocalDownloadFile.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,21 +27,11 @@ constexpr int64_t kFileBytes = int64_t{50} << 20;
 QApplication* application = nullptr;
 
 void BM_WindowEventGapDuring50MBDownload(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "veldlgapXXXXXX").string();
-    const std::string root = std::string(mkdtemp(pattern.data())) + "/";
-    fs::create_directories(root + "served");
-    const vel::test::TTestCertificate certificate =
-        vel::test::MakeTestCertificate(root, "localhost", "DNS:localhost,IP:127.0.0.1");
-    {
-        std::ofstream out(root + "served/big.bin", std::ios::binary);
-        std::string block(1 << 20, '\0');
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = static_cast<char>(i * 131 + i / 7);
-        for (int64_t written = 0; written < kFileBytes; written += block.size())
-            out << block;
-    }
-    const std::string hash = vel::FileSha256(root + "served/big.bin");
-    vel::SetDownloadCertificateAuthority(certificate.Cert);
+    const vel::bench::TLocalDownloadFile file =
+        vel::bench::MakeLocalDownloadFile("veldlgap", kFileBytes);
+    const std::string& root = file.Root;
+    const std::string& hash = file.Sha256;
+    const vel::test::TTestCertificate& certificate = file.Certificate;
     double longest = 0;
     {
         vel::test::TTestWebServer server(root + "served", certificate);
