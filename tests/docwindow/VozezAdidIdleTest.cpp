@@ -58,6 +58,17 @@ TEST_F(VozezAdidIdle, EnglishStartsBothEnglishCheckers) {
     EXPECT_FALSE(Started(0x040C));
 }
 
+TEST_F(VozezAdidIdle, AMissingOtherEnglishIsNotOfferedForDownload) {
+    // Only American English installed: completion reads what there is, and asks nothing.
+    std::filesystem::remove(root_ + "system/en_GB.aff");
+    std::filesystem::remove(root_ + "system/en_GB.dic");
+    manager_ = std::make_unique<TSpellcheckManager>(root_ + "user", root_ + "system");
+    manager_->ScanSpellcheckers();
+    IdleAt(0x0409, EDIT_VOZEZADID);
+    EXPECT_TRUE(Started(0x0409));
+    EXPECT_TRUE(manager_->MissingLanguages.empty());
+}
+
 TEST_F(VozezAdidIdle, OtherLanguagesStartTheirOwnAndCompletionOffStartsNone) {
     IdleAt(0x040C, EDIT_VOZEZADID);
     EXPECT_TRUE(Started(0x040C));
