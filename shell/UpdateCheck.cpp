@@ -1,6 +1,7 @@
 #include "shell/UpdateCheck.h"
 
 #include "core/Associations.h"
+#include "core/ProductVersion.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 
@@ -18,7 +19,7 @@
 
 namespace vel {
 
-const char* const RunningVersionText = "0.1.0";
+const char* const RunningVersionText = ProductVersionText;
 const char* const UpdateDescriptionFile = "update_velmoran_en.txt";
 const char* const UpdateSignatureFile = "update_velmoran_en.txt.sig";
 

@@ -2,6 +2,7 @@
 // The About box: the product picture, the product name with its version, the strength of
 // the document cipher, and every library the program links with its licence.
 
+#include "core/ProductVersion.h"
 #include "ui/gui/Forms.h"
 
 #include <string>
@@ -11,7 +12,6 @@ class QPushButton;
 
 namespace vel {
 
-inline constexpr const char* ProductVersionText = "3.2.11.0";
 inline constexpr int32_t CipherStrengthBits = 256;
 
 // The box's text: the name and version, the cipher strength, then the library credits.

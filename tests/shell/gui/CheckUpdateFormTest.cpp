@@ -86,9 +86,9 @@ TEST_F(CheckUpdateForm, NewerReleasesThenACheckedPackageOpenedAfterExit) {
     std::ofstream(served_ + "setup.tar.gz", std::ios::binary) << package;
     const std::string hash = FileSha256(served_ + "setup.tar.gz");
     StartServer("[General]\nUpdate_Count=3\nUpdate_URL=setup.tar.gz\nUpdate_SHA256=" + hash +
-                "\nUpdate_Size=300000\n[Update_1]\nVersion=0.0.9\nRelease_Date=20260101\n"
-                "Details=old\n[Update_2]\nVersion=0.2\nRelease_Date=20260301\nDetails=two\n"
-                "[Update_3]\nVersion=0.3\nRelease_Date=20260401\nDetails=three||more\n");
+                "\nUpdate_Size=300000\n[Update_1]\nVersion=3.0.9\nRelease_Date=20260101\n"
+                "Details=old\n[Update_2]\nVersion=3.3\nRelease_Date=20260301\nDetails=two\n"
+                "[Update_3]\nVersion=3.4\nRelease_Date=20260401\nDetails=three||more\n");
     TCheckUpdateForm form;
     form.show();
     EXPECT_TRUE(form.ContinueBtn->isVisible());
@@ -98,11 +98,11 @@ TEST_F(CheckUpdateForm, NewerReleasesThenACheckedPackageOpenedAfterExit) {
     EXPECT_EQ(form.CloseBtn->text(), "Cancel");
     FinishWorker(form);
     ASSERT_EQ(form.Phase(), TCheckUpdateForm::phResult) << AskedTexts();
-    EXPECT_TRUE(form.NewVerFoundLbl->text().startsWith("Version 0.3 of Velmoran is available."));
+    EXPECT_TRUE(form.NewVerFoundLbl->text().startsWith("Version 3.4 of Velmoran is available."));
     const QString memo = form.DetailsMemo->toPlainText();
-    EXPECT_LT(memo.indexOf("Version 0.3"), memo.indexOf("Version 0.2"));
+    EXPECT_LT(memo.indexOf("Version 3.4"), memo.indexOf("Version 3.3"));
     EXPECT_TRUE(memo.contains("three\nmore"));
-    EXPECT_FALSE(memo.contains("0.0.9"));
+    EXPECT_FALSE(memo.contains("3.0.9"));
     EXPECT_TRUE(form.UpdtBtn->isVisible());
     EXPECT_FALSE(form.ContinueBtn->isVisible());
 
@@ -123,7 +123,7 @@ TEST_F(CheckUpdateForm, NewerReleasesThenACheckedPackageOpenedAfterExit) {
 
 TEST_F(CheckUpdateForm, WithAKeyInTheBuildOnlyASignedDescriptionIsRead) {
     const std::string description =
-        "[General]\nUpdate_Count=1\n[Update_1]\nVersion=0.3\nRelease_Date=20260401\n";
+        "[General]\nUpdate_Count=1\n[Update_1]\nVersion=3.4\nRelease_Date=20260401\n";
     test::TTestSigningKey maker, other;
     SetUpdatePublicKey(maker.PublicKeyHex());
     StartServer(description);
@@ -162,7 +162,7 @@ TEST_F(CheckUpdateForm, WithAKeyInTheBuildOnlyASignedDescriptionIsRead) {
 
 TEST_F(CheckUpdateForm, NoNewerReleaseOrAWrongPackageSaysSo) {
     StartServer("[General]\nUpdate_Count=1\nUpdate_URL=setup.tar.gz\nUpdate_SHA256=" +
-                std::string(64, 'a') + "\n[Update_1]\nVersion=0.1.0\n");
+                std::string(64, 'a') + "\n[Update_1]\nVersion=3.2.11.0\n");
     {
         TCheckUpdateForm form;
         form.ContinueBtnClick();
@@ -175,7 +175,7 @@ TEST_F(CheckUpdateForm, NoNewerReleaseOrAWrongPackageSaysSo) {
     std::ofstream(served_ + "setup.tar.gz") << "not the package";
     std::ofstream(served_ + UpdateDescriptionFile)
         << "[General]\nUpdate_Count=1\nUpdate_URL=setup.tar.gz\nUpdate_SHA256="
-        << std::string(64, 'a') << "\n[Update_1]\nVersion=0.5\n";
+        << std::string(64, 'a') << "\n[Update_1]\nVersion=3.5\n";
     TCheckUpdateForm form;
     form.ContinueBtnClick();
     FinishWorker(form);
@@ -189,7 +189,7 @@ TEST_F(CheckUpdateForm, NoNewerReleaseOrAWrongPackageSaysSo) {
 
 TEST_F(CheckUpdateForm, ClosingDuringTheDownloadAsksAndNoLetsItGoOn) {
     StartServer("[General]\nUpdate_Count=1\nUpdate_URL=slow\nUpdate_SHA256=" +
-                std::string(64, 'b') + "\nUpdate_Size=2000000000\n[Update_1]\nVersion=0.5\n");
+                std::string(64, 'b') + "\nUpdate_Size=2000000000\n[Update_1]\nVersion=3.5\n");
     TCheckUpdateForm form;
     form.show();
     form.ContinueBtnClick();
