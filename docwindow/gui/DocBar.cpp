@@ -69,6 +69,9 @@ TDocBarButton::TDocBarButton(TDocBar& bar, TDoc* document, QString name, QString
     setToolTip(path_.isEmpty() ? name_ : path_);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::NoContextMenu); // the bar's menu
+    // The keyboard stays with the document: a focused button that the bar rebuilds away
+    // would hand the focus, and with it the activation, to another document window.
+    setFocusPolicy(Qt::NoFocus);
     RefreshIcon();
     hide();
 }
@@ -168,6 +171,7 @@ TDocBar::TDocBar(QWidget* parent) : QWidget(parent) {
     auto makeArrow = [this](Qt::ArrowType arrow, int32_t tag, const char* name) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
+        button->setFocusPolicy(Qt::NoFocus);
         button->setArrowType(arrow);
         button->setAutoRaise(true);
         button->hide();

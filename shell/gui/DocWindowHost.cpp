@@ -45,8 +45,13 @@ namespace {
 void MakeActiveOnDocBar(TDoc* document) {
     const bool changed = vel::GetActiveDocument() != document;
     vel::SetActiveDocument(document);
-    if (TMainForm* main = GetMainForm(); main && changed && document)
-        if (TDocBar* bar = main->DocumentBar()) bar->SetActiveDocument(document, true);
+    if (TMainForm* main = GetMainForm(); main && changed && document) {
+        // A bar hidden while no document was active (one was closing) shows again.
+        if (TDocBar* bar = main->DocumentBar(); bar && bar->isHidden())
+            main->UpdateDocBar();
+        else if (bar)
+            bar->SetActiveDocument(document, true);
+    }
 }
 
 } // namespace

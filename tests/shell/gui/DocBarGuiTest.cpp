@@ -85,6 +85,7 @@ protected:
     void DragOffAnswering(uint16_t answer, int32_t documentsLeft) {
         Box.Answers = {answer};
         RunWith([&](TMainForm&, TDocBar& bar) {
+            Options().View.ViewFlags &= static_cast<uint16_t>(~0x100u);
             TDoc* first = bar.Button(0)->Document();
             first->SetModified(true);
             DragButton(bar, 0, QPoint(bar.width() / 2, bar.height() + 60));
@@ -93,10 +94,13 @@ protected:
             EXPECT_NE(Box.Asked[0].Text.find("has been modified"), std::string::npos);
             EXPECT_EQ(GetDocDispatcher()->DocumentCount(), documentsLeft);
             EXPECT_EQ(GetDocDispatcher()->HasDocument(first), documentsLeft == 2);
-            if (documentsLeft == 2)
+            if (documentsLeft == 2) {
                 first->SetModified(false); // closing the program asks nothing
-            else
+            } else {
                 EXPECT_EQ(bar.ButtonCount(), 1);
+                // The bar stays for the document left (it is not hidden for one here).
+                EXPECT_TRUE(bar.isVisible());
+            }
         });
     }
 
@@ -162,6 +166,11 @@ TEST_F(DocBarGuiTest, AButtonDraggedAlongTheBarReorders) {
 TEST_F(DocBarGuiTest, ThePositionCommandsPlaceTheBarAroundTheDocuments) {
     RunWith([&](TMainForm& form, TDocBar& bar) {
         QWidget& area = *form.DocumentArea;
+        // The second document stays the active one wherever the bar goes.
+        TDoc* secondDoc = bar.Button(1)->Document();
+        GetDocDispatcher()->WindowHost().ActivateWindow(*secondDoc);
+        QApplication::processEvents();
+        ASSERT_EQ(GetActiveDocument(), secondDoc);
         const struct {
             int32_t Command;
             const char* Side;
@@ -186,6 +195,8 @@ TEST_F(DocBarGuiTest, ThePositionCommandsPlaceTheBarAroundTheDocuments) {
             ASSERT_EQ(bar.ButtonCount(), 2);
             const QRect first = bar.Button(0)->geometry(), second = bar.Button(1)->geometry();
             EXPECT_TRUE(c.Column ? second.y() > first.y() : second.x() > first.x());
+            EXPECT_EQ(GetActiveDocument(), secondDoc);
+            EXPECT_TRUE(bar.Button(1)->isChecked());
         }
         ASSERT_TRUE(GetCommandManager().Execute(6100));
         QApplication::processEvents();
