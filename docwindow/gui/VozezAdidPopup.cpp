@@ -92,7 +92,9 @@ bool ShowVozezAdidPopup(TDocForm& form) {
     const int rows = std::min<int>(static_cast<int>(popup.Candidates.size()), kVisibleRows);
     popup.List->setFixedHeight(rows * rowHeight + 4);
     popup.List->setFixedWidth(std::max(80, popup.List->sizeHintForColumn(0) + 24));
-    popup.adjustSize();
+    // Exactly the list and its frame: a window's own adjustment keeps a larger first size.
+    popup.layout()->activate();
+    popup.setFixedSize(popup.layout()->sizeHint());
     ShowPopupUnderCaret(popup, form, false);
     if (!wasShown && environment.Shown) environment.Shown();
     return true;

@@ -123,7 +123,7 @@ TEST_F(VozezAdidGuiTest, TypedWordsAreOfferedAndEnterCompletesInOneStep) {
                 .Counts[static_cast<size_t>(checker->LearnedWords().IndexOf("pachyderm"))];
         };
         const int32_t count = learnedCount();
-        PressKey(view, Qt::Key_Return);
+        PressKey(view, Qt::Key_Return, QStringLiteral("\r")); // as the keyboard sends it
         EXPECT_FALSE(IsVozezAdidPopupShown());
         EXPECT_EQ(learnedCount(), count + 2) << "a chosen completion ranks higher next time";
         EXPECT_EQ(Text(doc), u"our pachyderm sat pachyderm pachyderm");
