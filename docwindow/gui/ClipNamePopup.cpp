@@ -64,10 +64,7 @@ void Fill(TClipNamePopup& popup, std::vector<TCollectedClip> entries) {
         if (path == keep) current = static_cast<int>(i);
     }
     popup.List->setCurrentRow(current);
-    const int rowHeight = std::max(16, popup.List->sizeHintForRow(0));
-    const int rows = std::min<int>(static_cast<int>(popup.Entries.size()), 12);
-    popup.List->setFixedHeight(rows * rowHeight + 4);
-    popup.adjustSize();
+    FitCaretPopupList(popup, *popup.List, 12);
 }
 
 } // namespace
@@ -79,17 +76,14 @@ TClipCompletionEnvironment& ClipCompletionEnvironment() {
 
 TClipNamePopup::TClipNamePopup()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-    setObjectName(QStringLiteral("ClipNamePopup"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(2);
     Label = new QLabel(this);
     List = new QListWidget(this);
-    List->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(Label);
     layout->addWidget(List);
+    SetUpCaretPopup(*this, *List, QStringLiteral("ClipNamePopup"));
 }
 
 TClipNamePopup* ClipNamePopup() {

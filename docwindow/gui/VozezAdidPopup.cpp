@@ -42,14 +42,11 @@ TVozezAdidEnvironment& VozezAdidEnvironment() {
 
 TVozezAdidPopup::TVozezAdidPopup()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-    setObjectName(QStringLiteral("VozezAdidPopup"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     List = new QListWidget(this);
-    List->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(List);
+    SetUpCaretPopup(*this, *List, QStringLiteral("VozezAdidPopup"));
 }
 
 TVozezAdidPopup* VozezAdidPopup() {
@@ -88,13 +85,8 @@ bool ShowVozezAdidPopup(TDocForm& form) {
     for (const std::u16string& candidate : popup.Candidates)
         popup.List->addItem(QString::fromStdU16String(candidate));
     popup.List->setCurrentRow(0);
-    const int rowHeight = std::max(16, popup.List->sizeHintForRow(0));
-    const int rows = std::min<int>(static_cast<int>(popup.Candidates.size()), kVisibleRows);
-    popup.List->setFixedHeight(rows * rowHeight + 4);
     popup.List->setFixedWidth(std::max(80, popup.List->sizeHintForColumn(0) + 24));
-    // Exactly the list and its frame: a window's own adjustment keeps a larger first size.
-    popup.layout()->activate();
-    popup.setFixedSize(popup.layout()->sizeHint());
+    FitCaretPopupList(popup, *popup.List, kVisibleRows);
     ShowPopupUnderCaret(popup, form, false);
     if (!wasShown && environment.Shown) environment.Shown();
     return true;
