@@ -97,6 +97,17 @@ std::vector<double> TypeKeys(TDoc& doc, bool autocorrect,
     return keys;
 }
 
+// A document laid out in a view of its own, as a window shows it.
+struct TViewedDocument {
+    std::unique_ptr<TDoc> Doc = Document();
+    TRecordingDocView View{1000, 800};
+    TViewedDocument() {
+        Doc->View = &View;
+        Doc->SetFlag(flHidden, false);
+        Doc->PaginateAll();
+    }
+};
+
 void BM_TypingWithAutoCorrect(benchmark::State& state) {
     Options().Edit.EditFlags = 0x95BF;
     Options().AutocorrectFlags = AUTOCORRECT_DEFAULT_SWITCHES;
@@ -104,18 +115,10 @@ void BM_TypingWithAutoCorrect(benchmark::State& state) {
     double plain = 0, corrected = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<TDoc> a = Document();
-        std::unique_ptr<TDoc> b = Document();
-        TRecordingDocView viewA(1000, 800), viewB(1000, 800);
-        a->View = &viewA;
-        b->View = &viewB;
-        a->SetFlag(flHidden, false);
-        b->SetFlag(flHidden, false);
-        a->PaginateAll();
-        b->PaginateAll();
+        TViewedDocument a, b;
         state.ResumeTiming();
-        plain = Percentile(TypeKeys(*a, false), 0.99);
-        corrected = Percentile(TypeKeys(*b, true), 0.99);
+        plain = Percentile(TypeKeys(*a.Doc, false), 0.99);
+        corrected = Percentile(TypeKeys(*b.Doc, true), 0.99);
     }
     state.counters["p99_plain_ms"] = plain;
     state.counters["p99_autocorrect_ms"] = corrected;
@@ -186,21 +189,14 @@ void BM_TypingWithCompletion(benchmark::State& state) {
     double plain = 0, completing = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<TDoc> a = Document();
-        std::unique_ptr<TDoc> b = Document();
-        TRecordingDocView viewA(1000, 800), viewB(1000, 800);
-        a->View = &viewA;
-        b->View = &viewB;
-        a->SetFlag(flHidden, false);
-        b->SetFlag(flHidden, false);
-        a->PaginateAll();
-        b->PaginateAll();
-        while (!manager.VozezAdidDocuments.Of(*b).Refresh(*b, *checker, std::chrono::seconds(5))) {
+        TViewedDocument a, b;
+        while (!manager.VozezAdidDocuments.Of(*b.Doc).Refresh(*b.Doc, *checker,
+                                                           std::chrono::seconds(5))) {
         }
         state.ResumeTiming();
-        plain = Percentile(TypeKeys(*a, false), 0.99);
+        plain = Percentile(TypeKeys(*a.Doc, false), 0.99);
         completionOffers = 0;
-        completing = Percentile(TypeKeys(*b, false, &manager), 0.99);
+        completing = Percentile(TypeKeys(*b.Doc, false, &manager), 0.99);
     }
     state.counters["keys_with_candidates"] = completionOffers;
     state.counters["p99_plain_ms"] = plain;
