@@ -47,7 +47,7 @@ void MakeActiveOnDocBar(TDoc* document) {
     vel::SetActiveDocument(document);
     if (TMainForm* main = GetMainForm(); main && changed && document) {
         // A bar hidden while no document was active (one was closing) shows again.
-        if (TDocBar* bar = main->DocumentBar(); bar && bar->isHidden())
+        if (TDocBar* bar = main->DocumentBar(); bar && bar->isHidden() && Options().View.DocBar)
             main->UpdateDocBar();
         else if (bar)
             bar->SetActiveDocument(document, true);
