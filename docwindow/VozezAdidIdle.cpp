@@ -23,11 +23,8 @@ bool StepVozezAdidIdle(TSpellcheckManager& manager, TDoc* active, const std::vec
     if (!checker) return false;
     // English completion also reads the other English list: its checker starts here too.
     // It serves completion only, so a missing one is not offered for download.
-    if (const int32_t other = OtherEnglishLanguage(language)) {
-        const size_t missing = manager.MissingLanguages.size();
-        manager.GetSpellchecker(other, true);
-        manager.MissingLanguages.resize(missing);
-    }
+    if (const int32_t other = OtherEnglishLanguage(language))
+        manager.GetSpellchecker(other, true, false);
     return !manager.VozezAdidDocuments.Of(*active).Refresh(*active, *checker, budget);
 }
 

@@ -226,7 +226,8 @@ TSpellchecker* TSpellcheckManager::FindExact(int32_t language, bool start, bool&
     return nullptr;
 }
 
-TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t language, bool start) {
+TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t language, bool start,
+                                                   bool recordMissing) {
     if (language == 0 || language == NO_PROOFING_LANGUAGE) return nullptr;
     bool removed = false;
     if (TSpellchecker* c = FindExact(language, start, removed); c || removed || pendingStart_)
@@ -243,16 +244,16 @@ TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t language, bool start)
     // What is missing is the language after its fallback (English (Canada) asks for 2057).
     const int32_t wanted = fallback ? fallback : language;
     if (Primary(language) == 20 || Primary(language) == 26) {
-        RecordMissingLanguage(wanted);
+        if (recordMissing) RecordMissingLanguage(wanted);
         return nullptr;
     }
     for (const auto& c : checkers_)
         if (c->ConfigurationLoaded() && Primary(c->Language()) == Primary(language)) {
             // Another English stands in, yet the variant's own dictionary is still offered.
-            if (Primary(language) == 9) RecordMissingLanguage(wanted);
+            if (Primary(language) == 9 && recordMissing) RecordMissingLanguage(wanted);
             return StartChecker(c.get(), start);
         }
-    RecordMissingLanguage(wanted);
+    if (recordMissing) RecordMissingLanguage(wanted);
     return nullptr;
 }
 

@@ -71,7 +71,9 @@ public:
     bool IsLanguageSupported(int32_t language);
     // The checker of the language with its fallbacks; with start its engine is started,
     // and a checker that fails is removed (the user is told).
-    TSpellchecker* GetSpellchecker(int32_t language, bool start);
+    // Without recordMissing a missing checker is not offered for download (a list read
+    // beside the language's own, such as completion's other English).
+    TSpellchecker* GetSpellchecker(int32_t language, bool start, bool recordMissing = true);
     void InvalidateResults() override;
     void ReloadAll();
     const std::vector<std::unique_ptr<TSpellchecker>>& Checkers() const { return checkers_; }

@@ -67,7 +67,7 @@ TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager,
     // cache is read; the same checker standing in for it adds nothing.
     std::optional<TVozezAdidSource> second;
     if (const int32_t other = OtherEnglishLanguage(language))
-        if (TSpellchecker* english = manager.GetSpellchecker(other, false);
+        if (TSpellchecker* english = manager.GetSpellchecker(other, false, false);
             english && english != checker && english->Started() && !english->WordCacheLoading())
             second = VozezAdidSourceOf(*english, other);
     const TVozezAdidResult result =
