@@ -420,6 +420,27 @@ TEST_F(DocWindowKeysTest, TheInstancesOfASelectedWordLoseTheirTintWhenTheSelecti
     ExpectScreenIsDocument("the selection grew past the word");
 }
 
+// With "The Enter Key Selects Highlighted Instances" on, Enter on a selected word whose
+// instances are highlighted selects them all instead of typing over the word.
+TEST_F(DocWindowKeysTest, EnterSelectsTheHighlightedInstancesWhenItsOptionIsOn) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
+    TypeString("words and words");
+    Press(Qt::Key_Return, Qt::NoModifier, "\r");
+    TypeString("more words");
+    const uint32_t saved = Options().Edit.EditFlags;
+    Options().Edit.EditFlags = (saved & ~efNoInstanceHighlighting) | efEnterSelectsInstances;
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    while (doc_->InstanceState >= 0)
+        SearchInstancesStep(*doc_, false);
+    ASSERT_EQ(doc_->InstanceCount, 3);
+    const int32_t paragraphs = doc_->ParagraphCount();
+    Press(Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(doc_->Selection->GetCount(), 3);
+    EXPECT_EQ(doc_->ParagraphCount(), paragraphs) << "no paragraph typed";
+    Options().Edit.EditFlags = saved;
+}
+
 TEST_F(DocWindowKeysTest, ASelectionDraggedAboveTheWindowFollowsTheScrollingText) {
     OpenLongDocument();
     Press(Qt::Key_End, Qt::ControlModifier);
