@@ -17,6 +17,8 @@
 
 #include <QApplication>
 
+#include <time.h>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -30,7 +32,13 @@ using namespace vel;
 
 QApplication* application = nullptr;
 
-constexpr int32_t kParagraphs = 2850; // about 300 Letter pages of 12-point text
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+constexpr int32_t kParagraphs = 3100; // a little over 300 Letter pages of 12-point text
 constexpr int32_t kMoves = 300;
 
 std::string GeneratedRtf() {
@@ -77,24 +85,27 @@ void BM_ContextPanelRefreshAfterCaretMove(benchmark::State& state) {
 
     std::minstd_rand random(7);
     const auto paragraphs = static_cast<int32_t>(doc->Paragraphs.size());
-    std::vector<double> all, shown;
+    std::vector<double> all, allCpu, shown;
     int32_t panels = 0;
     for (auto _ : state) {
         for (int32_t i = 0; i < kMoves; ++i) {
             if (!SelectWordAt(*doc, static_cast<int32_t>(random() % paragraphs),
                               static_cast<int32_t>(random() % 200)))
                 continue;
-            std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-            bar->RefreshContextPanel(doc.get());
-            all.push_back(bench::MillisecondsSince(started));
+            const auto timed = [&](std::vector<double>* also) {
+                const double cpu = ThreadCpuMs();
+                const std::chrono::steady_clock::time_point started =
+                    std::chrono::steady_clock::now();
+                bar->RefreshContextPanel(doc.get());
+                all.push_back(bench::MillisecondsSince(started));
+                allCpu.push_back(ThreadCpuMs() - cpu);
+                if (also) also->push_back(all.back());
+            };
+            timed(nullptr);
             // The idle work's count, to its end.
             while (doc->InstanceState >= 0)
                 SearchInstancesStep(*doc, false);
-            started = std::chrono::steady_clock::now();
-            bar->RefreshContextPanel(doc.get());
-            const double ms = bench::MillisecondsSince(started);
-            all.push_back(ms);
-            shown.push_back(ms);
+            timed(&shown);
             if (bar->ContextPanel() && bar->ContextPanel()->isVisible()) ++panels;
         }
     }
@@ -103,6 +114,10 @@ void BM_ContextPanelRefreshAfterCaretMove(benchmark::State& state) {
     bench::CountRefreshTimes(state, all);
     state.counters["new_count_median_ms"] = bench::Percentile(shown, 0.5);
     state.counters["new_count_p99_ms"] = bench::Percentile(shown, 0.99);
+    // The same refreshes in the thread's processor time: on a busy machine the wall clock also
+    // counts the time other programs held the processor.
+    state.counters["cpu_median_ms"] = bench::Percentile(allCpu, 0.5);
+    state.counters["cpu_p99_ms"] = bench::Percentile(allCpu, 0.99);
 }
 BENCHMARK(BM_ContextPanelRefreshAfterCaretMove)->Iterations(1)->Unit(benchmark::kMillisecond);
 

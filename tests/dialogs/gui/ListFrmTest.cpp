@@ -299,9 +299,12 @@ TEST_F(ListFormDialog, PreviewsThatCannotShowTheirListOfferTheFullSize) {
                 ASSERT_TRUE(item.Paint);
                 item.Paint(painter, drawn.rect().adjusted(1, 1, -1, -1));
             }
-            EXPECT_NE(drawn.pixel(drawn.width() / 3, drawn.height() * 3 / 4),
-                      QColor(Qt::white).rgb())
-                << "the lower levels are drawn";
+            // Below the box's height: the levels it could not show.
+            int32_t inked = 0;
+            for (int y = rect.height(); y < drawn.height() - 2; ++y)
+                for (int x = 2; x < drawn.width() - 2; ++x)
+                    inked += drawn.pixel(x, y) != drawn.pixel(1, 1) ? 1 : 0;
+            EXPECT_GT(inked, 0) << "the lower levels are drawn";
             // A gallery entry of the outline tab, over its picture only.
             QListWidget* gallery = form->LstBx;
             ASSERT_GE(gallery->count(), 1);

@@ -424,9 +424,10 @@ TEST_F(DocWindowKeysTest, TheInstancesOfASelectedWordLoseTheirTintWhenTheSelecti
 // instances are highlighted selects them all instead of typing over the word.
 TEST_F(DocWindowKeysTest, EnterSelectsTheHighlightedInstancesWhenItsOptionIsOn) {
     ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
-    TypeString("words and words");
+    // Ctrl+Shift+Right takes the space after the word too: each instance has one.
+    TypeString("words and words again");
     Press(Qt::Key_Return, Qt::NoModifier, "\r");
-    TypeString("more words");
+    TypeString("more words here");
     const uint32_t saved = Options().Edit.EditFlags;
     Options().Edit.EditFlags = (saved & ~efNoInstanceHighlighting) | efEnterSelectsInstances;
     Press(Qt::Key_Home, Qt::ControlModifier);

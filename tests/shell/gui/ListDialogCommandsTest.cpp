@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace vel::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "shell/DocDisp.h"
 #include "shell/Help.h"
 #include "shell/Main.h"
+#include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/ContextPanel.h"
 #include "shell/gui/Idle.h"
@@ -146,6 +147,7 @@ protected:
         savedFlags_ = Options().Edit.EditFlags;
         Options().Edit.EditFlags &= ~(efNoInstanceHighlighting | efNoInstancePreviews);
         savedOpen_ = GetHelpManager().OpenAddress;
+        GetHelpManager().PageOpened = false; // no earlier page holds this one back
         GetHelpManager().OpenAddress = [this](const std::string& address) {
             opened_.push_back(address);
             return true;
@@ -254,6 +256,7 @@ TEST_F(StatusBarContextPanelTest, TheLinksSelectOfferOptionsHelpAndClose) {
     EXPECT_NE(opened_[0].find("highlight_sel_instances.htm"), std::string::npos);
 
     // "..." opens the highlighting's menu left of the pointer; its third item turns on Enter.
+    RegisterNavigationCommands(GetCommandManager()); // as the program's start does
     Click(clOptions);
     QMenu* menu = form->GetPopupMenu("SELINSTANCES");
     ASSERT_TRUE(menu->isVisible());
@@ -263,6 +266,7 @@ TEST_F(StatusBarContextPanelTest, TheLinksSelectOfferOptionsHelpAndClose) {
     EXPECT_TRUE(actions[0]->isChecked()) << "highlighting is on";
     EXPECT_FALSE(actions[2]->isChecked());
     EXPECT_LE(menu->geometry().left(), Panel()->Box()->mapToGlobal(LinkPoint(clOptions)).x());
+    EXPECT_TRUE(actions[2]->isEnabled());
     actions[2]->trigger();
     menu->hide();
     EXPECT_TRUE(Options().Edit.EditFlags & efEnterSelectsInstances);
