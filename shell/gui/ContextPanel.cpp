@@ -96,8 +96,10 @@ void TContextPanel::Place(int32_t left, int32_t width, int32_t barHeight) {
     constexpr int32_t topMargin = 4; // the box's line starts this far down
     box_->setGeometry(0, (height - 2 - lineHeight) / 2 - topMargin, boxWidth_,
                       lineHeight + 2 * topMargin);
-    if (isHidden()) show();
-    raise();
+    if (isHidden()) {
+        show();
+        raise(); // over the sections it may cover
+    }
 }
 
 void TContextPanel::paintEvent(QPaintEvent*) {
