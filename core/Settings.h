@@ -130,6 +130,11 @@ struct TViewOptions {
     int32_t SpotlightH = 0;
 };
 
+// Bits of the edit flags for the instances of a selected word: highlighting them (on while
+// clear), matching them exactly, Enter selecting them, and hover previews (on while clear).
+inline constexpr uint32_t efNoInstanceHighlighting = 0x10000, efInstancesExact = 0x20000,
+                          efEnterSelectsInstances = 0x40000, efNoInstancePreviews = 0x80000;
+
 struct TEditOptions {
     uint32_t EditFlags = 0;
     int32_t HLinkULine = 1, HLinkColor = 0, VozezAdid_SuggAddedLength = 2;

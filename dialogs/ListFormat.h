@@ -44,9 +44,6 @@ struct TListDialogs {
         EditListFormat;
     std::function<bool(TListLevel& level)> PickBulletSymbol;
     std::function<bool(TListLevel& level, TDoc& doc)> PickPictureBullet;
-    // Shows the full-size picture of a list whose preview cannot show it whole, its top left
-    // corner at a screen point; nullptr hides it.
-    std::function<void(const QPixmap* picture, int32_t x, int32_t y)> ShowFullPreview;
 };
 
 // The installed dialogs (empty members before the window layer installs them).

@@ -284,6 +284,25 @@ bool IsTypedPunctuation(char16_t c) {
 bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers) {
     TDocFormServices& services = DocFormServices();
     const int32_t paragraph = doc.Caret.Par;
+    if (virtualKey == VkReturn) {
+        // On a row-end mark Enter adds a row below the caret's, made like it.
+        if (!doc.HasSelection() && doc.IsSelectionInOneTable() &&
+            doc.IsRowEndParagraph(paragraph)) {
+            TDocRange table;
+            const bool rowFollows =
+                doc.GetTableRange(paragraph, table) && paragraph + 1 <= table.End.Par;
+            doc.TableInsertion = {1, paragraph, doc.GetTableRow(paragraph),
+                                  rowFollows ? doc.GetTableRow(paragraph + 1) : nullptr, 0};
+            doc.Perform(otInsertRowOrColumn);
+            doc.TableInsertion = {};
+            return true;
+        }
+        if (doc.HasInstanceHighlights() &&
+            (Options().Edit.EditFlags & efEnterSelectsInstances) != 0) {
+            doc.SelectHighlightedInstances();
+            return true;
+        }
+    }
     if (virtualKey == VkTab && (modifiers & ~kmShift) == 0 && InTable(doc, paragraph)) {
         if (modifiers & kmShift)
             doc.MoveToPreviousCell(paragraph);
@@ -346,8 +365,8 @@ void FinishChosenCompletion(TDoc& doc, const TDocPosition& start, std::u16string
     const int32_t fromEnd = par->CharCount() - doc.Caret.Offset;
     const int32_t paragraphs = doc.ParagraphCount();
     char16_t typed = *trigger;
-    TDocPosition at{start.Par, start.Offset + static_cast<int32_t>(trigger - chosen.begin()) + 1,
-                    0, 0};
+    TDocPosition at{start.Par, start.Offset + static_cast<int32_t>(trigger - chosen.begin()) + 1, 0,
+                    0};
     TAutoCorrectResult result;
     uint8_t capsLock = 0;
     if (doc.Perform(otAutoCorrectAfterTyping, {&typed, &at, &result, &capsLock}) !=
@@ -356,7 +375,8 @@ void FinishChosenCompletion(TDoc& doc, const TDocPosition& start, std::u16string
     // Rules that add or remove paragraphs leave the caret where they put it.
     if (doc.ParagraphCount() != paragraphs) return;
     if (const TPar* after = doc.GetParagraph(start.Par))
-        doc.SetCaret(start.Par, std::clamp(after->CharCount() - fromEnd, 0, after->CharCount() - 1));
+        doc.SetCaret(start.Par,
+                     std::clamp(after->CharCount() - fromEnd, 0, after->CharCount() - 1));
 }
 
 bool TypeCharacters(TDoc& doc, std::u16string_view text, TKeyboardState& state) {

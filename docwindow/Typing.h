@@ -59,10 +59,11 @@ int32_t KeystrokeEvent(int32_t code);
 // Characters typed with the document's punctuation flag on (the typing language is kept).
 bool IsTypedPunctuation(char16_t character);
 
-// Enter, Tab and Backspace where the window decides them before the hot keys: Tab and
-// Shift+Tab move between the cells of a table, and with "Tab and Backspace change list
-// levels" on they demote and promote the list item at whose start the caret stands. True
-// when the key was taken.
+// Enter, Tab and Backspace where the window decides them before the hot keys: Enter on a
+// table's row-end mark adds a row below, and with its option on Enter selects the highlighted
+// instances of the selected word; Tab and Shift+Tab move between the cells of a table, and
+// with "Tab and Backspace change list levels" on they demote and promote the list item at
+// whose start the caret stands. True when the key was taken.
 bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers);
 
 // Types text at the caret, over the selection, or into every range of a multiple selection

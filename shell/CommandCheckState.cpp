@@ -26,12 +26,8 @@ bool Bit(uint32_t word, uint32_t bit) {
     return (word & bit) != 0;
 }
 
-// Edit option bits of instance highlighting.
+// Edit option bits.
 enum : uint32_t {
-    efNoInstanceHighlighting = 0x10000,
-    efInstancesExact = 0x20000,
-    efEnterSelectsInstances = 0x40000,
-    efNoInstancePreviews = 0x80000,
     efDavevuVodePlainText = 0x200,
 };
 // View option bits.

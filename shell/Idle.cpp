@@ -172,8 +172,30 @@ void TIdleWork::Run() {
 
     // 21. and 22. The active document's instance counting and the Spotlight's dimming.
     if (active && active->InstanceState >= 0 && env_.CountInstancesStep)
-        env_.CountInstancesStep(*active);
+        CountInstancesSlice(*active);
     if (active && env_.SpotlightDim) env_.SpotlightDim(*active);
+}
+
+void TIdleWork::CountInstancesSlice(TDoc& document) {
+    const int64_t start = Now();
+    if (document.InstanceSteps == INT32_MIN) {
+        document.InstanceSteps = 0;
+        document.InstanceStepTime = start;
+    }
+    for (;;) {
+        const int32_t before = document.InstanceState;
+        env_.CountInstancesStep(document);
+        if (document.InstanceState < 0 || document.InstanceState == before ||
+            Now() - start >= InstanceSliceMs)
+            break;
+    }
+    if (document.InstanceState < 0) {
+        flags_.UIUpdateRequested = true;
+    } else if (Now() - document.InstanceStepTime > InstanceStepMs) {
+        document.InstanceStepTime = Now();
+        ++document.InstanceSteps;
+        flags_.UIUpdateRequested = true;
+    }
 }
 
 void TIdleWork::ClipboardCapture() {

@@ -103,6 +103,12 @@ public:
     // Step 14: one slice of the word and character counts of the document, and the writing
     // target's progress once all paragraphs are counted.
     void CountSlice(TDoc& document);
+    // Step 21: 10 ms of the search for the instances of the active document's selected word
+    // (CountInstancesStep searches a few paragraphs at a time). A progress step is counted
+    // every 300 ms and the end of the search, and each step asks for an interface update, so
+    // that the status bar's panel shows the count.
+    void CountInstancesSlice(TDoc& document);
+    static constexpr int64_t InstanceSliceMs = 10, InstanceStepMs = 300;
 
     TIdleRequests Requests;
     TIdleEnvironment& Environment() { return env_; }

@@ -21,9 +21,6 @@ namespace {
 
 // Control-record codes of pictures and objects in a paragraph's companion bytes.
 constexpr uint8_t kPictureCode = 28, kObjectCode = 29;
-// Edit option bits toggled by 5802 and 5803.
-constexpr uint32_t efEnterSelectsInstances = 0x40000;
-constexpr uint32_t efNoInstancePreviews = 0x80000;
 
 // The main text and the notes: what browsing walks (never the headers and footers).
 int32_t LastBrowsedParagraph(const TDoc& doc) {

@@ -561,4 +561,82 @@ TStatusInfo GatherStatusInfo(TDoc& doc, TPageCountMemory& pages) {
     return info;
 }
 
+// ---- the context panel ----
+
+TContextPanelState ContextPanelStateOf(const TDoc& document) {
+    TContextPanelState state;
+    state.Counting = document.InstanceState;
+    state.Count = document.InstanceCount;
+    state.Steps = document.InstanceSteps;
+    state.HeaderFooter = document.EditedHeaderFooter != nullptr;
+    return state;
+}
+
+std::string ContextPanelText(const TContextPanelState& state) {
+    const bool counted = state.Counting == -2;
+    const bool counting = state.Counting >= 0;
+    if (!(counted && state.Count > 1) && !(counting && state.Steps >= 1)) return {};
+    // The dots move on with every progress step of the count, in red.
+    static constexpr const char* dots[4] = {"...   ", " ...  ", "  ... ", " ...  "};
+    const std::string animation =
+        counting ? std::string("\f255\f") + dots[state.Steps % 4] + "\f\f" : std::string();
+    std::string text =
+        state.HeaderFooter ? "The active header/footer contains " : "The document contains ";
+    if (state.Count > 1) {
+        // Link 1, once the count is complete: the count and "instances".
+        if (counted) text += "\001\002" + std::to_string(clSelectInstances) + "\003";
+        text += "\v" + FormatIntegerSpaced(state.Count) + animation + "\v instances";
+        if (counted) text += "\001";
+        text += " of the selected text.";
+    } else {
+        text += "\v1" + animation + "\v instance of the selected text.";
+    }
+    const auto link = [](int32_t id, const char* label) {
+        return "\001\002" + std::to_string(id) + "\003[\v" + label + "\v]\001";
+    };
+    text += "        " + link(clOptions, "...") + "   " + link(clHelp, "?") + "   " +
+            link(clClose, "X");
+    return text;
+}
+
+std::string ContextLinkHint(int32_t link, bool enterSelectsInstances, const std::string& helpHint) {
+    switch (link) {
+    case clSelectInstances:
+        return std::string("Click to select all the highlighted instances.") +
+               (enterSelectsInstances ? "\r\rAlternatively, press the Enter key." : "");
+    case clOptions:
+        return "Options";
+    case clHelp:
+        return helpHint;
+    case clClose:
+        return "Close";
+    default:
+        return {};
+    }
+}
+
+int32_t ContextBoxWidth(int32_t textWidth, int32_t margin) {
+    // The layout breaks a line only before a character that would pass the width, so a line
+    // fits from the first width that holds all of it.
+    const int32_t need = textWidth + 2 * margin;
+    return need <= 128 ? 128 : 128 + (need - 128 + 3) / 4 * 4;
+}
+
+TPanelPlace PlaceContextPanel(const TStatusLayout& layout,
+                              const std::array<int32_t, STATUS_SECTION_COUNT>& widths,
+                              uint32_t shown, int32_t barWidth, int32_t width) {
+    const auto visible = [&](int32_t i) { return Has(shown, i) && !Has(layout.Hidden, i); };
+    int32_t leftEnd = 0, rightStart = barWidth;
+    for (int32_t i = 0; i <= ssWritingTarget; ++i)
+        if (visible(i))
+            leftEnd = layout.Left[static_cast<size_t>(i)] + widths[static_cast<size_t>(i)] + 1;
+    for (int32_t i = ssZoom; i >= ssDraftView; --i)
+        if (visible(i)) rightStart = layout.Left[static_cast<size_t>(i)];
+    if (leftEnd + width <= rightStart) return {leftEnd, width};
+    for (int32_t i = ssZoom; i >= 0; --i)
+        if (visible(i) && layout.Left[static_cast<size_t>(i)] + width <= barWidth)
+            return {layout.Left[static_cast<size_t>(i)], width};
+    return {0, barWidth};
+}
+
 } // namespace vel

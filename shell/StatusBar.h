@@ -239,4 +239,41 @@ private:
 // overtype, language names, spelling state, writing data).
 TStatusInfo GatherStatusInfo(TDoc& document, TPageCountMemory& pages);
 
+// ---- the context panel ----
+// The panel over the bar that tells how many instances of the selected word the document
+// has, while they are highlighted, with links to select them all, the highlighting's
+// options, help and closing. Its text is the hypertext markup (panels/HyperMarkup.h).
+struct TContextPanelState {
+    int32_t Counting = -1; // the document's instance state: -1 none, -2 counted, 0+ counting
+    int32_t Count = 0;     // instances found so far
+    int32_t Steps = 0;     // progress steps of a count under way
+    bool HeaderFooter = false;
+};
+TContextPanelState ContextPanelStateOf(const TDoc& document);
+// The panel's text; empty when the panel is hidden: shown once counting has found more than
+// one instance, or while it counts after its first progress step.
+std::string ContextPanelText(const TContextPanelState& state);
+
+enum TContextLink : int32_t { clSelectInstances = 1, clOptions = 2, clHelp = 3, clClose = 4 };
+inline constexpr int32_t CONTEXT_PANEL_HELP_TOPIC = 234000;
+inline constexpr const char* CONTEXT_PANEL_MENU = "SELINSTANCES";
+// The hint of a link; helpHint is the hint of the help command (100000).
+std::string ContextLinkHint(int32_t link, bool enterSelectsInstances, const std::string& helpHint);
+
+// The box's width: the first of 128, 132, 136, ... pixels at which a line textWidth pixels
+// wide fits between the box's two text margins.
+int32_t ContextBoxWidth(int32_t textWidth, int32_t margin);
+
+// Where a panel `width` pixels wide goes on the bar: right after the last shown section of
+// 0..13 when it fits before the first shown section of 14..18; else over sections, at the
+// rightmost left edge of a shown section that leaves it room up to the bar's end; else over
+// the whole bar.
+struct TPanelPlace {
+    int32_t Left = 0, Width = 0;
+    bool operator==(const TPanelPlace&) const = default;
+};
+TPanelPlace PlaceContextPanel(const TStatusLayout& layout,
+                              const std::array<int32_t, STATUS_SECTION_COUNT>& widths,
+                              uint32_t shown, int32_t barWidth, int32_t width);
+
 } // namespace vel

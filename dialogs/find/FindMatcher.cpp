@@ -826,21 +826,20 @@ void FindInstancesInParagraph(TDoc& doc, int32_t paragraph, std::u16string_view 
     doc.Find.LastWholeMatch = savedMatch;
 }
 
-void SearchInstancesStep(TDoc& doc, bool exact) {
-    constexpr int32_t PARAGRAPHS_PER_STEP = 200;
+void SearchInstancesStep(TDoc& doc, bool exact, int32_t paragraphs) {
     if (doc.InstanceState < 0) return;
     TDocRange text;
     doc.GetTextStoriesRange(text);
     if (!doc.Instances) doc.Instances = TCompoundFragment::Allocate();
     int32_t p = doc.InstanceState;
-    for (int32_t n = 0; n < PARAGRAPHS_PER_STEP && p <= text.End.Par; ++n, ++p)
+    for (int32_t n = 0; n < paragraphs && p <= text.End.Par; ++n, ++p)
         FindInstancesInParagraph(doc, p, doc.Find.InstanceWord, exact, *doc.Instances);
+    doc.InstanceCount = doc.Instances->IsEmpty() ? 0 : doc.Instances->GetCount();
     if (p <= text.End.Par) {
         doc.InstanceState = p;
         return;
     }
     doc.InstanceState = -2;
-    doc.InstanceCount = doc.Instances->IsEmpty() ? 0 : doc.Instances->GetCount();
     if (doc.InstanceCount > 1) doc.Repaint();
 }
 

@@ -113,8 +113,9 @@ void FindInstancesInParagraph(TDoc& doc, int32_t paragraph, std::u16string_view 
                               class TCompoundFragment& instances);
 
 // One step of the background search for the instances of the document's selected word
-// (TDoc::StartInstanceHighlighting starts it): a bounded number of paragraphs; at the end
-// the instance state becomes -2 and the view is repainted when two or more were found.
-void SearchInstancesStep(TDoc& doc, bool exact);
+// (TDoc::StartInstanceHighlighting starts it): up to `paragraphs` paragraphs, the count so
+// far kept in the document's instance count; at the end the instance state becomes -2 and
+// the view is repainted when two or more were found.
+void SearchInstancesStep(TDoc& doc, bool exact, int32_t paragraphs = 200);
 
 } // namespace vel

@@ -27,8 +27,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -134,26 +134,8 @@ std::u16string OrdinalSample(const TDoc* doc, int32_t code, int32_t n) {
     return table[std::clamp(n - 1, 0, 2)];
 }
 
-// Passes the mouse's moves over a preview, and its leaving, to the form.
-class TListFormHoverFilter : public QObject {
-public:
-    TListFormHoverFilter(TListForm& form, QWidget* source)
-        : QObject(source), form_(form), source_(source) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseMove)
-            form_.HoverPreviewAt(source_, static_cast<QMouseEvent*>(event)->position().toPoint());
-        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
-            form_.EndPreviewHover();
-        return false;
-    }
-
-private:
-    TListForm& form_;
-    QWidget* source_;
-};
-
 // The corner of a preview from which its full-size picture is offered.
-constexpr int32_t kFullPreviewCorner = 34;
+constexpr int32_t kFullPreviewCorner = 32;
 
 } // namespace
 
@@ -162,15 +144,17 @@ TListForm::TListForm(TGenerateListPreviewOptions& options, uint8_t flags)
     SetHelpTopic(15010);
     LoadListGallery(false);
     BuildControls();
-    for (QWidget* source : {static_cast<QWidget*>(PreviewPntBx), LstBx->viewport()}) {
-        source->setMouseTracking(true);
-        source->installEventFilter(new TListFormHoverFilter(*this, source));
+    const std::pair<TRegisteredPreviewProvider*, QWidget*> providers[] = {
+        {&boxPreview_, PreviewPntBx}, {&galleryPreview_, LstBx->viewport()}};
+    for (const auto& [provider, source] : providers) {
+        provider->Control = source;
+        provider->HitTest = [this, source](const QPoint& screen, TPreviewItem& item) {
+            return FullPreviewAt(source, screen, item);
+        };
     }
 }
 
-TListForm::~TListForm() {
-    EndPreviewHover();
-}
+TListForm::~TListForm() = default;
 
 TAutoList* TListForm::CurrentList() const {
     return Kind >= 0 && Kind <= 2 ? Working[static_cast<size_t>(Kind)].get() : nullptr;
@@ -521,9 +505,8 @@ QPixmap TListForm::FullListPicture(const TAutoList* list, int32_t level, uint32_
     return ListPicture(list, w, h, level, flags);
 }
 
-void TListForm::HoverPreviewAt(QWidget* source, QPoint point) {
-    const auto& show = ListDialogs().ShowFullPreview;
-    if (!show) return;
+bool TListForm::FullPreviewAt(QWidget* source, const QPoint& screen, TPreviewItem& item) {
+    const QPoint point = source->mapFromGlobal(screen);
     const TAutoList* list = nullptr;
     const TListPreviewMetrics* metrics = nullptr;
     int32_t level = kNoChosenLevel;
@@ -550,29 +533,25 @@ void TListForm::HoverPreviewAt(QWidget* source, QPoint point) {
                    cell;
         }
     }
-    const QRect corner(rect.right() - kFullPreviewCorner, rect.bottom() - kFullPreviewCorner,
-                       kFullPreviewCorner, kFullPreviewCorner);
-    if (!list || !metrics || !metrics->NeedsFullPreview || !corner.contains(point)) {
-        EndPreviewHover();
-        return;
-    }
-    const QPixmap full = FullListPicture(list, level, flags, *metrics);
-    const QPoint at = source->mapToGlobal(rect.topLeft());
-    show(&full, at.x(), at.y());
-    fullPreviewShown_ = true;
-}
-
-void TListForm::EndPreviewHover() {
-    if (!fullPreviewShown_) return;
-    fullPreviewShown_ = false;
-    if (const auto& show = ListDialogs().ShowFullPreview) show(nullptr, 0, 0);
+    if (!list || !metrics || !metrics->NeedsFullPreview || !rect.contains(point)) return false;
+    item.Button = source->mapToGlobal(rect.bottomRight() + QPoint(1, 1) -
+                                      QPoint(kFullPreviewCorner, kFullPreviewCorner));
+    item.Preview =
+        QRect(source->mapToGlobal(rect.topLeft()),
+              QSize(std::max(metrics->FullWidth, 40) + 2, std::max(metrics->FullHeight, 40) + 2));
+    item.Paint = [form = QPointer<TListForm>(this), list, level, flags,
+                  drawn = *metrics](QPainter& painter, const QRect& area) {
+        if (form)
+            painter.drawPixmap(area.topLeft(), form->FullListPicture(list, level, flags, drawn));
+    };
+    return true;
 }
 
 void TListForm::PaintPreview() {
     const TAutoList* list = CurrentList();
-    QPixmap picture = ListPicture(list, kPreviewWidth, kPreviewHeight,
-                                  list && !list->IsSingleLevel() ? Level : kNoChosenLevel, 0,
-                                  &previewMetrics_);
+    QPixmap picture =
+        ListPicture(list, kPreviewWidth, kPreviewHeight,
+                    list && !list->IsSingleLevel() ? Level : kNoChosenLevel, 0, &previewMetrics_);
     QPainter painter(&picture);
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(0, 0, kPreviewWidth - 1, kPreviewHeight - 1);
@@ -691,17 +670,16 @@ void TListForm::FillGalleryList() {
                     entries_.push_back(entry);
     }
     const int32_t keep = LstBx->currentRow();
-    EndPreviewHover();
     LstBx->clear();
     entryMetrics_.assign(entries_.size(), TListPreviewMetrics());
     for (size_t i = 0; i < entries_.size(); ++i) {
         const TAutoList* entry = entries_[i];
         const uint32_t flags =
             entry && !styleTab && IsListGalleryDefault(entry) ? uint32_t{lpDefaultMark} : 0u;
-        auto* item = new QListWidgetItem(QIcon(ListPicture(entry, kPreviewWidth, kPreviewHeight,
-                                                           kNoChosenLevel, flags,
-                                                           &entryMetrics_[i])),
-                                         QString(), LstBx);
+        auto* item =
+            new QListWidgetItem(QIcon(ListPicture(entry, kPreviewWidth, kPreviewHeight,
+                                                  kNoChosenLevel, flags, &entryMetrics_[i])),
+                                QString(), LstBx);
         item->setSizeHint(QSize(kPreviewWidth + 8, kPreviewHeight + 8));
     }
     if (styleTab) {

@@ -8,8 +8,9 @@
 #include "engine/ops/ListLevelEditing.h"
 #include "panels/ListPreview.h"
 
-#include <QPoint>
 #include "ui/gui/Forms.h"
+#include "ui/gui/PreviewProviders.h"
+#include <QPoint>
 
 #include <array>
 #include <cstdint>
@@ -125,11 +126,10 @@ public:
     const std::vector<const TAutoList*>& GalleryEntries() const { return entries_; }
     // Makes the working list of a kind current (the top tabs).
     void SelectKind(int32_t kind);
-    // The mouse over the preview box or the gallery's list (a point of that widget): from
-    // the corner of a preview that cannot show its whole list, the full-size picture shows
-    // beside it through the installed hook; anywhere else it goes.
-    void HoverPreviewAt(QWidget* source, QPoint point);
-    void EndPreviewHover();
+    // The full-size preview's item under a screen point of the preview box or the gallery's
+    // list: a preview that cannot show its whole list, with the button at its lower right
+    // corner (the dialog's two preview providers).
+    bool FullPreviewAt(QWidget* source, const QPoint& screen, TPreviewItem& item);
 
 private:
     void BuildControls();
@@ -146,9 +146,9 @@ private:
     std::string StyleName() const;
 
     std::vector<const TAutoList*> entries_;
-    TListPreviewMetrics previewMetrics_;             // of the preview box
+    TListPreviewMetrics previewMetrics_;            // of the preview box
     std::vector<TListPreviewMetrics> entryMetrics_; // of each gallery entry
-    bool fullPreviewShown_ = false;
+    TRegisteredPreviewProvider boxPreview_, galleryPreview_;
     bool updating_ = false;
     bool keepGalleryList_ = false;
 };

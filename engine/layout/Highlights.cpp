@@ -5,8 +5,8 @@
 #include "core/Settings.h"
 #include "engine/layout/DocLayout.h"
 #include "engine/layout/Line.h"
-#include "engine/layout/ViewLook.h"
 #include "engine/layout/SelectionSupport.h"
+#include "engine/layout/ViewLook.h"
 
 #include <algorithm>
 
@@ -14,8 +14,6 @@ namespace vel {
 
 namespace {
 constexpr uint16_t SPOTLIGHT_PARAGRAPH = 0x20; // the Spotlight covers the current paragraph
-// Edit flag: the option "Highlight instances of selected text" is off.
-constexpr uint32_t NO_INSTANCE_HIGHLIGHTING = 0x10000;
 
 bool IsWordLetterOrDigit(char16_t c) {
     if (c < 128)
@@ -79,9 +77,10 @@ void TDocLayout::SwapSelectionWithInstances() {
 
 void TDocLayout::StartInstanceHighlighting() {
     ClearInstanceHighlighting();
+    Doc.InstanceSteps = INT32_MIN;
     if (Doc.Instances) Doc.Instances->Clear();
     Doc.Find.InstanceWord.clear();
-    if ((Options().Edit.EditFlags & NO_INSTANCE_HIGHLIGHTING) != 0 || Doc.IsSpotlightActive() ||
+    if ((Options().Edit.EditFlags & efNoInstanceHighlighting) != 0 || Doc.IsSpotlightActive() ||
         !Doc.HasSingleRangeSelection())
         return;
     TDocRange range;

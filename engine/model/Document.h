@@ -734,8 +734,7 @@ public:
     void EnsureHeaderFooterStyles();
     // Puts held runs (a header or footer text within its marks) at the start of the headers-and-
     // footers story.
-    void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks,
-                                        THeldObjects& held);
+    void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks, THeldObjects& held);
     // Reads a range as held runs, through RTF as a copy does: the number of paragraphs and
     // the offset of the last paragraph end in the runs. False, with the document's properties
     // as they were, when it cannot be read.
@@ -1237,7 +1236,12 @@ public:
     int32_t PastedTextLanguage = 0, ForcedLanguage = 0;
     // -1 none; a paragraph index while the search for instances runs; -2 search finished.
     int32_t InstanceState = -1;
-    int32_t InstanceCount = 0;
+    int32_t InstanceCount = 0; // found so far while the search runs
+    // The search's progress steps, one per 300 ms of searching, by which the status bar's
+    // panel animates; INT32_MIN until the idle work's first slice of a new search. The time
+    // (milliseconds of the idle work's clock) of the search's start or last step.
+    int32_t InstanceSteps = INT32_MIN;
+    int64_t InstanceStepTime = 0;
     // Pooled: the instances of the selected word once the search has found them (the
     // painter tints them); nullptr none.
     TCompoundFragment* Instances = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/gdi/Canvas.h"
 #include "ui/DrawingHelpers.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowMetrics.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -137,6 +139,10 @@ TListManager::TListManager(TListPageServices services, QWidget* parent)
         }
         if (services_.RequestUpdate) services_.RequestUpdate();
     });
+    fullPreview_.Control = Tiles;
+    fullPreview_.HitTest = [this](const QPoint& screen, TPreviewItem& item) {
+        return FullPreviewAt(screen, item);
+    };
 }
 
 TListManager::~TListManager() = default;
@@ -477,6 +483,27 @@ QPixmap TListManager::FullPicture(int32_t tile) {
     return ListCanvasPixmap(*canvas);
 }
 
+bool TListManager::FullPreviewAt(const QPoint& screen, TPreviewItem& item) {
+    const QPoint point = Tiles->viewport()->mapFromGlobal(screen);
+    const int32_t tile = Tiles->indexAt(point).row();
+    if (tile < 0 || !TileList(tile) || !TileMetrics(tile).NeedsFullPreview) return false;
+    const QRect rect = Tiles->visualRect(Tiles->model()->index(tile, 0));
+    const int32_t corner = ScaleByUIFont(34);
+    item.Button =
+        Tiles->viewport()->mapToGlobal(rect.bottomRight() + QPoint(1, 1) - QPoint(corner, corner));
+    const TListPreviewMetrics& metrics = TileMetrics(tile);
+    const QPoint origin = Tiles->viewport()->mapToGlobal(
+        rect.topLeft() + QPoint(4, QFontMetrics(TitleFont(true)).height() + 4));
+    item.Preview = QRect(
+        origin, QSize(std::max(metrics.FullWidth, 40) + 2, std::max(metrics.FullHeight, 40) + 2));
+    // The picture is made when the preview opens, from the tile as it is then.
+    item.Paint = [page = QPointer<TListManager>(this), tile](QPainter& painter, const QRect& area) {
+        if (page && tile < page->TileCount())
+            painter.drawPixmap(area.topLeft(), page->FullPicture(tile));
+    };
+    return true;
+}
+
 void TListManager::HoverAt(QPoint point) {
     TDoc* doc = ActiveDocument();
     if (!doc) return;
@@ -489,20 +516,6 @@ void TListManager::HoverAt(QPoint point) {
     }
     const int32_t tile = Tiles->indexAt(point).row();
     hoverTile_ = -1;
-    // The full-size preview of a tile that cannot show its whole list, from its corner.
-    if (services_.ShowFullPreview) {
-        const QRect rect = tile >= 0 ? Tiles->visualRect(Tiles->model()->index(tile, 0)) : QRect();
-        if (tile >= 0 && TileMetrics(tile).NeedsFullPreview &&
-            QRect(rect.right() - 34, rect.bottom() - 34, 34, 34).contains(point)) {
-            const QPixmap full = FullPicture(tile);
-            const QFont bold = TitleFont(true);
-            services_.ShowFullPreview(
-                &full, Tiles->viewport()->mapToGlobal(rect.topLeft() +
-                                                      QPoint(4, QFontMetrics(bold).height() + 4)));
-        } else {
-            services_.ShowFullPreview(nullptr, {});
-        }
-    }
     TCompoundFragment ranges;
     const bool any = CollectListParagraphs(tile, ranges);
     if (any) doc->NormalizeFragment(ranges);
@@ -519,7 +532,6 @@ void TListManager::HoverAt(QPoint point) {
 
 void TListManager::EndHover() {
     hoverTile_ = -1;
-    if (services_.ShowFullPreview) services_.ShowFullPreview(nullptr, {});
     TDoc* doc = ActiveDocument();
     if (doc && doc->TempHighlight.State != 0) doc->EndTemporaryHighlight();
 }

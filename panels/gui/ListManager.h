@@ -13,6 +13,7 @@
 #include "engine/model/ObjectHandles.h"
 #include "engine/ops/StyleRequests.h"
 #include "panels/ListPreview.h"
+#include "ui/gui/PreviewProviders.h"
 
 #include <QListWidget>
 #include <QPixmap>
@@ -39,8 +40,6 @@ struct TListPageServices {
     std::function<void(int32_t command)> RunCommand;
     std::function<void()> FocusDocument;
     std::function<void()> RequestUpdate;
-    // Shows the full-size preview of a tile at a screen point (nullptr hides it).
-    std::function<void(const QPixmap* picture, QPoint at)> ShowFullPreview;
 };
 
 class TListManListBox : public QListWidget {
@@ -89,6 +88,9 @@ public:
     const TListPreviewMetrics& TileMetrics(int32_t tile) const;
     // The whole list at its full size, for the full-size preview.
     QPixmap FullPicture(int32_t tile);
+    // The full-size preview's item at a screen point: a tile that cannot show its whole list,
+    // with the button at its lower right corner (tiles' preview provider).
+    bool FullPreviewAt(const QPoint& screen, TPreviewItem& item);
 
     void HoverAt(QPoint point);
     void EndHover();
@@ -105,6 +107,7 @@ private:
     void ShowChoiceChanged(int32_t choice);
 
     TListPageServices services_;
+    TRegisteredPreviewProvider fullPreview_;
     TListsPageShown shown_;
     // Per tile: the list's handle, the copy previews draw, its paragraphs, its metrics.
     std::vector<THandle> handles_;

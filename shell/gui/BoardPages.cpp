@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "dialogs/ListFormat.h"
+#include "docwindow/gui/DocMapControl.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
@@ -27,14 +28,12 @@
 #include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 #include "shell/Sounds.h"
-#include "docwindow/gui/DocMapControl.h"
 #include "shell/gui/ClipLibraryPage.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/FormatPaletteCommands.h"
-#include "shell/gui/SymbolWindowCommands.h"
-#include "shell/gui/ListFullPreview.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramPanelServices.h"
+#include "shell/gui/SymbolWindowCommands.h"
 #include "shell/gui/VozezAdidHookup.h"
 
 #include <QMenu>
@@ -411,9 +410,6 @@ void InstallListsPage(const std::function<void()>& focusDocument) {
         services.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
         services.FocusDocument = focusDocument;
         services.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
-        services.ShowFullPreview = [](const QPixmap* picture, QPoint at) {
-            ShowListFullPreview(picture, at);
-        };
         TListManager* page = CreateListsPage(nullptr, std::move(services));
         ListsPage() = page;
         UseProgramPanelServices(board);

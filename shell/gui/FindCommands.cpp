@@ -11,19 +11,20 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditHelpers.h"
 #include "shell/Command.h"
+#include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
 #include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "ui/MessageBox.h"
 
 #include <any>
+#include <functional>
 
 namespace vel {
 
 namespace {
 
-constexpr uint32_t NO_INSTANCE_HIGHLIGHTING = 0x10000;
-constexpr uint32_t INSTANCES_EXACT = 0x20000;
 constexpr int32_t FOUND_TEXT_SOUND = 2500;
 
 TFindReplaceForm& Form() {
@@ -42,9 +43,27 @@ void BrowseFind(TDoc& doc, bool forward) {
     engine.Options = saved;
 }
 
-void ToggleEditFlag(uint32_t bit) {
-    Options().Edit.EditFlags ^= bit;
-    if (TDoc* doc = GetCommandDocument()) doc->StartInstanceHighlighting();
+void ForEachOpenDocument(const std::function<void(TDoc&)>& action) {
+    if (const TDocDispatcher* dispatcher = GetDocDispatcher())
+        for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+            if (TDoc* doc = dispatcher->GetDocument(i)) action(*doc);
+}
+
+// 5800 switches the highlighting on, or off everywhere with a word on how to get it back;
+// 5801 changes how instances match, so every count so far is void.
+void ToggleInstanceOption(uint32_t bit) {
+    uint32_t& flags = Options().Edit.EditFlags;
+    flags ^= bit;
+    const bool switchedOn = bit == efNoInstanceHighlighting && (flags & bit) == 0;
+    if (switchedOn) {
+        if (TDoc* doc = GetCommandDocument()) doc->StartInstanceHighlighting();
+    } else {
+        ForEachOpenDocument([](TDoc& doc) { doc.ClearInstanceHighlighting(); });
+    }
+    if (bit == efNoInstanceHighlighting && !switchedOn)
+        ShowInfoMessage("\"Highlight instances of selected text\" is now off.\r\rYou can "
+                        "reactivate it on the \"Edit\" tab of the \"Tools | Options...\" dialog.");
+    RequestInterfaceUpdate();
 }
 
 void RunFindCommand(int32_t id) {
@@ -58,10 +77,10 @@ void RunFindCommand(int32_t id) {
         ShowGoTo();
         return;
     case 5800:
-        ToggleEditFlag(NO_INSTANCE_HIGHLIGHTING);
+        ToggleInstanceOption(efNoInstanceHighlighting);
         return;
     case 5801:
-        ToggleEditFlag(INSTANCES_EXACT);
+        ToggleInstanceOption(efInstancesExact);
         return;
     default:
         break;
@@ -81,7 +100,8 @@ void RunFindCommand(int32_t id) {
 } // namespace
 
 void StepInstanceHighlighting(TDoc& doc) {
-    SearchInstancesStep(doc, (Options().Edit.EditFlags & INSTANCES_EXACT) != 0);
+    // A few paragraphs at a time: the idle work stops its slice after 10 ms.
+    SearchInstancesStep(doc, (Options().Edit.EditFlags & efInstancesExact) != 0, 16);
 }
 
 void StepTemporaryHighlightWhenDue(TDoc& doc) {

@@ -1,6 +1,7 @@
 #include "shell/gui/Idle.h"
 #include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/FindCommands.h"
+#include "shell/gui/ListFullPreview.h"
 
 #include "core/Settings.h"
 #include "dialogs/gui/PasswordDlgs.h"
@@ -228,6 +229,7 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.RefreshCursor = [this] { form_.RefreshCursor(); };
     env.ShowNextDeferredMessage = [] { return ShowNextDeferredMessage(); };
     env.CountInstancesStep = StepInstanceHighlighting;
+    env.FullListPreview = [] { UpdateFullListPreviewButton(); };
     env.DeferredDocumentWork = [this](TDoc& doc, bool active) {
         StepTemporaryHighlightWhenDue(doc);
         // Word completion: checkers started and the document's words counted a slice at a

@@ -9,7 +9,6 @@
 #include "engine/ops/ListFormatting.h"
 #include "engine/ops/StyleRequests.h"
 #include "shell/ListCommands.h"
-#include "shell/gui/ListFullPreview.h"
 
 #include <memory>
 #include <string>
@@ -75,9 +74,6 @@ bool EditStyleDialogList(TStyle& style, int32_t index) {
 
 void InstallListDialogs(TCommandManager& manager) {
     TListDialogs& dialogs = ListDialogs();
-    dialogs.ShowFullPreview = [](const QPixmap* picture, int32_t x, int32_t y) {
-        ShowListFullPreview(picture, QPoint(x, y));
-    };
     dialogs.EditListFormat = &EditListFormat;
     dialogs.PickBulletSymbol = &PickBulletSymbol;
     dialogs.PickPictureBullet = &PickPictureBullet;

@@ -247,6 +247,10 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     StatusBarWidget()->PopupMenu = [this](const std::string& name, const QPoint& at) {
         GetPopupMenu(name)->popup(at);
     };
+    StatusBarWidget()->Menu = [this](const std::string& name) { return GetPopupMenu(name); };
+    StatusBarWidget()->BeforeHint = [this] {
+        if (Flags.UIUpdateRequested) UpdateUI();
+    };
     StatusBarWidget()->CompleteInfo = [this](TDoc& document, TStatusInfo& info) {
         info.Overtype = OvertypeMode;
         // The writing data the document was opened with (the dispatcher keeps them per file).

@@ -4,6 +4,7 @@
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/Main.h"
+#include "shell/gui/ContextPanel.h"
 #include "shell/gui/LanguageCommands.h"
 #include "shell/gui/SettingsDialogCommands.h"
 #include "ui/WindowMetrics.h"
@@ -86,6 +87,7 @@ void TStatusBarWidget::UpdateFromDocument(TDoc* document, uint32_t shown) {
         model_.ClearTexts();
         info_ = {};
         Relayout();
+        RefreshContextPanel(nullptr);
         update();
         return;
     }
@@ -100,7 +102,28 @@ void TStatusBarWidget::UpdateFromDocument(TDoc* document, uint32_t shown) {
         },
         margin_);
     Relayout();
+    RefreshContextPanel(document);
     update();
+}
+
+void TStatusBarWidget::RefreshContextPanel(TDoc* document) {
+    if (!panel_) {
+        if (!document || ContextPanelText(ContextPanelStateOf(*document)).empty()) return;
+        panel_ = new TContextPanel(this);
+        panel_->Menu = [this](const std::string& name) { return Menu ? Menu(name) : nullptr; };
+        panel_->BeforeHint = [this] {
+            if (BeforeHint) BeforeHint();
+        };
+    }
+    panel_->Refresh(document);
+    PlaceContextPanel();
+}
+
+void TStatusBarWidget::PlaceContextPanel() {
+    if (!panel_ || panel_->WantedWidth() == 0) return;
+    const TPanelPlace place =
+        vel::PlaceContextPanel(layout_, model_.Widths, shown_, width(), panel_->WantedWidth());
+    panel_->Place(place.Left, place.Width, height());
 }
 
 void TStatusBarWidget::Relayout() {
@@ -109,6 +132,7 @@ void TStatusBarWidget::Relayout() {
     layout_ = layout;
     model_.Hidden = layout.Hidden;
     if (changed) update();
+    PlaceContextPanel();
 }
 
 void TStatusBarWidget::resizeEvent(QResizeEvent* event) {

@@ -10,8 +10,11 @@
 #include <functional>
 #include <string>
 
+class QMenu;
+
 namespace vel {
 
+class TContextPanel;
 class TDoc;
 
 class TStatusBarWidget : public QWidget {
@@ -26,7 +29,19 @@ public:
     // The right-click menus: "STATBAR", "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA"; empty for
     // the sections without one.
     std::function<void(const std::string& menu, const QPoint& global)> PopupMenu;
+    // The popup menu of a name, for the context panel's options ("SELINSTANCES").
+    std::function<QMenu*(const std::string& menu)> Menu;
+    // Carries out a pending interface update before a hint of the context panel shows.
+    std::function<void()> BeforeHint;
     TStatusBarActions Actions;
+
+    // The panel of the highlighted instances of the selected word, created when it first
+    // shows; nullptr before.
+    TContextPanel* ContextPanel() const {
+        return panel_;
+    }
+    // The panel's share of UpdateFromDocument: shown, refreshed and placed, or hidden.
+    void RefreshContextPanel(TDoc* document);
 
     // ---- messages and progress ----
     void SetMessage(uint8_t kind, const std::string& text);
@@ -37,6 +52,7 @@ public:
     TStatusBarModel& Model() { return model_; }
     const TStatusInfo& Info() const { return info_; }
     bool HasDocument() const { return document_ != nullptr; }
+    uint32_t ShownSections() const { return shown_; }
     int32_t Margin() const { return margin_; }
     // The section under a point of the bar; NO_SECTION over none.
     uint8_t SectionAt(const QPoint& at) const;
@@ -57,6 +73,7 @@ protected:
 
 private:
     void Relayout();
+    void PlaceContextPanel();
     void UpdateHover(const QPoint& at);
     void PaintSection(class QPainter& painter, int32_t section, const QRect& rect);
     bool IsCurrentViewButton(int32_t section) const;
@@ -69,6 +86,7 @@ private:
     const TDoc* document_ = nullptr;
     int32_t viewMode_ = -1;
     int32_t margin_ = 6, verticalMargin_ = 3, unit_ = 1;
+    TContextPanel* panel_ = nullptr;
 };
 
 } // namespace vel

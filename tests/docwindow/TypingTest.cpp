@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -226,6 +227,68 @@ TEST_F(Typing, TabMovesBetweenCellsAndListLevelsWhereTheOptionSaysSo) {
     doc.SetCaret(3, 0, 0, TDoc::cpClearSelection);
     Options().Edit.EditFlags &= ~0x400u;
     EXPECT_FALSE(HandleDocumentKey(doc, VkBack, 0)) << "option off";
+}
+
+// Enter on a row's end mark adds a row below that row, made like it, with the caret in its
+// first cell; in a cell Enter is left to the hot keys (a new paragraph).
+TEST_F(Typing, EnterOnARowEndMarkAddsARowBelow) {
+    Row({"a1", "b1"}); // paragraphs 0, 1 and the row end 2
+    Row({"a2", "b2"}); // 3, 4, 5
+    Para("after");
+    const auto texts = [this] {
+        std::vector<std::string> out;
+        for (int32_t p = 0; p < doc.ParagraphCount(); ++p)
+            out.push_back(Text(p));
+        return out;
+    };
+    doc.SetCaret(0, 1);
+    EXPECT_FALSE(HandleDocumentKey(doc, VkReturn, 0)) << "inside a cell";
+    doc.SetCaret(2, 0);
+    ASSERT_TRUE(HandleDocumentKey(doc, VkReturn, 0));
+    EXPECT_EQ(doc.ParagraphCount(), 10);
+    EXPECT_TRUE(doc.IsRowEndParagraph(5));
+    EXPECT_EQ(doc.Caret.Par, 3) << "the new row's first cell";
+    // Below the last row, with any modifier: the table ends with the new row.
+    doc.SetCaret(8, 0);
+    ASSERT_TRUE(HandleDocumentKey(doc, VkReturn, kmShift));
+    EXPECT_EQ(doc.ParagraphCount(), 13);
+    EXPECT_TRUE(doc.IsRowEndParagraph(11));
+    const std::vector<std::string> now = texts();
+    EXPECT_EQ(now[6].substr(0, 2), "a2");
+    for (int32_t p : {3, 4, 9, 10})
+        EXPECT_EQ(now[static_cast<size_t>(p)].size(), 1u) << "paragraph " << p << " is empty";
+    EXPECT_EQ(now.back().substr(0, 5), "after");
+    doc.Undo(true);
+    doc.Undo(true);
+    EXPECT_EQ(doc.ParagraphCount(), 7) << "each row is one undo step";
+}
+
+// With its option on, Enter selects every highlighted instance of the selected word; without
+// it, or without instances highlighted, Enter is the hot keys' (it types over the word).
+TEST_F(Typing, EnterSelectsTheHighlightedInstancesOnlyWithItsOption) {
+    Para("word one word two word");
+    const auto highlight = [this] {
+        Select(0, 0, 0, 4);
+        if (!doc.Instances) doc.Instances = TCompoundFragment::Allocate();
+        doc.Instances->SetSingle(0, 0, 0, 4);
+        doc.Instances->Insert(1, {{0, 9, 0, 0}, {0, 13, 0, 0}});
+        doc.Instances->Insert(2, {{0, 18, 0, 0}, {0, 22, 0, 0}});
+        doc.InstanceState = -2;
+        doc.InstanceCount = 3;
+        ASSERT_TRUE(doc.HasInstanceHighlights());
+    };
+    Options().Edit.EditFlags &= ~efEnterSelectsInstances;
+    highlight();
+    EXPECT_FALSE(HandleDocumentKey(doc, VkReturn, 0)) << "option off";
+    Options().Edit.EditFlags |= efEnterSelectsInstances;
+    doc.InstanceState = -1;
+    EXPECT_FALSE(HandleDocumentKey(doc, VkReturn, 0)) << "nothing highlighted";
+    highlight();
+    EXPECT_TRUE(HandleDocumentKey(doc, VkReturn, 0));
+    EXPECT_EQ(doc.Selection->GetCount(), 3);
+    EXPECT_EQ(doc.InstanceState, -1);
+    EXPECT_EQ(Text(0).substr(0, 22), "word one word two word") << "nothing typed";
+    Options().Edit.EditFlags &= ~efEnterSelectsInstances;
 }
 
 } // namespace

@@ -135,6 +135,42 @@ TEST_F(IdleTest, TwoRequestsMakeOneUpdateAndNothingRunsDuringStartUp) {
     EXPECT_EQ(updates, 1);
 }
 
+// The instances are counted 10 ms at a time; every 300 ms of counting is a progress step, and
+// each step and the end of the count ask for an interface update (the status bar's panel).
+TEST_F(IdleTest, InstanceCountingSlicesCountStepsAndAskForUpdates) {
+    Text({"x"});
+    TIdleWork idleWork(flags, Environment());
+    idleWork.Environment().CountsShown = [] { return false; };
+    int32_t calls = 0;
+    // A paragraph a call, each taking 4 ms; 200 paragraphs in all.
+    idleWork.Environment().CountInstancesStep = [&](TDoc& d) {
+        ++calls;
+        now += 4;
+        d.InstanceState = d.InstanceState + 1 < 200 ? d.InstanceState + 1 : -2;
+    };
+    doc.InstanceState = 0;
+    doc.InstanceSteps = INT32_MIN;
+    idleWork.Run();
+    EXPECT_EQ(calls, 3) << "the slice stops once 10 ms have passed";
+    EXPECT_EQ(doc.InstanceSteps, 0);
+    EXPECT_FALSE(flags.UIUpdateRequested);
+    // Slices until 300 ms have gone since the count started: one step, one update.
+    const int64_t started = doc.InstanceStepTime;
+    while (now - started <= 300) {
+        ASSERT_EQ(doc.InstanceSteps, 0);
+        idleWork.Run();
+    }
+    EXPECT_EQ(doc.InstanceSteps, 1);
+    EXPECT_TRUE(flags.UIUpdateRequested);
+    idleWork.Run(); // carries out the update
+    EXPECT_FALSE(flags.UIUpdateRequested);
+    while (doc.InstanceState >= 0)
+        idleWork.Run();
+    EXPECT_EQ(doc.InstanceState, -2);
+    EXPECT_EQ(calls, 200);
+    EXPECT_TRUE(flags.UIUpdateRequested) << "the finished count shows";
+}
+
 // A deferred message box runs its own event loop, which runs the idle work again: the boxes
 // come one after another, never two at once.
 TEST_F(IdleTest, DeferredMessagesShowOneAtATimeInsideNestedLoops) {

@@ -316,5 +316,84 @@ TEST_F(StatusBarDocumentTest, CaretOnSecondPageShowsPageTwo) {
     EXPECT_EQ(FormatSectionTexts(info, ALL_STATUS_SECTIONS)[ssPage].substr(0, 7), "Page 2/");
 }
 
+// The panel tells the count once it is complete (as link 1), and while counting only after
+// its first progress step, with red dots that move on with each step; one instance found
+// in the end is nothing to tell.
+TEST(StatusBarContextPanel, TextFollowsTheCount) {
+    const std::string tail = "        \001\0022\003[\v...\v]\001   \001\0023\003[\v?\v]\001   "
+                             "\001\0024\003[\vX\v]\001";
+    struct TCase {
+        TContextPanelState State;
+        std::string Text; // without the three links at the end; empty: hidden
+    } cases[] = {
+        {{-1, 0, 0, false}, ""},
+        {{-2, 1, 0, false}, ""},
+        {{-2, 0, 0, false}, ""},
+        {{0, 5, INT32_MIN, false}, ""}, // not yet sliced
+        {{40, 5, 0, false}, ""},        // counting, no step yet
+        {{-2, 12345, 0, false},
+         "The document contains \001\0021\003\v12 345\v instances\001 of the selected text."},
+        {{-2, 3, 0, true},
+         "The active header/footer contains \001\0021\003\v3\v instances\001 of the selected "
+         "text."},
+        {{40, 7, 1, false},
+         "The document contains \v7\f255\f ...  \f\f\v instances of the selected text."},
+        {{40, 7, 2, false},
+         "The document contains \v7\f255\f  ... \f\f\v instances of the selected text."},
+        {{40, 7, 4, false},
+         "The document contains \v7\f255\f...   \f\f\v instances of the selected text."},
+        {{40, 1, 3, false},
+         "The document contains \v1\f255\f ...  \f\f\v instance of the selected text."},
+        {{40, 0, 3, true},
+         "The active header/footer contains \v1\f255\f ...  \f\f\v instance of the selected "
+         "text."},
+    };
+    for (const TCase& c : cases) {
+        const std::string text = ContextPanelText(c.State);
+        EXPECT_EQ(text, c.Text.empty() ? "" : c.Text + tail)
+            << c.State.Counting << " " << c.State.Count << " " << c.State.Steps;
+    }
+    EXPECT_EQ(ContextLinkHint(clSelectInstances, false, "h"),
+              "Click to select all the highlighted instances.");
+    EXPECT_EQ(ContextLinkHint(clSelectInstances, true, "h"),
+              "Click to select all the highlighted instances.\r\rAlternatively, press the Enter "
+              "key.");
+    EXPECT_EQ(ContextLinkHint(clOptions, true, "h"), "Options");
+    EXPECT_EQ(ContextLinkHint(clHelp, true, "Help hint"), "Help hint");
+    EXPECT_EQ(ContextLinkHint(clClose, true, "h"), "Close");
+}
+
+// The box takes the first of 128, 132, 136, ... pixels that holds the text and both margins.
+TEST(StatusBarContextPanel, BoxWidthGrowsInStepsOfFourFrom128) {
+    EXPECT_EQ(ContextBoxWidth(0, 8), 128);
+    EXPECT_EQ(ContextBoxWidth(112, 8), 128);
+    EXPECT_EQ(ContextBoxWidth(113, 8), 132);
+    EXPECT_EQ(ContextBoxWidth(116, 8), 132);
+    EXPECT_EQ(ContextBoxWidth(117, 8), 136);
+}
+
+// After the left sections while it fits before the right group; else over sections from the
+// right, at the rightmost left edge that leaves it room; else over the whole bar.
+TEST(StatusBarContextPanel, PlacedAfterTheLeftSectionsOrOverThoseOnTheRight) {
+    std::array<int32_t, STATUS_SECTION_COUNT> widths{};
+    widths.fill(50);
+    // Sections 0, 1 on the left, 14 and 18 on the right.
+    const uint32_t shown = 1u << 0 | 1u << 1 | 1u << 14 | 1u << 18;
+    const int32_t bar = 600;
+    const TStatusLayout layout = LayoutStatusSections(widths, shown, bar);
+    // Left: 0..50 and 51..101 (each with its separator); right: 14 at 600 - 50 - 1 - 50.
+    ASSERT_EQ(layout.Left[ssDraftView], 499);
+    EXPECT_EQ(PlaceContextPanel(layout, widths, shown, bar, 300), (TPanelPlace{102, 300}));
+    EXPECT_EQ(PlaceContextPanel(layout, widths, shown, bar, 397), (TPanelPlace{102, 397}));
+    // Too wide for the gap: over section 1 (its left edge 51 leaves 549 pixels).
+    EXPECT_EQ(PlaceContextPanel(layout, widths, shown, bar, 450), (TPanelPlace{51, 450}));
+    EXPECT_EQ(PlaceContextPanel(layout, widths, shown, bar, 560), (TPanelPlace{0, 560}));
+    EXPECT_EQ(PlaceContextPanel(layout, widths, shown, bar, 700), (TPanelPlace{0, bar}));
+    // No section on the right: the gap runs to the bar's end.
+    const uint32_t left = 1u << 0 | 1u << 1;
+    const TStatusLayout leftOnly = LayoutStatusSections(widths, left, bar);
+    EXPECT_EQ(PlaceContextPanel(leftOnly, widths, left, bar, 498), (TPanelPlace{102, 498}));
+}
+
 } // namespace
 } // namespace vel

@@ -13,6 +13,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/ListGallery.h"
 #include "ui/Png.h"
+#include "ui/gui/PreviewProviders.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <filesystem>
@@ -24,7 +25,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -263,62 +264,57 @@ TEST_F(ListFormDialog, PictureBulletsComeFromPictureFiles) {
 namespace vel {
 namespace {
 
-// The dialog offers the full-size picture of a list its preview box or a gallery entry cannot
-// show whole, from the preview's lower right corner, as the Lists page does.
-TEST_F(ListFormDialog, PreviewsOfferTheFullSizePictureFromTheirCorner) {
-    struct TShown {
-        bool Picture;
-        QSize Size;
-        QPoint At;
-    };
-    std::vector<TShown> shown;
-    TListDialogs& dialogs = ListDialogs();
-    const auto savedHook = dialogs.ShowFullPreview;
-    dialogs.ShowFullPreview = [&](const QPixmap* picture, int32_t x, int32_t y) {
-        shown.push_back({picture != nullptr, picture ? picture->size() : QSize(), QPoint(x, y)});
-    };
-    auto move = [](QWidget* widget, QPoint at) {
-        QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)),
-                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
+// The dialog's preview box and gallery are preview providers: over a preview that cannot show
+// its whole list they answer with the button at its lower right corner and the list's full
+// size, which their painting fills; over anything else they do not answer.
+TEST_F(ListFormDialog, PreviewsThatCannotShowTheirListOfferTheFullSize) {
+    const size_t before = PreviewProviders().Items().size();
+    // The provider of a widget, and its answer at a point of it.
+    const auto ask = [](QWidget* widget, QPoint at, TPreviewItem& item) {
+        for (TPreviewProvider* provider : PreviewProviders().Items())
+            if (provider->Control == widget)
+                return provider->HitTest(widget->mapToGlobal(at), item);
+        ADD_FAILURE() << "no provider";
+        return false;
     };
     const TAutoList* outline = ListGalleryKind(2)[1];
-    EXPECT_FALSE(Run(outline, lfShowGallery, {[&] {
-                         auto* form = ModalWindow<TListForm>();
-                         ASSERT_TRUE(form);
-                         // The preview box: nothing from its middle, the picture from its corner.
-                         QLabel* box = form->PreviewPntBx;
-                         const QRect rect = box->rect();
-                         move(box, rect.center());
-                         EXPECT_TRUE(shown.empty());
-                         move(box, rect.bottomRight() - QPoint(5, 5));
-                         ASSERT_EQ(shown.size(), 1u);
-                         EXPECT_TRUE(shown[0].Picture);
-                         EXPECT_GT(shown[0].Size.height() * shown[0].Size.width(),
-                                   rect.width() * rect.height())
-                             << "larger than the box";
-                         EXPECT_EQ(shown[0].At, box->mapToGlobal(rect.topLeft()));
-                         move(box, rect.center());
-                         ASSERT_EQ(shown.size(), 2u);
-                         EXPECT_FALSE(shown[1].Picture) << "gone when the mouse leaves the corner";
-                         // A gallery entry of the outline tab, from its picture's corner.
-                         QListWidget* gallery = form->LstBx;
-                         ASSERT_GE(gallery->count(), 1);
-                         const QRect cell = gallery->visualItemRect(gallery->item(0));
-                         move(gallery->viewport(), QPoint(cell.center().x() + 120 / 2 - 5,
-                                                          cell.top() + 170 - 5));
-                         ASSERT_EQ(shown.size(), 3u);
-                         EXPECT_TRUE(shown[2].Picture);
-                         QEvent leave(QEvent::Leave);
-                         QApplication::sendEvent(gallery->viewport(), &leave);
-                         ASSERT_EQ(shown.size(), 4u);
-                         EXPECT_FALSE(shown[3].Picture);
-                         form->DlgButtons->Buttons[bkCancel]->click();
-                     }}));
-    // Nothing is left showing once the dialog has gone.
-    ASSERT_GE(shown.size(), 4u);
-    EXPECT_FALSE(shown.back().Picture);
-    dialogs.ShowFullPreview = savedHook;
+    EXPECT_FALSE(Run(
+        outline, lfShowGallery, {[&] {
+            auto* form = ModalWindow<TListForm>();
+            ASSERT_TRUE(form);
+            EXPECT_EQ(PreviewProviders().Items().size(), before + 2);
+            // The preview box of an outline list: nine levels do not fit.
+            QLabel* box = form->PreviewPntBx;
+            const QRect rect = box->rect();
+            TPreviewItem item;
+            ASSERT_TRUE(ask(box, rect.center(), item));
+            EXPECT_EQ(item.Button,
+                      box->mapToGlobal(rect.bottomRight() + QPoint(1, 1) - QPoint(32, 32)));
+            EXPECT_EQ(item.Preview.topLeft(), box->mapToGlobal(rect.topLeft()));
+            EXPECT_GT(item.Preview.height(), rect.height()) << "larger than the box";
+            QImage drawn(item.Preview.size(), QImage::Format_RGB32);
+            drawn.fill(Qt::white);
+            {
+                QPainter painter(&drawn);
+                ASSERT_TRUE(item.Paint);
+                item.Paint(painter, drawn.rect().adjusted(1, 1, -1, -1));
+            }
+            // Below the box's height: the levels it could not show.
+            int32_t inked = 0;
+            for (int y = rect.height(); y < drawn.height() - 2; ++y)
+                for (int x = 2; x < drawn.width() - 2; ++x)
+                    inked += drawn.pixel(x, y) != drawn.pixel(1, 1) ? 1 : 0;
+            EXPECT_GT(inked, 0) << "the lower levels are drawn";
+            // A gallery entry of the outline tab, over its picture only.
+            QListWidget* gallery = form->LstBx;
+            ASSERT_GE(gallery->count(), 1);
+            const QRect cell = gallery->visualItemRect(gallery->item(0));
+            EXPECT_TRUE(ask(gallery->viewport(), QPoint(cell.center().x(), cell.top() + 20), item));
+            EXPECT_FALSE(ask(gallery->viewport(), QPoint(cell.left() + 1, cell.bottom() - 1), item))
+                << "beside the picture";
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }}));
+    EXPECT_EQ(PreviewProviders().Items().size(), before) << "the dialog took its providers away";
 }
 
 } // namespace

@@ -420,6 +420,60 @@ TEST_F(DocWindowKeysTest, TheInstancesOfASelectedWordLoseTheirTintWhenTheSelecti
     ExpectScreenIsDocument("the selection grew past the word");
 }
 
+// With "The Enter Key Selects Highlighted Instances" on, Enter on a selected word whose
+// instances are highlighted selects them all instead of typing over the word.
+TEST_F(DocWindowKeysTest, EnterSelectsTheHighlightedInstancesWhenItsOptionIsOn) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
+    // Ctrl+Shift+Right takes the space after the word too: each instance has one.
+    TypeString("words and words again");
+    Press(Qt::Key_Return, Qt::NoModifier, "\r");
+    TypeString("more words here");
+    const uint32_t saved = Options().Edit.EditFlags;
+    Options().Edit.EditFlags = (saved & ~efNoInstanceHighlighting) | efEnterSelectsInstances;
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    while (doc_->InstanceState >= 0)
+        SearchInstancesStep(*doc_, false);
+    ASSERT_EQ(doc_->InstanceCount, 3);
+    const int32_t paragraphs = doc_->ParagraphCount();
+    Press(Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(doc_->Selection->GetCount(), 3);
+    EXPECT_EQ(doc_->ParagraphCount(), paragraphs) << "no paragraph typed";
+    Options().Edit.EditFlags = saved;
+}
+
+// "Exact Match" and switching the highlighting off stop every open document's count; off
+// also says how to switch it on again.
+TEST_F(DocWindowKeysTest, TheHighlightingOptionsStopTheCountsOfOpenDocuments) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
+    InstallFindCommands(GetCommandManager());
+    TypeString("words and words again");
+    const uint32_t saved = Options().Edit.EditFlags;
+    Options().Edit.EditFlags &= ~efNoInstanceHighlighting;
+    const auto highlight = [this] {
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        Press(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+        while (doc_->InstanceState >= 0)
+            SearchInstancesStep(*doc_, false);
+        ASSERT_EQ(doc_->InstanceCount, 2);
+    };
+    highlight();
+    GetCommandManager().Execute(5801);
+    EXPECT_EQ(doc_->InstanceState, -1);
+    EXPECT_TRUE(Options().Edit.EditFlags & efInstancesExact);
+    highlight();
+    box_.Asked.clear();
+    GetCommandManager().Execute(5800);
+    EXPECT_EQ(doc_->InstanceState, -1);
+    ASSERT_FALSE(box_.Asked.empty());
+    EXPECT_EQ(box_.Asked.back().Text,
+              "\"Highlight instances of selected text\" is now off.\r\rYou can reactivate it on "
+              "the \"Edit\" tab of the \"Tools | Options...\" dialog.");
+    GetCommandManager().Execute(5800);
+    EXPECT_FALSE(Options().Edit.EditFlags & efNoInstanceHighlighting);
+    Options().Edit.EditFlags = saved;
+}
+
 TEST_F(DocWindowKeysTest, ASelectionDraggedAboveTheWindowFollowsTheScrollingText) {
     OpenLongDocument();
     Press(Qt::Key_End, Qt::ControlModifier);

@@ -23,13 +23,16 @@
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 #include "ui/Png.h"
+#include "ui/gui/Forms.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace vel::test {
 namespace {
@@ -119,39 +122,70 @@ TEST_F(ListDialogCommandsTest, CancelChangesNothing) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
-// In the dialog, the preview box's corner shows the list's full-size picture in the same
-// window the Lists page uses, and the window goes with the mouse and with the dialog.
-TEST_F(ListDialogCommandsTest, ThePreviewBoxShowsTheFullSizePictureWindow) {
+// In the dialog, resting on the preview box of a list it cannot show whole brings the
+// "Full preview" button to the box's corner; the button opens the list at its full size,
+// inside the screen's work area, and any key closes it. The button goes when the mouse
+// leaves the box, and with the dialog.
+TEST_F(ListDialogCommandsTest, TheFullPreviewButtonOpensTheWholeListUntilAKey) {
     doc.SetSelection(0, 0, 0, 3, 0);
     doc.UpdateSelectionFormat();
-    auto move = [](QWidget* widget, QPoint at) {
-        QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)),
-                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    };
     bool ran = false;
     WhileModal({[&] {
         auto* form = ModalWindow<TListForm>();
         ASSERT_TRUE(form);
         form->TabCtrl1->tabBarClicked(2); // the outline tab: nine levels do not fit the box
         QLabel* box = form->PreviewPntBx;
-        move(box, box->rect().bottomRight() - QPoint(5, 5));
-        QWidget* window = ListFullPreviewWindow();
-        ASSERT_TRUE(window);
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(window->pos(), box->mapToGlobal(QPoint(0, 0)));
-        EXPECT_GT(window->height(), box->height());
-        move(box, box->rect().center());
-        EXPECT_FALSE(window->isVisible());
-        move(box, box->rect().bottomRight() - QPoint(5, 5));
-        EXPECT_TRUE(window->isVisible());
+        const QPoint inside = box->mapToGlobal(box->rect().center());
+        UpdateFullListPreviewButton(inside, box);
+        TFullListPreviewButtonForm* button = FullListPreviewButton();
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(QRect(box->mapToGlobal(QPoint(0, 0)), box->size())
+                        .contains(button->geometry().center()))
+            << "over the box";
+        EXPECT_EQ(button->Button->toolTip().toStdString(), "Full preview");
+        // Over the button itself it stays; elsewhere it goes.
+        UpdateFullListPreviewButton(button->geometry().center(), button->Button);
+        EXPECT_TRUE(button->isVisible());
+        UpdateFullListPreviewButton(form->mapToGlobal(QPoint(2, 2)), form);
+        EXPECT_FALSE(button->isVisible());
+
+        UpdateFullListPreviewButton(inside, box);
+        button->Button->click();
+        EXPECT_FALSE(button->isVisible());
+        TFullListPreviewForm* preview = FullListPreviewWindow();
+        ASSERT_TRUE(preview);
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_GT(preview->height(), box->height());
+        QRect area;
+        GetWorkArea(area);
+        EXPECT_TRUE(area.contains(preview->geometry()));
+        // No button while the preview is open.
+        UpdateFullListPreviewButton(inside, box);
+        EXPECT_FALSE(button->isVisible());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(form, &key);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(FullListPreviewWindow()) << "a key closes the preview";
         ran = true;
         form->DlgButtons->Buttons[bkCancel]->click();
     }});
     manager.Execute(9315);
     EXPECT_TRUE(ran);
-    ASSERT_TRUE(ListFullPreviewWindow());
-    EXPECT_FALSE(ListFullPreviewWindow()->isVisible());
+    EXPECT_FALSE(FullListPreviewButton()) << "the button went with the dialog";
+}
+
+// The preview is kept on the work area: moved left, never past the area's left edge, and
+// the same vertically.
+TEST(FullListPreview, StaysInsideTheWorkArea) {
+    const QRect area(0, 0, 1000, 700);
+    EXPECT_EQ(KeepInWorkArea(QRect(100, 100, 200, 200), area), QRect(100, 100, 200, 200));
+    EXPECT_EQ(KeepInWorkArea(QRect(900, 100, 200, 200), area), QRect(800, 100, 200, 200));
+    EXPECT_EQ(KeepInWorkArea(QRect(900, 100, 1200, 200), area), QRect(0, 100, 1200, 200))
+        << "wider than the area: from its left edge";
+    EXPECT_EQ(KeepInWorkArea(QRect(-50, -20, 200, 200), area), QRect(0, 0, 200, 200));
+    EXPECT_EQ(KeepInWorkArea(QRect(10, 650, 200, 200), area), QRect(10, 500, 200, 200));
 }
 
 // The Style dialog's "&List..." edits the working style's list in the list dialog; Cancel in

@@ -3,10 +3,16 @@
 #include "engine/ops/EditorHost.h"
 
 #include "core/Settings.h"
+#include "dialogs/find/FindMatcher.h"
+#include "engine/model/CompoundFragment.h"
+#include "panels/gui/HyperBox.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/Help.h"
 #include "shell/Main.h"
+#include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
+#include "shell/gui/ContextPanel.h"
 #include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "tests/engine/PageFixture.h"
@@ -130,6 +136,172 @@ TEST_F(StatusBarGuiTest, ClickOnZoomInStepsTheZoomThroughItsCommand) {
         QApplication::sendEvent(&Bar(), &event);
     }
     EXPECT_EQ(run, (std::vector<std::pair<int32_t, int32_t>>{{206100, 110}}));
+}
+
+// The context panel over the bar: the count of the selected word's instances with its four
+// links, as a person sees and uses it.
+class StatusBarContextPanelTest : public StatusBarGuiTest {
+protected:
+    void SetUp() override {
+        StatusBarGuiTest::SetUp();
+        savedFlags_ = Options().Edit.EditFlags;
+        Options().Edit.EditFlags &= ~(efNoInstanceHighlighting | efNoInstancePreviews);
+        savedOpen_ = GetHelpManager().OpenAddress;
+        GetHelpManager().PageOpened = false; // no earlier page holds this one back
+        GetHelpManager().OpenAddress = [this](const std::string& address) {
+            opened_.push_back(address);
+            return true;
+        };
+    }
+    void TearDown() override {
+        GetHelpManager().OpenAddress = savedOpen_;
+        Options().Edit.EditFlags = savedFlags_;
+        StatusBarGuiTest::TearDown();
+    }
+    // The first "nnnn" selected and its instances counted to the end.
+    void HighlightAndCount() {
+        Doc().SetSelection(0, 0, 0, 4, 0);
+        Doc().StartInstanceHighlighting();
+        ASSERT_EQ(Doc().InstanceState, 0);
+        while (Doc().InstanceState >= 0)
+            SearchInstancesStep(Doc(), false);
+        form->UpdateUI();
+    }
+    TContextPanel* Panel() { return Bar().ContextPanel(); }
+    // A point in the middle of a link of the box.
+    QPoint LinkPoint(int32_t id) {
+        THyperBox& box = *Panel()->Box();
+        const std::vector<THyperLink>& links = box.Layout().Links();
+        for (size_t i = 0; i < links.size(); ++i)
+            if (links[i].Id == id) {
+                const auto [left, right] = box.Layout().LinkSpanOnLine(0, static_cast<int32_t>(i));
+                return {(left + right) / 2, 4 + box.LineHeight() / 2};
+            }
+        ADD_FAILURE() << "no link " << id;
+        return {};
+    }
+    void Mouse(QEvent::Type type, QPoint at) {
+        THyperBox& box = *Panel()->Box();
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), box.mapToGlobal(QPointF(at)), button,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&box, &event);
+    }
+    void Click(int32_t id) {
+        const QPoint at = LinkPoint(id);
+        for (QEvent::Type type :
+             {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            Mouse(type, at);
+        QApplication::processEvents(); // the box reports a click once the mouse event is over
+    }
+
+    std::vector<std::string> opened_;
+
+private:
+    uint32_t savedFlags_ = 0;
+    std::function<bool(const std::string&)> savedOpen_;
+};
+
+TEST_F(StatusBarContextPanelTest, ShowsTheCountOnOneLineAfterTheLeftSections) {
+    Doc().SetSelection(0, 0, 0, 4, 0);
+    Doc().StartInstanceHighlighting();
+    form->UpdateUI();
+    EXPECT_TRUE(!Panel() || Panel()->isHidden()) << "counting has made no step yet";
+    HighlightAndCount();
+    const int32_t count = Doc().InstanceCount;
+    ASSERT_GT(count, 1);
+    ASSERT_TRUE(Panel());
+    EXPECT_TRUE(Panel()->isVisible());
+    EXPECT_NE(Panel()->Text().find("\v" + std::to_string(count) + "\v instances"),
+              std::string::npos);
+    THyperBox& box = *Panel()->Box();
+    EXPECT_EQ(box.LineCount(), 1);
+    EXPECT_EQ((box.width() - 128) % 4, 0);
+    EXPECT_EQ(Panel()->width(), box.width() + 2);
+    // Inside the bar, below its top line, and clear of the sections it does not cover.
+    const QRect panel = Panel()->geometry();
+    EXPECT_TRUE(Bar().rect().contains(panel));
+    EXPECT_EQ(panel.top(), 1);
+    const uint32_t shown = Bar().ShownSections();
+    const TPanelPlace place =
+        PlaceContextPanel(LayoutStatusSections(Bar().Model().Widths, shown, Bar().width()),
+                          Bar().Model().Widths, shown, Bar().width(), Panel()->width());
+    EXPECT_EQ(panel.left(), place.Left);
+    // The panel moves with the bar's width.
+    form->resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_TRUE(Bar().rect().contains(Panel()->geometry()));
+    EXPECT_FALSE(Bar().grab().toImage().isNull());
+
+    // While a count runs, after its first step: the count so far, with no link to select yet.
+    Doc().StartInstanceHighlighting();
+    SearchInstancesStep(Doc(), false, 1);
+    Doc().InstanceSteps = 1;
+    form->UpdateUI();
+    EXPECT_TRUE(Panel()->isVisible());
+    EXPECT_NE(Panel()->Text().find("\f255\f"), std::string::npos);
+    for (const THyperLink& link : Panel()->Box()->Layout().Links())
+        EXPECT_NE(link.Id, clSelectInstances);
+}
+
+TEST_F(StatusBarContextPanelTest, TheLinksSelectOfferOptionsHelpAndClose) {
+    HighlightAndCount();
+    ASSERT_TRUE(Panel());
+    const int32_t count = Doc().InstanceCount;
+
+    // "?" opens the help page of instance highlighting.
+    Click(clHelp);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_NE(opened_[0].find("highlight_sel_instances.htm"), std::string::npos);
+
+    // "..." opens the highlighting's menu left of the pointer; its third item turns on Enter.
+    RegisterNavigationCommands(GetCommandManager()); // as the program's start does
+    Click(clOptions);
+    QMenu* menu = form->GetPopupMenu("SELINSTANCES");
+    ASSERT_TRUE(menu->isVisible());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[2]->text().toStdString(), "The &Enter Key Selects Highlighted Instances");
+    EXPECT_TRUE(actions[0]->isChecked()) << "highlighting is on";
+    EXPECT_FALSE(actions[2]->isChecked());
+    EXPECT_LE(menu->geometry().left(), Panel()->Box()->mapToGlobal(LinkPoint(clOptions)).x());
+    EXPECT_TRUE(actions[2]->isEnabled());
+    actions[2]->trigger();
+    menu->hide();
+    EXPECT_TRUE(Options().Edit.EditFlags & efEnterSelectsInstances);
+
+    // The count selects every instance; the panel goes with the highlighting.
+    Click(clSelectInstances);
+    EXPECT_EQ(Doc().Selection->GetCount(), count);
+    EXPECT_EQ(Doc().InstanceState, -1);
+    form->UpdateUI();
+    EXPECT_TRUE(Panel()->isHidden());
+
+    // "X" ends the highlighting and keeps the selection.
+    HighlightAndCount();
+    ASSERT_TRUE(Panel()->isVisible());
+    Click(clClose);
+    EXPECT_EQ(Doc().InstanceState, -1);
+    EXPECT_EQ(Doc().Selection->GetCount(), 1);
+    form->UpdateUI();
+    EXPECT_TRUE(Panel()->isHidden());
+}
+
+// Resting on the count shows all instances selected for a while (unless previews are off);
+// leaving it puts the selection back.
+TEST_F(StatusBarContextPanelTest, RestingOnTheCountPreviewsTheSelection) {
+    HighlightAndCount();
+    ASSERT_TRUE(Panel());
+    Panel()->ApplicationActive = [] { return true; };
+    Mouse(QEvent::MouseMove, LinkPoint(clSelectInstances));
+    EXPECT_EQ(Doc().TempHighlight.State, 1);
+    EXPECT_EQ(Doc().TempHighlight.Request.GetCount(), Doc().InstanceCount);
+    Mouse(QEvent::MouseMove, LinkPoint(clHelp));
+    EXPECT_EQ(Doc().TempHighlight.State, 0);
+    Options().Edit.EditFlags |= efNoInstancePreviews;
+    Mouse(QEvent::MouseMove, LinkPoint(clSelectInstances));
+    EXPECT_EQ(Doc().TempHighlight.State, 0) << "previews are off";
 }
 
 // A message box inside the idle work runs a nested event loop; the loop's own idle steps
