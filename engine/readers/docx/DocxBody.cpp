@@ -466,6 +466,8 @@ void TDocxReader::ReadSimpleField(TXML* node) {
     node->GetAttribute("w:instr", instruction);
     TField* field = st_.StartField(instruction, 255, inHeaderFooter_);
     if (!field) return ReadDocxChildren(node);
+    if (bool locked = false; ReadDocxOnOffAttribute(node, "w:fldLock", locked) && locked)
+        field->Flags |= FIELD_LOCKED;
     const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
     fields_.push_back({field, false, false, {}, par, offset});
     ReadDocxChildren(node);
@@ -520,6 +522,7 @@ void TDocxReader::ReadFieldChar(TXML* node) {
         level.Suppressed = InFieldInstruction();
         level.StartPar = st_.CurParIndex();
         level.StartOffset = st_.CurPar->CharCount();
+        ReadDocxOnOffAttribute(node, "w:fldLock", level.Locked);
         fields_.push_back(std::move(level));
         return;
     }
@@ -534,6 +537,7 @@ void TDocxReader::ReadFieldChar(TXML* node) {
         top.InInstruction = false;
         if (!top.Suppressed && !InFieldInstruction()) {
             top.Field = st_.StartField(top.Instruction, 255, inHeaderFooter_);
+            if (top.Field && top.Locked) top.Field->Flags |= FIELD_LOCKED;
             top.StartPar = st_.CurParIndex();
             top.StartOffset = st_.CurPar->CharCount();
         }
@@ -548,6 +552,7 @@ void TDocxReader::ReadFieldChar(TXML* node) {
     TField* field = level.Field;
     if (!hadSeparate) field = st_.StartField(level.Instruction, 255, inHeaderFooter_);
     if (!field) return;
+    if (level.Locked && field->Kind == fkField) field->Flags |= FIELD_LOCKED;
     if (!hadSeparate && field->IsSymbolField()) AppendSymbolOfField(*field);
     if (hadSeparate && st_.CurParIndex() == level.StartPar &&
         st_.CurPar->CharCount() == level.StartOffset)

@@ -368,6 +368,7 @@ private:
 
     uint32_t ansiCodePage_ = 0; // \ansicpg; 0 when the file gives none
     TField* field_ = nullptr;   // the field being read
+    bool fieldLocked_ = false;  // \fldlock in the field's group
     // The story depth of the innermost field group being read; -1 outside any. An instruction
     // read elsewhere (outside a field, or in a note inside one) would open a field that no
     // group ends.

@@ -799,6 +799,7 @@ void TWordReader::FieldMark(char16_t unit) {
                 if (c >= 32) PutUnit(c, unitCp_);
             FlushText();
         }
+        if (FieldLockedAt(unitCp_) && top.Field->Kind == fkField) top.Field->Flags |= FIELD_LOCKED;
         // a result that ends with its paragraph mark ends in that paragraph
         TPar* target = xe ? st_.CurPar : ParagraphBefore();
         AppendControlRecord(target->RunBuffer, ccMarkEnd,
@@ -816,6 +817,15 @@ int32_t TWordReader::FieldTypeAt(int64_t storyCp) const {
     // the entry of a field begin: character 19, then the type
     const uint32_t fld = fieldTypes_[i];
     return (fld & 0x1F) == 19 ? static_cast<int32_t>(fld >> 8) : 255;
+}
+
+bool TWordReader::FieldLockedAt(int64_t storyCp) const {
+    const auto at = std::lower_bound(fieldCps_.begin(), fieldCps_.end(), storyCp);
+    const size_t i = static_cast<size_t>(at - fieldCps_.begin());
+    if (at == fieldCps_.end() || *at != storyCp || i >= fieldTypes_.size()) return false;
+    // the entry of a field end: character 21, then the flags, 0x10 the lock
+    const uint32_t fld = fieldTypes_[i];
+    return (fld & 0x1F) == 21 && (fld & 0x1000) != 0;
 }
 
 // A SYMBOL field stored without result: the field and its character in its font.

@@ -389,7 +389,9 @@ void TDocxWriter::WriteFieldStart(TField* field) {
     case fkField: {
         CloseRun();
         st_.InFieldCode = true;
-        Attr(CurrentRun()->AddChild("w:fldChar"), "w:fldCharType", "begin");
+        TXML* begin = CurrentRun()->AddChild("w:fldChar");
+        Attr(begin, "w:fldCharType", "begin");
+        if (field->IsLocked()) Attr(begin, "w:fldLock", "true");
         CloseRun();
         TXML* code = CurrentRun()->AddChild("w:instrText");
         code->Text = u" " + field->Instruction + u" ";

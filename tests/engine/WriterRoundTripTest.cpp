@@ -1,0 +1,79 @@
+// A document read from RTF, saved by each writer (RTF, Word 97-2003, DOCX) and read again
+// keeps what each format can hold: one table of cases per writer, each case a small RTF
+// document and what must come back.
+
+#include "tests/engine/SaveTestSupport.h"
+
+#include "core/ConstTables.h"
+#include "core/DateTime.h"
+#include "engine/model/Field.h"
+#include "engine/ops/FieldUpdate.h"
+#include "engine/readers/Load.h"
+
+#include <span>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+struct TWriter {
+    int32_t Format;
+    const char* Name;
+};
+constexpr TWriter kWriters[] = {{dfRTF, "RTF"}, {dfDOC, "Word 97-2003"}, {dfDOCX, "DOCX"}};
+
+class WriterRoundTrip : public SaveTest {
+protected:
+    void TearDown() override {
+        FieldClock() = {};
+        SaveTest::TearDown();
+    }
+    // Saved in the format and read again through the loading door, as Open does.
+    std::unique_ptr<TDoc> Reopen(TDoc& doc, int32_t format) {
+        const std::string file = SaveToMemory(doc, format);
+        auto again = std::make_unique<TDoc>(true);
+        again->PushFlagOn(flNoQuestions);
+        TDocOpeningOptions options;
+        options.Source = 1;
+        options.Format = format;
+        options.Data = std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        EXPECT_TRUE(again->Load(options));
+        return again;
+    }
+    static std::string Text(const TDoc& doc, int32_t paragraph) {
+        std::string out;
+        for (uint8_t c : doc.GetParagraph(paragraph)->Companion.View())
+            if (c >= 32) out += static_cast<char>(c);
+        return out;
+    }
+    static const TField* FirstField(const TDoc& doc) {
+        for (const auto& f : doc.Fields)
+            if (f->Kind == fkField) return f.get();
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// A locked field keeps its lock in every format that has one, and an update leaves its
+// result as it is; the same field unlocked shows today's date after the update.
+TEST_F(WriterRoundTrip, ALockedFieldStaysLocked) {
+    TDateTime today = 0;
+    EncodeDateTime(2026, 3, 14, 12, 0, 0, today);
+    FieldClock() = [today] { return today; };
+    for (const TWriter& w : kWriters)
+        for (const bool locked : {true, false}) {
+            SCOPED_TRACE(std::string(w.Name) + (locked ? " locked" : " unlocked"));
+            auto first = Read(std::string("{\\rtf1\\ansi{\\field") + (locked ? "\\fldlock" : "") +
+                              "{\\*\\fldinst DATE \\\\@ \"yyyy\"}{\\fldrslt 1999}}\\par}");
+            ASSERT_NE(FirstField(*first), nullptr);
+            EXPECT_EQ(FirstField(*first)->IsLocked(), locked);
+            auto second = Reopen(*first, w.Format);
+            ASSERT_NE(FirstField(*second), nullptr);
+            EXPECT_EQ(FirstField(*second)->IsLocked(), locked);
+            second->SetFlag(flHidden, false);
+            UpdateAutomaticFields(*second, nullptr, nullptr);
+            EXPECT_EQ(Text(*second, 0), locked ? "1999" : "2026");
+        }
+}
