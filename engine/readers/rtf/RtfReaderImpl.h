@@ -157,6 +157,8 @@ private:
     // True (and the group skipped whole, counted as limited) when a group opened now would
     // be nested beyond the depth bound.
     bool SkipIfTooDeep();
+    // The group just opened starts with a destination (\* or a destination word).
+    bool DestinationAhead();
     // True when the input (just after a group's brace) starts with a destination word; the
     // word is not taken (its index goes to wordIndex).
     bool PeekDestinationWord(int32_t* wordIndex = nullptr);
