@@ -29,17 +29,20 @@ protected:
         FieldClock() = {};
         SaveTest::TearDown();
     }
-    // Saved in the format and read again through the loading door, as Open does.
-    std::unique_ptr<TDoc> Reopen(TDoc& doc, int32_t format) {
-        const std::string file = SaveToMemory(doc, format);
-        auto again = std::make_unique<TDoc>(true);
-        again->PushFlagOn(flNoQuestions);
+    // A file of the format read through the loading door, as Open does.
+    static std::unique_ptr<TDoc> Open(std::string_view file, int32_t format = dfRTF) {
+        auto doc = std::make_unique<TDoc>(true);
+        doc->PushFlagOn(flNoQuestions);
         TDocOpeningOptions options;
         options.Source = 1;
         options.Format = format;
         options.Data = std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-        EXPECT_TRUE(again->Load(options));
-        return again;
+        EXPECT_TRUE(doc->Load(options));
+        return doc;
+    }
+    // Saved in the format and read again.
+    std::unique_ptr<TDoc> Reopen(TDoc& doc, int32_t format) {
+        return Open(SaveToMemory(doc, format), format);
     }
     static std::string Text(const TDoc& doc, int32_t paragraph) {
         std::string out;
@@ -65,7 +68,7 @@ TEST_F(WriterRoundTrip, ALockedFieldStaysLocked) {
     for (const TWriter& w : kWriters)
         for (const bool locked : {true, false}) {
             SCOPED_TRACE(std::string(w.Name) + (locked ? " locked" : " unlocked"));
-            auto first = Read(std::string("{\\rtf1\\ansi{\\field") + (locked ? "\\fldlock" : "") +
+            auto first = Open(std::string("{\\rtf1\\ansi{\\field") + (locked ? "\\fldlock" : "") +
                               "{\\*\\fldinst DATE \\\\@ \"yyyy\"}{\\fldrslt 1999}}\\par}");
             ASSERT_NE(FirstField(*first), nullptr);
             EXPECT_EQ(FirstField(*first)->IsLocked(), locked);
@@ -75,5 +78,25 @@ TEST_F(WriterRoundTrip, ALockedFieldStaysLocked) {
             second->SetFlag(flHidden, false);
             UpdateAutomaticFields(*second, nullptr, nullptr);
             EXPECT_EQ(Text(*second, 0), locked ? "1999" : "2026");
+        }
+}
+
+// Characters that XML holds no text for (U+FFFE, U+FFFF, a lone half of a pair) come back
+// as they were from every format, beside a whole pair.
+TEST_F(WriterRoundTrip, EveryCharacterComesBack) {
+    const char* bodies[] = {
+        "a\\u-1?b\\u-2?c\\par",              // U+FFFF, U+FFFE
+        "a\\u-10240?b\\u-9216?c\\par",       // a lone first half, a lone second half
+        "\\u-10179?\\u-8704?\\u-9216?\\par", // a pair (U+1F600), then a lone second half
+        "{\\f1 x\\u-1?y}\\par",              // in a font of its own
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            auto first = Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier "
+                                          "New;}}\\f0 ") +
+                              body + "}");
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(DumpWideText(*second), DumpWideText(*first));
         }
 }

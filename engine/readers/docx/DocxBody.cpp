@@ -342,9 +342,10 @@ void TDocxReader::AppendBreak(TXML* br) {
 }
 
 void TDocxReader::AppendSymbol(TXML* sym) {
+    // a symbol named without its font is of the run's font
     const std::string face = Attr(sym, "w:font");
-    if (face.empty() || InFieldInstruction()) return;
-    AppendRecord(cfFont, FontIndex(face));
+    if (InFieldInstruction()) return;
+    if (!face.empty()) AppendRecord(cfFont, FontIndex(face));
     int32_t code = ParseHexNumber(Attr(sym, "w:char"));
     if (code != InvalidHexNumber)
         if (const char16_t mapped =
@@ -352,7 +353,7 @@ void TDocxReader::AppendSymbol(TXML* sym) {
             code = mapped;
     if (code != InvalidHexNumber && (code & 0xFFFF) >= 32)
         AppendCharacterRecord(ccWideChar, code & 0xFFFF, scWideChar);
-    AppendRecord(cfFont, cs_.Emitted[cfFont]);
+    if (!face.empty()) AppendRecord(cfFont, cs_.Emitted[cfFont]);
     ClosePendingNote();
 }
 
