@@ -40,6 +40,29 @@ inline std::string Head(const std::string& block) {
     return block.substr(0, block.find('\n'));
 }
 
+// The dump with every '#' inside quoted text written as \x23: text that reads "[end #6]" is
+// no mark, and must not be numbered as one.
+inline std::string HideNumberSigns(const std::string& dump) {
+    std::string out;
+    out.reserve(dump.size());
+    bool quoted = false;
+    for (size_t i = 0; i < dump.size(); ++i) {
+        const char c = dump[i];
+        if (quoted && c == '\\' && i + 1 < dump.size()) {
+            out += c;
+            out += dump[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            out += c;
+        } else if (quoted && c == '#') {
+            out += "\\x23";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 inline std::string ContentModel(vel::TDoc& doc) {
     // Formats after a paragraph's last character format nothing.
     for (vel::TPar* p : doc.Paragraphs) {
@@ -61,7 +84,7 @@ inline std::string ContentModel(vel::TDoc& doc) {
                 p->RunBuffer.Delete(o, vel::RECORD_SIZE);
         p->RebuildCompanion();
     }
-    const std::string dump = vel::test::RoundTripDump(doc);
+    const std::string dump = HideNumberSigns(vel::test::RoundTripDump(doc));
     std::vector<std::string> fields, rows, blocks;
     std::string* current = nullptr;
     for (size_t at = 0; at < dump.size();) {
