@@ -10,7 +10,9 @@
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
 
+#include <regex>
 #include <span>
+#include <sstream>
 
 using namespace vel;
 using namespace vel::test;
@@ -98,5 +100,36 @@ TEST_F(WriterRoundTrip, EveryCharacterComesBack) {
                               body + "}");
             auto second = Reopen(*first, w.Format);
             EXPECT_EQ(DumpWideText(*second), DumpWideText(*first));
+        }
+}
+
+// The section's columns and each paragraph's own format come back from every format.
+TEST_F(WriterRoundTrip, ColumnsAndParagraphFormatsComeBack) {
+    // The section dump and the first line of each paragraph's (its story and format).
+    auto formats = [](const TDoc& doc) {
+        std::string out;
+        std::istringstream lines(DumpDocument(doc, dpSections | dpParagraphs));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("    ") &&
+                (!line.starts_with("  ") || line.starts_with("  columns=")))
+                out += line + "\n";
+        // the mark a section written whole is given says how a file was written
+        return std::regex_replace(out, std::regex(" fullysaved"), "");
+    };
+    const char* bodies[] = {
+        // three columns of their own, of no width
+        "\\sectd\\cols3\\colno1\\colw0\\colno2\\colw0\\colno3\\colw0\\pard A\\par",
+        // columns of their own, one of them of no width
+        "\\sectd\\cols3\\colno1\\colw2000\\colsr300\\colno2\\colw0\\colno3\\colw3000\\pard A\\par",
+        // widow control off where the document's default has it on
+        "\\widowctrl\\pard\\nowidctlpar A\\par\\pard B\\par",
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            auto first =
+                Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ") + body + "}");
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(formats(*second), formats(*first));
         }
 }
