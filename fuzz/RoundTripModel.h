@@ -29,7 +29,8 @@ inline void ReportDifference(const char* what, const std::string& before, const 
 }
 
 // The model of the document's content: every paragraph of every story (its format,
-// characters and character formats, in canonical form), the table rows and the fields.
+// characters and character formats, in canonical form), the table rows its row ends name
+// and the fields.
 // Objects and lists are named without their place in the document's lists, which may hold
 // pictures and lists that nothing refers to (the writer leaves those out); fields are
 // numbered by where their marks first stand, as the order of the document's list only says
@@ -204,8 +205,8 @@ inline std::string ContentModel(vel::TDoc& doc) {
         last = (*m)[0].second;
     }
     body = renumbered.append(last, body.cend());
-    for (size_t i = 0; i < rows.size(); ++i)
-        rowNumber.try_emplace(static_cast<int>(i), static_cast<int>(rowNumber.size()));
+    // A row that no row end names (a table definition the text never ended) holds nothing:
+    // the writers leave it out.
     std::map<int, std::string> rowsListed;
     for (const auto& [row, n] : rowNumber)
         if (static_cast<size_t>(row) < rows.size()) rowsListed[n] = rows[static_cast<size_t>(row)];
