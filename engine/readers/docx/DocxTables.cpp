@@ -41,12 +41,13 @@ void TDocxReader::ReadColumns(TSection& section, TXML* cols) {
     for (TXML* col : cols->Children()) {
         if (Index(col) != deCol || column >= MAX_COLUMNS) continue;
         const int32_t width = std::clamp(NumAttr(col, "w:w", 0), 0, kMaxTwips);
+        if (width == 0) continue;
         section.Format.Column(column, clWidth) = width;
         section.Format.Column(column, clGap) =
             std::clamp(NumAttr(col, "w:space", 720), 0, kMaxTwips);
         ++column;
     }
-    // Without columns of their own, the columns share the text width equally.
+    // Without a width of their own, the columns share the text width equally.
     if (column == 0)
         f[sfEqualColumns] = 1;
     else

@@ -370,13 +370,15 @@ void TDocxWriter::WriteSectionProps(const TSection& section, TXML* parent) {
     if (section.FirstPageNumber != -1) AttrInt(numbers, "w:start", section.FirstPageNumber);
     const TSectionFormat& f = section.Format;
     int32_t columns = std::clamp(f[sfColumnCount], 1, MAX_COLUMNS);
-    // columns of their own width, each with its width (none too: a column of no width is
-    // still a column); readers given no widths would make one column of them
+    // columns of their own width: those that have one
     std::vector<int32_t> own;
     if (!f[sfEqualColumns])
         for (int32_t c = 0; c < columns; ++c)
-            own.push_back(c);
+            if (f.Column(c, clWidth) > 0) own.push_back(c);
+    if (!own.empty()) columns = static_cast<int32_t>(own.size());
     TXML* cols = sectPr->AddChild("w:cols");
+    // Columns none of which has a width share the text width equally; readers given no widths
+    // would otherwise make one column of them.
     if (!own.empty())
         Attr(cols, "w:equalWidth", "0");
     else if (columns > 1)
