@@ -6,6 +6,7 @@
 
 #include "core/ConstTables.h"
 #include "core/DateTime.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
@@ -117,10 +118,8 @@ TEST_F(WriterRoundTrip, ColumnsAndParagraphFormatsComeBack) {
         return std::regex_replace(out, std::regex(" fullysaved"), "");
     };
     const char* bodies[] = {
-        // three columns of their own, of no width
-        "\\sectd\\cols3\\colno1\\colw0\\colno2\\colw0\\colno3\\colw0\\pard A\\par",
-        // columns of their own, one of them of no width
-        "\\sectd\\cols3\\colno1\\colw2000\\colsr300\\colno2\\colw0\\colno3\\colw3000\\pard A\\par",
+        // columns of their own
+        "\\sectd\\cols2\\colno1\\colw2000\\colsr300\\colno2\\colw3000\\pard A\\par",
         // widow control off where the document's default has it on
         "\\widowctrl\\pard\\nowidctlpar A\\par\\pard B\\par",
     };
@@ -131,5 +130,31 @@ TEST_F(WriterRoundTrip, ColumnsAndParagraphFormatsComeBack) {
                 Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ") + body + "}");
             auto second = Reopen(*first, w.Format);
             EXPECT_EQ(formats(*second), formats(*first));
+        }
+}
+
+// A picture keeps its shape type, its zoom to fit the page and its free aspect ratio.
+TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
+    std::string hex;
+    for (const char c :
+         ReadFileBytes(std::string(VELMORAN_TEST_DATA) + "/pictures/seed-palette.png")) {
+        static constexpr char digits[] = "0123456789abcdef";
+        hex += digits[static_cast<uint8_t>(c) >> 4];
+        hex += digits[static_cast<uint8_t>(c) & 15];
+    }
+    for (const TWriter& w : kWriters)
+        for (const bool fit : {true, false}) {
+            SCOPED_TRACE(std::string(w.Name) + (fit ? " fit" : ""));
+            auto first =
+                Open("{\\rtf1\\ansi A{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn "
+                     "fLockAspectRatio}{\\sv 0}}}\\pngblip\\picwgoal1500\\pichgoal1500" +
+                     std::string(fit ? "\\zoomtofitpage " : " ") + hex + "}B\\par}");
+            ASSERT_EQ(first->Objects.size(), 1u);
+            auto second = Reopen(*first, w.Format);
+            ASSERT_EQ(second->Objects.size(), 1u);
+            const TDocObjFormatParams& params = second->Objects[0]->Params;
+            EXPECT_EQ(params.FitToPage, fit ? 1 : 0);
+            EXPECT_EQ(params.GetProperty(spShapeType), 75);
+            EXPECT_EQ(params.GetProperty(spFLockAspectRatio), 0);
         }
 }

@@ -186,6 +186,8 @@ void TDocxReader::ReadDocxProperties() {
             doc_.Settings.WritingTargetBase = value;
         else if (tag == "vlm:tblSelType")
             doc_.Settings.TableSelectionType = value;
+        else if (tag == "vlm:davevuvode")
+            doc_.Settings.DavevuVode = value != 0 ? 1 : 0;
     }
 }
 

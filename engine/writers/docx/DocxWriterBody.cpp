@@ -804,6 +804,8 @@ void TDocxWriter::WriteDrawing(TDocObject& picture, TXML* run) {
     geometry->AddChild("a:avLst");
     shape->AddChild("a:noFill");
     if (params.FitToPage) AddComment(inline_, "vlm:zoomToFitPage", "1");
+    if (const int32_t* type = params.FindProperty(spShapeType))
+        AddComment(inline_, "vlm:shapeType", std::to_string(*type));
 }
 
 void TDocxWriter::WriteVmlPicture(TDocObject& picture, TXML* parent) {
