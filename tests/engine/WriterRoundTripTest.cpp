@@ -158,3 +158,32 @@ TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
             EXPECT_EQ(params.GetProperty(spFLockAspectRatio), 0);
         }
 }
+
+// Styles keep their own formatting, their base (also a base that comes later in the sheet)
+// and no list level they never had.
+TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fs20 Normal;}{\\s1\\sbasedon0"
+        "\\snext0\\b\\fs28 heading 1;}{\\s2\\sbasedon0\\snext0\\i\\fs24\\sb240 heading 2;}{\\s3"
+        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}}\\pard\\s2 A\\par\\pard\\s3 B\\par}";
+    auto name = [](const TDoc& doc, int32_t index) {
+        const TStyle* style = doc.Styles->Get(index);
+        return style ? style->Name : std::string("(none)");
+    };
+    for (const TWriter& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        auto first = Open(rtf);
+        auto second = Reopen(*first, w.Format);
+        for (int32_t i = 0; i < first->Styles->Count(); ++i) {
+            const TStyle& before = *first->Styles->Get(i);
+            SCOPED_TRACE(before.Name);
+            const TStyle* after = second->Styles->Get(second->Styles->IndexOfName(before.Name));
+            ASSERT_NE(after, nullptr);
+            EXPECT_EQ(name(*second, after->BaseStyle), name(*first, before.BaseStyle));
+            for (const int word : {cfSize, cfBold, cfItalic, cfUnderline})
+                EXPECT_EQ(after->CharFormat[word], before.CharFormat[word]) << word;
+            for (const int word : {paAlignment, paSpaceBefore, paListLevel})
+                EXPECT_EQ(after->ParFormat[word], before.ParFormat[word]) << word;
+        }
+    }
+}

@@ -215,7 +215,9 @@ void TWordReader::ResolveStyles() {
         }
     }
     // Paragraph styles join the document's style sheet: 0 (Normal) is the sheet's first.
+    // Every style has its place before any is filled: a style may be based on a later one.
     TStyleList& list = *doc_.Styles;
+    std::vector<bool> own(styles_.size(), false); // filled from the file
     for (size_t i = 0; i < styles_.size(); ++i) {
         TWordStyle& style = styles_[i];
         if (!style.Defined || style.Character) continue;
@@ -228,8 +230,12 @@ void TWordReader::ResolveStyles() {
             list.Add(std::move(made));
         }
         style.DocIndex = std::max(index, 0);
+        own[i] = i == 0 || index != 0;
+    }
+    for (size_t i = 0; i < styles_.size(); ++i) {
+        TWordStyle& style = styles_[i];
+        if (!style.Defined || style.Character || !own[i]) continue;
         TStyle& target = *list.Get(style.DocIndex);
-        if (i != 0 && index == 0) continue;
         const TWordStyle* base = style.Base >= 0 &&
                                          static_cast<size_t>(style.Base) < styles_.size() &&
                                          styles_[static_cast<size_t>(style.Base)].Defined
@@ -243,7 +249,10 @@ void TWordReader::ResolveStyles() {
             target.ParFormat[w] =
                 base && base->Par[w] == style.Par[w] ? UNDEFINED_VALUE : style.Par[w];
         target.ParFormat[paStyle] = style.DocIndex;
-        target.ParFormat[paList] = 0;
+        // a style's paragraphs number by their own list words; the root format's level is
+        // no level of the style's
+        target.ParFormat[paList] = UNDEFINED_VALUE;
+        target.ParFormat[paListLevel] = UNDEFINED_VALUE;
         target.ParFormat[paInTable] = UNDEFINED_VALUE;
         target.BaseStyle = base && base->DocIndex != style.DocIndex ? base->DocIndex : -1;
         style.Par[paStyle] = style.DocIndex;
