@@ -159,8 +159,8 @@ TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
         }
 }
 
-// Styles keep their own formatting, their base (also a base that comes later in the sheet)
-// and no list level they never had.
+// Styles keep their own formatting, their base (also a base that comes later in the sheet),
+// the style that follows them and no list level they never had.
 TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fs20 Normal;}{\\s1\\sbasedon0"
@@ -180,6 +180,7 @@ TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
             const TStyle* after = second->Styles->Get(second->Styles->IndexOfName(before.Name));
             ASSERT_NE(after, nullptr);
             EXPECT_EQ(name(*second, after->BaseStyle), name(*first, before.BaseStyle));
+            EXPECT_EQ(name(*second, after->NextStyle), name(*first, before.NextStyle));
             for (const int word : {cfSize, cfBold, cfItalic, cfUnderline})
                 EXPECT_EQ(after->CharFormat[word], before.CharFormat[word]) << word;
             for (const int word : {paAlignment, paSpaceBefore, paListLevel})

@@ -238,7 +238,7 @@ void TDocxWriter::WriteStyle(int32_t index, TXML* root) {
         ownPar[paList] = UNDEFINED_VALUE;
     }
     if (!IsSet(ownPar[paList])) ownPar[paListLevel] = UNDEFINED_VALUE;
-    if (style.NextStyle >= 0 && style.NextStyle != index && style.NextStyle < stylesBefore_)
+    if (style.NextStyle >= 0 && style.NextStyle < stylesBefore_)
         Attr(node->AddChild("w:next"), "w:val", StyleId(style.NextStyle));
     ownPar[paStyle] = UNDEFINED_VALUE;
     ownPar[paInTable] = UNDEFINED_VALUE;
