@@ -188,3 +188,16 @@ TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
         }
     }
 }
+
+// The safe copy of the clip bank's document says what it is, in RTF as in DOCX.
+TEST_F(WriterRoundTrip, TheClipBanksSafeCopyKeepsItsMark) {
+    for (const TWriter& w : kWriters) {
+        if (w.Format == dfDOC) continue; // the Word 97-2003 format has no place for it
+        SCOPED_TRACE(w.Name);
+        auto first = Open("{\\rtf1\\ansi A\\par}");
+        first->File.ClipDocument = true;
+        first->File.WritingSafeCopy = true;
+        auto second = Reopen(*first, w.Format);
+        EXPECT_EQ(second->Settings.DavevuVode, 1);
+    }
+}
