@@ -29,7 +29,8 @@ inline void ReportDifference(const char* what, const std::string& before, const 
 }
 
 // The model of the document's content: every paragraph of every story (its format,
-// characters and character formats, in canonical form), the table rows and the fields.
+// characters and character formats, in canonical form), the table rows its row ends name
+// and the fields.
 // Objects and lists are named without their place in the document's lists, which may hold
 // pictures and lists that nothing refers to (the writer leaves those out); fields are
 // numbered by where their marks first stand, as the order of the document's list only says
@@ -38,6 +39,29 @@ inline void ReportDifference(const char* what, const std::string& before, const 
 // may hold anything).
 inline std::string Head(const std::string& block) {
     return block.substr(0, block.find('\n'));
+}
+
+// The dump with every '#' inside quoted text written as \x23: text that reads "[end #6]" is
+// no mark, and must not be numbered as one.
+inline std::string HideNumberSigns(const std::string& dump) {
+    std::string out;
+    out.reserve(dump.size());
+    bool quoted = false;
+    for (size_t i = 0; i < dump.size(); ++i) {
+        const char c = dump[i];
+        if (quoted && c == '\\' && i + 1 < dump.size()) {
+            out += c;
+            out += dump[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            out += c;
+        } else if (quoted && c == '#') {
+            out += "\\x23";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 inline std::string ContentModel(vel::TDoc& doc) {
@@ -61,7 +85,7 @@ inline std::string ContentModel(vel::TDoc& doc) {
                 p->RunBuffer.Delete(o, vel::RECORD_SIZE);
         p->RebuildCompanion();
     }
-    const std::string dump = vel::test::RoundTripDump(doc);
+    const std::string dump = HideNumberSigns(vel::test::RoundTripDump(doc));
     std::vector<std::string> fields, rows, blocks;
     std::string* current = nullptr;
     for (size_t at = 0; at < dump.size();) {
@@ -181,8 +205,8 @@ inline std::string ContentModel(vel::TDoc& doc) {
         last = (*m)[0].second;
     }
     body = renumbered.append(last, body.cend());
-    for (size_t i = 0; i < rows.size(); ++i)
-        rowNumber.try_emplace(static_cast<int>(i), static_cast<int>(rowNumber.size()));
+    // A row that no row end names (a table definition the text never ended) holds nothing:
+    // the writers leave it out.
     std::map<int, std::string> rowsListed;
     for (const auto& [row, n] : rowNumber)
         if (static_cast<size_t>(row) < rows.size()) rowsListed[n] = rows[static_cast<size_t>(row)];

@@ -5,9 +5,10 @@
 // from the first in what the format holds:
 //
 // - The text, as the characters it shows, must come back whole. XML (DOCX) holds no control
-//   character but tab, LF and CR, no U+FFFE or U+FFFF and no lone surrogate: the writer puts
-//   U+FFFD in place of each, one for one, so the text keeps its length and every other
-//   character; the first read is compared with those replaced.
+//   character but tab, LF and CR: the writer puts U+FFFD in place of each, one for one, so
+//   the text keeps its length and every other character; the first read is compared with
+//   those replaced. U+FFFE, U+FFFF and lone surrogates come back (the DOCX writer keeps them
+//   as symbols of their code).
 // - The content model (every story's paragraphs with their text, special characters, note
 //   references, objects and field marks, and the fields themselves) must come back whole. The
 //   formats of the first read are in RTF's words, which the format may say otherwise (a
@@ -99,16 +100,8 @@ std::string OlesAsPictures(std::string dump) {
 // The text as the format can hold it.
 std::u16string Holdable(std::u16string text) {
     if (kFormat != vel::dfDOCX) return text;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
-        if ((c < 32 && c != 9 && c != 10 && c != 13) || c == 0xFFFE || c == 0xFFFF || high || low)
-            text[i] = 0xFFFD;
-    }
+    for (char16_t& c : text)
+        if (c < 32 && c != 9 && c != 10 && c != 13) c = 0xFFFD;
     return text;
 }
 
@@ -182,27 +175,6 @@ std::string Content(const std::string& model) {
         std::snprintf(narrow, sizeof narrow, "\"\\x%02X\"", 0x80 + i);
         for (size_t at; (at = out.find(wide)) != std::string::npos;)
             out.replace(at, std::strlen(wide), narrow);
-    }
-    if (kFormat == vel::dfDOCX) {
-        // U+FFFD for what XML cannot hold, as in the text
-        static const std::regex unit("\\[u\\+([0-9A-F]{4})\\]");
-        std::string held;
-        auto last = out.cbegin();
-        bool pairOpen = false;
-        for (std::sregex_iterator m(out.begin(), out.end(), unit), stop; m != stop; ++m) {
-            const unsigned c = std::stoul((*m)[1].str(), nullptr, 16);
-            const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
-            auto next = std::next(m);
-            const bool pairs = high && next != stop && (*m)[0].second == (*next)[0].first &&
-                               std::stoul((*next)[1].str(), nullptr, 16) >= 0xDC00 &&
-                               std::stoul((*next)[1].str(), nullptr, 16) <= 0xDFFF;
-            const bool lone = (high && !pairs) || (low && !pairOpen);
-            pairOpen = pairs;
-            held.append(last, (*m)[0].first);
-            held += lone || c == 0xFFFE || c == 0xFFFF ? "[u+FFFD]" : (*m)[0].str();
-            last = (*m)[0].second;
-        }
-        out = held.append(last, out.cend());
     }
     // text that attribute records or the change above split is one text
     return std::regex_replace(out, std::regex("\" \""), "");

@@ -7,6 +7,7 @@
 #include "core/Units.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
+#include "engine/layout/PageFieldResults.h"
 #include "engine/layout/Painter.h"
 #include "engine/layout/PrinterMarginsLookup.h"
 #include "engine/layout/ViewGeometry.h"
@@ -84,6 +85,7 @@ struct THeaderFooterPass {
     TField* Object = nullptr;
     TDocRange Range{};
     std::vector<std::pair<TPar*, std::unique_ptr<TSavedLines>>> Saved;
+    TPageFieldResults Results;
 };
 
 } // namespace
@@ -241,6 +243,7 @@ void TBoxPainter::LayOutHeaderFooter(THeaderFooterPass& pass) {
                 pass.Saved.emplace_back(p, std::move(saved));
             }
     }
+    pass.Results.Keep(doc_, range);
     doc_.PushFlagOn(flHeaderFooterFields);
     doc_.UpdateHeaderFooterFields(object, page->PageIndex, range);
     doc_.PopFlag();
@@ -256,6 +259,7 @@ void TBoxPainter::LayOutHeaderFooter(THeaderFooterPass& pass) {
 
 void TBoxPainter::EndHeaderFooter(THeaderFooterPass& pass) {
     box_.RecycleChildren();
+    pass.Results.Restore();
     for (auto& [p, saved] : pass.Saved)
         p->RestoreLines(*saved);
     // The field index over the range is rebuilt by the field code once it keeps one.

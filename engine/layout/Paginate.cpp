@@ -13,6 +13,7 @@
 #include "engine/layout/DocView.h"
 #include "engine/layout/Flow.h"
 #include "engine/layout/Line.h"
+#include "engine/layout/PageFieldResults.h"
 #include "engine/layout/ViewGeometry.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -638,8 +639,11 @@ void TPaginator::PlaceHeaderFooter(TPage& page, const TSection& group, int32_t s
     }
     TDocRange range;
     if (!text || !FieldRange(text, range)) return;
+    TPageFieldResults pageResults;
+    pageResults.Keep(doc_, range);
     doc_.PushFlagOn(flHeaderFooterFields);
-    doc_.UpdateHeaderFooterFields(text, page.PageIndex, range);
+    // the page's results may be longer or shorter than the ones the story holds
+    if (doc_.UpdateHeaderFooterFields(text, page.PageIndex, range)) doc_.GetFieldRange(text, range);
     doc_.PopFlag();
 
     const TPageSetup& setup = page.Section->PageSetup;
@@ -681,6 +685,7 @@ void TPaginator::PlaceHeaderFooter(TPage& page, const TSection& group, int32_t s
     box->AvailableHeight = box->HeightTwips();
     // The lines are laid out again when the page is painted.
     box->RecycleChildren();
+    pageResults.Restore();
 }
 
 // ---- sections on a page ----

@@ -43,6 +43,8 @@ enum TFieldType : uint8_t {
 
 inline constexpr int32_t FIELD_AUTO_NUMBERED = 0x1; // kind 3: shows the note number char 17
 inline constexpr int32_t FIELD_HIDDEN_BOOKMARK = 0x2;
+// Kind 0: the result stays as it is; updates pass the field over.
+inline constexpr int32_t FIELD_LOCKED = 0x8;
 
 class TField : public THandled<TField> {
 public:
@@ -55,6 +57,7 @@ public:
     bool IsXE() const { return Kind == fkField && Type == ftXE; }
     bool IsSymbolField() const { return Kind == fkField && Type == ftSymbol; }
     bool IsAutoNumbered() const { return (Flags & FIELD_AUTO_NUMBERED) != 0; }
+    bool IsLocked() const { return Kind == fkField && (Flags & FIELD_LOCKED) != 0; }
 
     // The name the field dialogs show; for unnamed types the keyword, or the instruction.
     std::string GetTypeName() const;
@@ -87,7 +90,7 @@ public:
     int32_t Number = 0;          // kind 3: the note's current number
     TField* Note = nullptr;      // kind 3: its note text holder
     int32_t Flags = 0;
-    std::string ResultText; // kind 3: the mark text; kind 4: copied from the reference
+    std::string ResultText;  // kind 3: the mark text; kind 4: copied from the reference
     int32_t ScratchPage = 0; // index entries: the page stored before an index is built
 };
 

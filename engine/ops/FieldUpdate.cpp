@@ -181,7 +181,8 @@ void Collect(TDoc& doc, const std::vector<TDocRange>& ranges, const TFieldTypeSe
         doc.CollectFieldsInRange(*r, candidates);
         for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
             TField* f = *it;
-            if (f->Kind != fkField || f->Type >= 96 || !types.test(f->Type) || !Overlaps(*f, *r))
+            if (f->Kind != fkField || f->Type >= 96 || !types.test(f->Type) || f->IsLocked() ||
+                !Overlaps(*f, *r))
                 continue;
             if (std::find(met.begin(), met.end(), f) != met.end()) continue;
             met.push_back(f);

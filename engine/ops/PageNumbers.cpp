@@ -5,6 +5,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
@@ -92,6 +93,12 @@ void NumberHolder(TDoc& doc, TField* holder, int32_t alignment) {
     int32_t type = ftPage;
     std::u16string none;
     doc.Perform(otInsertFieldOfType, {&type, &none});
+    // A number in place of the placeholder for the story to keep (each page shows its own
+    // over it, and saving writes it).
+    TDocRange text;
+    TFieldTypeSet pages;
+    pages.set(ftPage);
+    if (doc.GetFieldRange(holder, text)) doc.Perform(otUpdateFields, {nullptr, &text, &pages});
     if (!HolderParagraphs(doc, holder, first, last)) return;
     TParFormat format = UndefinedParFormat;
     format[paAlignment] = alignment;

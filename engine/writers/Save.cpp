@@ -67,8 +67,12 @@ void PrepareTableRows(TSaveContext& ctx) {
     ctx.WholeTableRows = true;
     const TPar* start = doc.GetParagraph(range.Start.Par);
     if (start && start->Format[paInTable] == 1) {
+        // a row end of another story (a header's row after a main text left in a table)
+        // ends no row the range starts in
         const int32_t rowEnd = FindRowEndParagraph(doc, range.Start.Par);
-        if (rowEnd >= 0 && ComparePositions(range.End, TDocPosition{rowEnd, 0}) <= 0)
+        const int32_t story = doc.GetStoryOfParagraph(range.Start.Par);
+        if (rowEnd >= 0 && rowEnd <= doc.GetStoryLastParagraph(story) &&
+            ComparePositions(range.End, TDocPosition{rowEnd, 0}) <= 0)
             ctx.WholeTableRows = false;
     }
     if (!ctx.WholeTableRows) return;

@@ -488,13 +488,7 @@ void DumpStyles(std::string& out, const TDoc& doc, const TIndex& index) {
         par[paStyle] = UNDEFINED_VALUE; // its own index, shown already
         if (par[paList] == 0) par[paList] = UNDEFINED_VALUE;
         const std::string c = CharFormatText(s.CharFormat, nullptr);
-        std::string p;
-        for (int w = 0; w < PAR_FORMAT_WORDS; ++w) {
-            if (par[w] == UNDEFINED_VALUE) continue;
-            if (!p.empty()) p += ' ';
-            // a style's list word holds the file's list number until loading completes
-            p += w == paList ? "list=" + std::to_string(par[w]) : ParWord(index, w, par[w]);
-        }
+        const std::string p = ParFormatText(index, par, nullptr);
         if (!c.empty()) out += " char{" + c + "}";
         if (!p.empty()) out += " par{" + p + "}";
         out += "\n";

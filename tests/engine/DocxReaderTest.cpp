@@ -126,7 +126,7 @@ TEST_F(DocxReader, StylesResolveThroughTheirBases) {
     ASSERT_EQ(doc->Styles->Count(), 4); // the table style is in no list
     // Bold on in the child reads as the toggle: the opposite of the base's bold
     EXPECT_EQ(doc->Styles->Get(2)->CharFormat[cfBold], 0);
-    EXPECT_EQ(doc->Styles->Get(2)->NextStyle, 2); // a missing next style is the style itself
+    EXPECT_EQ(doc->Styles->Get(2)->NextStyle, -1); // none given: the same style again
     EXPECT_EQ(doc->Styles->Get(3)->BaseStyle, -1);
     EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<fs=28> \"b\" [par]\n");
     const std::string dump = DumpDocument(*doc, dpParagraphs);

@@ -280,9 +280,9 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
          "</w:p><w:p><w:pPr><w:rPr><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr></w:pPr>"
          "<w:r><w:rPr><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:fldChar "
          "w:fldCharType=\"end\"/>"},
-        {"each character that XML cannot hold is U+FFFD, the rest escaped", "a\\u-2?b<&>\\par",
-         "<w:t>a\xEF\xBF\xBD"
-         "b&lt;&amp;&gt;</w:t>"},
+        {"a character that XML cannot hold is a symbol of its code, the rest escaped",
+         "a\\u-2?b<&>\\par",
+         "<w:t>a</w:t><w:sym w:font=\"Arial\" w:char=\"FFFE\"/><w:t>b&lt;&amp;&gt;</w:t>"},
         {"outer spaces are kept", " A \\par", "<w:t xml:space=\"preserve\"> A </w:t>"},
         {"a note's number mark outside a note is kept", "A{\\super\\chftn}B\\par",
          "<w:footnoteRef/>"},

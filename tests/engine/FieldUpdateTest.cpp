@@ -15,6 +15,7 @@
 #include "engine/ops/PageNumbers.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/TableOfContents.h"
+#include "platform/gdi/Canvas.h"
 #include "tests/engine/RtfTestSupport.h"
 #include "ui/MessageBox.h"
 
@@ -94,6 +95,39 @@ TEST_F(FieldUpdate, FooterShowsItsPageNumberOnEachPage) {
         // Filling a footer for a page is no edit: nothing to undo, the document unchanged.
         EXPECT_FALSE(doc->CanUndo());
     }
+}
+
+// A footer's page number belongs to the page it shows on: laying the pages out, painting
+// them and an edit undone leave the footer's text as the document holds it.
+TEST_F(FieldUpdate, PagesLeaveTheFooterTextAsItWas) {
+    auto doc = Read(Document("{\\footer\\pard Page " + Field("PAGE", "1") +
+                             "\\par}\\pard One\\page Two\\page Three\\par"));
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    auto dump = [&] {
+        for (TPar* p : doc->Paragraphs)
+            test::CanonicalizeParagraph(*p);
+        return test::DumpDocument(*doc);
+    };
+    const std::string before = dump();
+    doc->PaginateAll();
+    ASSERT_EQ(doc->Pages.size(), 3u);
+    EXPECT_EQ(dump(), before) << "laid out";
+    auto canvas = gdi::TCanvas::CreateImage(200, 200);
+    doc->Paint.DirectPaint = true;
+    for (TPage* page : doc->Pages)
+        page->Paint(*canvas, 0, 0, nullptr);
+    EXPECT_EQ(dump(), before) << "painted";
+    doc->SetCaret(0, 0, 0, 0);
+    TMemory text;
+    text.AppendString("More\x0C");
+    int32_t flags = 0;
+    ASSERT_EQ(doc->Perform(otTypeText, {&text, &flags}), TPerformResult::Done);
+    doc->PaginateAll();
+    ASSERT_EQ(doc->Pages.size(), 4u);
+    doc->Undo(true);
+    doc->PaginateAll();
+    EXPECT_EQ(dump(), before) << "undone";
 }
 
 // Insert > Page Numbers in a document without footers: each page shows its own number,

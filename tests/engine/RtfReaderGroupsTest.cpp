@@ -159,6 +159,27 @@ TEST_F(RtfGroupsTest, NotesNestedThousandsDeepAreOneNote) {
     EXPECT_EQ(note.size(), static_cast<size_t>(RTF_MAX_DEPTH - 1 + 2));
 }
 
+// Text in ordinary groups nested past the depth bound is kept, the groups read as part of
+// the one around them; a destination that deep is still skipped whole.
+TEST_F(RtfGroupsTest, TextNestedPastTheDepthBoundIsKept) {
+    const std::string open(5000, '{'), close(5000, '}');
+    struct TCase {
+        std::string Rtf;
+        std::u16string Main;
+    } cases[] = {
+        {"{\\rtf1 x" + open + "deep" + close + "y\\par}", u"xdeepy\r\n"},
+        {"{\\rtf1 x" + open + "a{b}{\\*\\generator g}{\\info{\\title t}}c" + close + "y\\par}",
+         u"xabcy\r\n"},
+    };
+    for (const TCase& c : cases) {
+        TRtfReadNotes notes;
+        auto doc = Read(c.Rtf, nullptr, &notes);
+        EXPECT_TRUE(notes.DepthLimited);
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        EXPECT_EQ(StoryText(*doc, 0), c.Main);
+    }
+}
+
 // The deepest files the reader takes (every kind of group it reads nested beyond its
 // bounds) read on a thread with a 512 KB stack.
 TEST_F(RtfGroupsTest, DeepestFilesReadWithinASmallStack) {

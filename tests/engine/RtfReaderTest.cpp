@@ -111,7 +111,7 @@ TEST_F(RtfReaderTest, TextCharactersAndParagraphEnds) {
 TEST_F(RtfReaderTest, DeepNestingIsBoundedAndReadingGoesOn) {
     std::string rtf = "{\\rtf1 start";
     rtf.append(100000, '{');
-    rtf += "lost";
+    rtf += "deep";
     rtf.append(100000, '}');
     rtf += " end\\par}";
     TRtfReadNotes notes;
@@ -120,8 +120,8 @@ TEST_F(RtfReaderTest, DeepNestingIsBoundedAndReadingGoesOn) {
     EXPECT_TRUE(error.Ok());
     EXPECT_TRUE(notes.DepthLimited);
     EXPECT_FALSE(notes.Truncated);
-    // text nested beyond the bound is skipped with its groups; what follows them is read
-    EXPECT_EQ(DumpText(*doc), "start end\n\n");
+    // text nested beyond the bound is kept, its groups read as the one around them
+    EXPECT_EQ(DumpText(*doc), "startdeep end\n\n");
 
     // the same through destinations, which the reader reads by recursion
     std::string fields = "{\\rtf1 ";

@@ -177,6 +177,11 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
          "x\\'0ay}}B\\par"},
         {"a bookmark in the empty last paragraph of a note",
          "A\\chftn{\\footnote\\pard\\plain\\chftn N\\par{\\*\\bkmkstart x}{\\*\\bkmkend x}}B\\par"},
+        {"old-style numbering in a style",
+         "{\\stylesheet{Normal;}{\\s1{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}Numbered;}}"
+         "\\pard\\s1 A\\par"},
+        {"a table paragraph of the main text whose row stands in a header",
+         "{\\header\\trowd\\cellx3000 h\\cell\\row}\\intbl a\\par b"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };
@@ -260,8 +265,9 @@ TEST_F(RtfRoundTripTest, AListLevelKeepsItsTabStops) {
             std::string("{\\rtf1\\ansi{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0"
                         "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360"
                         "\\li720") +
-            c.Stops + "}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}"
-                      "\\pard\\ls1\\fi-360\\li720 A\\par}";
+            c.Stops +
+            "}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}"
+            "\\pard\\ls1\\fi-360\\li720 A\\par}";
         auto first = OpenText(rtf);
         ASSERT_EQ(first->Lists.size(), 1u) << c.Stops;
         EXPECT_EQ(levelStops(*first), c.Expected) << c.Stops;

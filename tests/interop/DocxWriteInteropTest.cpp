@@ -87,6 +87,19 @@ TEST_F(DocxWriteInterop, LibreOfficeReadsTheDocxWeWrite) {
                 }
         }
     }
+    {
+        // a locked date keeps the result it holds: LibreOffice does not take today's
+        auto doc = Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Written {\\field\\fldlock"
+                        "{\\*\\fldinst DATE \\\\@ \"d MMMM yyyy\"}{\\fldrslt 1 May 1999}}\\par}");
+        doc->FileName = (folder / "locked-date.docx").string();
+        TDocSavingOptions options;
+        options.Range = doc->GetMainTextRange();
+        options.Format = dfDOCX;
+        ASSERT_EQ(doc->Save(options), 0);
+        arguments.push_back(doc->FileName);
+        expected["locked-date"] = DocumentText(*doc);
+        ASSERT_NE(expected["locked-date"].find("1 May 1999"), std::string::npos);
+    }
     ASSERT_EQ(RunProgram("soffice", arguments), 0);
 
     for (const auto& [name, text] : expected) {

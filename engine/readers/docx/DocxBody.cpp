@@ -342,9 +342,10 @@ void TDocxReader::AppendBreak(TXML* br) {
 }
 
 void TDocxReader::AppendSymbol(TXML* sym) {
+    // a symbol named without its font is of the run's font
     const std::string face = Attr(sym, "w:font");
-    if (face.empty() || InFieldInstruction()) return;
-    AppendRecord(cfFont, FontIndex(face));
+    if (InFieldInstruction()) return;
+    if (!face.empty()) AppendRecord(cfFont, FontIndex(face));
     int32_t code = ParseHexNumber(Attr(sym, "w:char"));
     if (code != InvalidHexNumber)
         if (const char16_t mapped =
@@ -352,7 +353,7 @@ void TDocxReader::AppendSymbol(TXML* sym) {
             code = mapped;
     if (code != InvalidHexNumber && (code & 0xFFFF) >= 32)
         AppendCharacterRecord(ccWideChar, code & 0xFFFF, scWideChar);
-    AppendRecord(cfFont, cs_.Emitted[cfFont]);
+    if (!face.empty()) AppendRecord(cfFont, cs_.Emitted[cfFont]);
     ClosePendingNote();
 }
 
@@ -466,6 +467,8 @@ void TDocxReader::ReadSimpleField(TXML* node) {
     node->GetAttribute("w:instr", instruction);
     TField* field = st_.StartField(instruction, 255, inHeaderFooter_);
     if (!field) return ReadDocxChildren(node);
+    if (bool locked = false; ReadDocxOnOffAttribute(node, "w:fldLock", locked) && locked)
+        field->Flags |= FIELD_LOCKED;
     const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
     fields_.push_back({field, false, false, {}, par, offset});
     ReadDocxChildren(node);
@@ -520,6 +523,7 @@ void TDocxReader::ReadFieldChar(TXML* node) {
         level.Suppressed = InFieldInstruction();
         level.StartPar = st_.CurParIndex();
         level.StartOffset = st_.CurPar->CharCount();
+        ReadDocxOnOffAttribute(node, "w:fldLock", level.Locked);
         fields_.push_back(std::move(level));
         return;
     }
@@ -534,6 +538,7 @@ void TDocxReader::ReadFieldChar(TXML* node) {
         top.InInstruction = false;
         if (!top.Suppressed && !InFieldInstruction()) {
             top.Field = st_.StartField(top.Instruction, 255, inHeaderFooter_);
+            if (top.Field && top.Locked) top.Field->Flags |= FIELD_LOCKED;
             top.StartPar = st_.CurParIndex();
             top.StartOffset = st_.CurPar->CharCount();
         }
@@ -548,6 +553,7 @@ void TDocxReader::ReadFieldChar(TXML* node) {
     TField* field = level.Field;
     if (!hadSeparate) field = st_.StartField(level.Instruction, 255, inHeaderFooter_);
     if (!field) return;
+    if (level.Locked && field->Kind == fkField) field->Flags |= FIELD_LOCKED;
     if (!hadSeparate && field->IsSymbolField()) AppendSymbolOfField(*field);
     if (hadSeparate && st_.CurParIndex() == level.StartPar &&
         st_.CurPar->CharCount() == level.StartOffset)

@@ -186,6 +186,8 @@ void TDocxReader::ReadDocxProperties() {
             doc_.Settings.WritingTargetBase = value;
         else if (tag == "vlm:tblSelType")
             doc_.Settings.TableSelectionType = value;
+        else if (tag == "vlm:davevuvode")
+            doc_.Settings.DavevuVode = value != 0 ? 1 : 0;
     }
 }
 
@@ -383,7 +385,7 @@ void TDocxReader::ResolveStyles() {
         TStyle& s = *styles.Get(i);
         s.BaseStyle = FindStyleById(styleIds_, bases[static_cast<size_t>(i)]);
         const int32_t next = FindStyleById(styleIds_, nexts[static_cast<size_t>(i)]);
-        s.NextStyle = next < 0 ? i : next;
+        s.NextStyle = next; // none: the same style again
         s.ParFormat[paStyle] = i;
     }
     st_.FixStyleSheet();

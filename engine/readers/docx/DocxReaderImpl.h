@@ -243,6 +243,7 @@ private:
         bool Suppressed = false;
         std::u16string Instruction;
         int32_t StartPar = 0, StartOffset = 0;
+        bool Locked = false; // w:fldLock on its begin
     };
     std::vector<TFieldLevel> fields_;
     size_t fieldBase_ = 0;          // fields_ of the stories around the one being read

@@ -402,6 +402,12 @@ void TDocxReader::ReadDrawing(TXML* drawing) {
         ShowAt(extentX_, params.GoalWidth, params.ScaleX);
         ShowAt(extentY_, params.GoalHeight, params.ScaleY);
         if (frame->FindChild("vlm:zoomToFitPage") != XmlEmptyNode()) params.FitToPage = 1;
+        if (TXML* type = frame->FindChild("vlm:shapeType"); type != XmlEmptyNode())
+            params.SetProperty(spShapeType, DocxNumber(DocxText(type->Text), 0));
+        const std::string aspect = Attr(Path(frame, {"a:graphic", "a:graphicData", "pic:pic",
+                                                     "pic:nvPicPr", "pic:cNvPicPr", "a:picLocks"}),
+                                        "noChangeAspect");
+        if (aspect == "0" || aspect == "false") params.SetProperty(spFLockAspectRatio, 0);
         AppendObject(picture);
     }
     extentX_ = extentY_ = 0;

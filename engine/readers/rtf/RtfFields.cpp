@@ -70,9 +70,13 @@ void TRtfReader::ReadField() {
     const uint16_t outerToc = flags_ & sfTocResult;
     field_ = nullptr;
     const int32_t outerStoryDepth = std::exchange(fieldStoryDepth_, storyDepth_);
+    const bool outerLocked = std::exchange(fieldLocked_, false);
     ReadGroup(true);
     fieldStoryDepth_ = outerStoryDepth;
     TField* field = field_;
+    if (field && field->Kind == fkField && std::exchange(fieldLocked_, outerLocked))
+        field->Flags |= FIELD_LOCKED;
+    fieldLocked_ = outerLocked;
     if (field) {
         const int32_t start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
         const bool empty = start >= 0 && NothingAfter(*st_.CurPar, start + RECORD_SIZE);

@@ -88,6 +88,8 @@ void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index, const 
         // Words the shared table does not hold (its indexes never change).
         if (targets.Text && token.LetterCount == 5 && token.Word() == "chpgn")
             ReadPageNumberSymbol();
+        else if (token.LetterCount == 7 && token.Word() == "fldlock")
+            fieldLocked_ = true;
         return;
     }
     if (HandleCharacterWord(token, index, targets)) return;

@@ -201,6 +201,7 @@ void TRtfReader::SkipBinary(int32_t count, std::vector<uint8_t>* keep) {
 void TRtfReader::ReadGroup(bool push) {
     if (push) PushState();
     int32_t nested = 0; // ordinary groups opened inside this one
+    int32_t flat = 0;   // groups past the depth bound, read as part of the one around them
     for (;;) {
         const int c = Peek();
         if (c < 0) {
@@ -209,11 +210,20 @@ void TRtfReader::ReadGroup(bool push) {
         }
         if (c == '{') {
             Skip();
-            if (OpenGroup()) ++nested;
+            if (depth_ >= RTF_MAX_DEPTH && !DestinationAhead()) {
+                notes_.DepthLimited = true;
+                ++flat;
+            } else if (OpenGroup()) {
+                ++nested;
+            }
             continue;
         }
         if (c == '}') {
             Skip();
+            if (flat > 0) {
+                --flat;
+                continue;
+            }
             if (nested == 0) break;
             --nested;
             --depth_;
@@ -371,6 +381,11 @@ int TRtfReader::TakeHexEscape() {
     Skip();
     Skip();
     return high * 16 + low;
+}
+
+bool TRtfReader::DestinationAhead() {
+    SkipLineBreaks();
+    return Peek() == '\\' && (in_.PeekAt(1) == '*' || PeekDestinationWord(nullptr));
 }
 
 bool TRtfReader::SkipIfTooDeep() {

@@ -8,8 +8,10 @@
 // endnote and header/footer paragraphs in their stories.
 //
 // Damaged input never stops the reader short of its end: unknown words are ignored, groups
-// left open at the end of the input are closed, groups nested deeper than RTF_MAX_DEPTH are
-// skipped whole, and so are destinations (fields, lists, objects, ...) nested more than
+// left open at the end of the input are closed, ordinary groups nested deeper than
+// RTF_MAX_DEPTH are read as part of the group around them (their text kept, their formatting
+// running on to that group's end), destinations that deep are skipped whole, and so are
+// destinations (fields, lists, objects, ...) nested more than
 // RTF_MAX_DESTINATION_DEPTH inside each other, which the reader reads by recursion: every
 // input reads within a 512 KB stack. A note, header or footer, or text box opened where its
 // story cannot hold one (a note inside a note) is text of the story it is in. What does

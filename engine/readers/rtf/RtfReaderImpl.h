@@ -157,6 +157,8 @@ private:
     // True (and the group skipped whole, counted as limited) when a group opened now would
     // be nested beyond the depth bound.
     bool SkipIfTooDeep();
+    // The group just opened starts with a destination (\* or a destination word).
+    bool DestinationAhead();
     // True when the input (just after a group's brace) starts with a destination word; the
     // word is not taken (its index goes to wordIndex).
     bool PeekDestinationWord(int32_t* wordIndex = nullptr);
@@ -368,6 +370,7 @@ private:
 
     uint32_t ansiCodePage_ = 0; // \ansicpg; 0 when the file gives none
     TField* field_ = nullptr;   // the field being read
+    bool fieldLocked_ = false;  // \fldlock in the field's group
     // The story depth of the innermost field group being read; -1 outside any. An instruction
     // read elsewhere (outside a field, or in a note inside one) would open a field that no
     // group ends.

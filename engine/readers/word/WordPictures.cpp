@@ -53,7 +53,8 @@ uint32_t Le32(std::span<const uint8_t> b, size_t at) {
 
 // The properties of a shape that the document keeps.
 void ApplyShapeProperties(std::span<const uint8_t> opt, uint16_t count, TDocObject& object) {
-    static constexpr int32_t kKept[] = {120, 385, 443, 508, 915, 916, 917, 918, 946, 947, 948};
+    // 1, the shape type a picture came with, is the writer's own
+    static constexpr int32_t kKept[] = {1, 120, 385, 443, 508, 915, 916, 917, 918, 946, 947, 948};
     for (size_t i = 0; i < count && 6 * i + 6 <= opt.size(); ++i) {
         const uint16_t id = static_cast<uint16_t>(opt[6 * i] | opt[6 * i + 1] << 8);
         const int32_t value = static_cast<int32_t>(Le32(opt, 6 * i + 2));
@@ -168,6 +169,9 @@ void TWordReader::ReadPicture() {
     const int32_t my = picScale_[1] ? picScale_[1] : WordGet16(pic, 34);
     params.ScaleX = std::clamp<int32_t>(mx / 10, 1, 1000);
     params.ScaleY = std::clamp<int32_t>(my / 10, 1, 1000);
+    // the word after the crop marks: 1 for a picture zoomed to fit the page, as the writer
+    // writes it (a border kind once, which no program writes now)
+    if (mm == 100 && WordGet16(pic, 44) == 1) params.FitToPage = 1;
     auto data = pic.subspan(cbHeader);
     if (mm >= 1 && mm <= 8) {
         if (!gdi::ReadMetafileInfo(data)) return;

@@ -121,6 +121,7 @@ private:
     void PutUnit(char16_t unit, int64_t cp);
     void FieldMark(char16_t unit);
     int32_t FieldTypeAt(int64_t storyCp) const;
+    bool FieldLockedAt(int64_t storyCp) const;
     void FieldOfSymbolOnly(const std::u16string& instruction);
     void ReadBookmarks();
     void BookmarkEvents(int64_t cp);

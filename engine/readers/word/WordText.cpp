@@ -215,7 +215,9 @@ void TWordReader::ResolveStyles() {
         }
     }
     // Paragraph styles join the document's style sheet: 0 (Normal) is the sheet's first.
+    // Every style has its place before any is filled: a style may be based on a later one.
     TStyleList& list = *doc_.Styles;
+    std::vector<bool> own(styles_.size(), false); // filled from the file
     for (size_t i = 0; i < styles_.size(); ++i) {
         TWordStyle& style = styles_[i];
         if (!style.Defined || style.Character) continue;
@@ -228,8 +230,12 @@ void TWordReader::ResolveStyles() {
             list.Add(std::move(made));
         }
         style.DocIndex = std::max(index, 0);
+        own[i] = i == 0 || index != 0;
+    }
+    for (size_t i = 0; i < styles_.size(); ++i) {
+        TWordStyle& style = styles_[i];
+        if (!style.Defined || style.Character || !own[i]) continue;
         TStyle& target = *list.Get(style.DocIndex);
-        if (i != 0 && index == 0) continue;
         const TWordStyle* base = style.Base >= 0 &&
                                          static_cast<size_t>(style.Base) < styles_.size() &&
                                          styles_[static_cast<size_t>(style.Base)].Defined
@@ -243,7 +249,10 @@ void TWordReader::ResolveStyles() {
             target.ParFormat[w] =
                 base && base->Par[w] == style.Par[w] ? UNDEFINED_VALUE : style.Par[w];
         target.ParFormat[paStyle] = style.DocIndex;
-        target.ParFormat[paList] = 0;
+        // a style's paragraphs number by their own list words; the root format's level is
+        // no level of the style's
+        target.ParFormat[paList] = UNDEFINED_VALUE;
+        target.ParFormat[paListLevel] = UNDEFINED_VALUE;
         target.ParFormat[paInTable] = UNDEFINED_VALUE;
         target.BaseStyle = base && base->DocIndex != style.DocIndex ? base->DocIndex : -1;
         style.Par[paStyle] = style.DocIndex;
@@ -799,6 +808,7 @@ void TWordReader::FieldMark(char16_t unit) {
                 if (c >= 32) PutUnit(c, unitCp_);
             FlushText();
         }
+        if (FieldLockedAt(unitCp_) && top.Field->Kind == fkField) top.Field->Flags |= FIELD_LOCKED;
         // a result that ends with its paragraph mark ends in that paragraph
         TPar* target = xe ? st_.CurPar : ParagraphBefore();
         AppendControlRecord(target->RunBuffer, ccMarkEnd,
@@ -816,6 +826,15 @@ int32_t TWordReader::FieldTypeAt(int64_t storyCp) const {
     // the entry of a field begin: character 19, then the type
     const uint32_t fld = fieldTypes_[i];
     return (fld & 0x1F) == 19 ? static_cast<int32_t>(fld >> 8) : 255;
+}
+
+bool TWordReader::FieldLockedAt(int64_t storyCp) const {
+    const auto at = std::lower_bound(fieldCps_.begin(), fieldCps_.end(), storyCp);
+    const size_t i = static_cast<size_t>(at - fieldCps_.begin());
+    if (at == fieldCps_.end() || *at != storyCp || i >= fieldTypes_.size()) return false;
+    // the entry of a field end: character 21, then the flags, 0x10 the lock
+    const uint32_t fld = fieldTypes_[i];
+    return (fld & 0x1F) == 21 && (fld & 0x1000) != 0;
 }
 
 // A SYMBOL field stored without result: the field and its character in its font.

@@ -224,6 +224,8 @@ void TDocxWriter::WriteAppProps() {
         if (caret.Par > 0) AddComment(root, "vlm:caretPosPar", std::to_string(caret.Par));
         if (caret.Offset > 0) AddComment(root, "vlm:caretPosChar", std::to_string(caret.Offset));
     }
+    // a safe copy of the clip bank's document says so, as its RTF does
+    if (file.WritingSafeCopy && file.ClipDocument) AddComment(root, "vlm:davevuvode", "1");
     const TDocSettings& s = doc_.Settings;
     if (s.WritingTarget != 0 && s.WritingTargetBase != INT32_MAX &&
         (!copy || file.WritingSafeCopy || file.MakingBackup || s.DavevuVode)) {

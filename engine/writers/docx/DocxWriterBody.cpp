@@ -209,7 +209,18 @@ void TDocxWriter::WriteControl(uint8_t code, int32_t value, int32_t index, const
         return;
     case ccWideChar: {
         const char16_t unit = static_cast<char16_t>(value & 0xFFFF);
-        AppendText(std::u16string_view(&unit, 1));
+        auto lowHalf = [](int32_t v) { return (v & 0xFFFF) >= 0xDC00 && (v & 0xFFFF) <= 0xDFFF; };
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool pairs = high && next + RECORD_SIZE <= limit && next[0] == 0 &&
+                           RecordCode(next) == ccWideChar && lowHalf(RecordValue(next));
+        const bool lone = (high && !pairs) || (lowHalf(unit) && !st_.PairOpen);
+        st_.PairOpen = pairs;
+        // XML holds no U+FFFE, U+FFFF or half of a pair as text: such a unit is kept as the
+        // symbol of that code in the run's font
+        if (lone || unit == 0xFFFE || unit == 0xFFFF)
+            WriteUnitAsSymbol(unit);
+        else
+            AppendText(std::u16string_view(&unit, 1));
         return;
     }
     case ccSectionBreak:
@@ -298,6 +309,19 @@ void TDocxWriter::AppendText(std::u16string_view text) {
         const char16_t c = out[i];
         if ((c < 32 && c != 9 && c != 10 && c != 13) || c == 0xFFFE || c == 0xFFFF) out[i] = 0xFFFD;
     }
+}
+
+void TDocxWriter::WriteUnitAsSymbol(char16_t unit) {
+    if (st_.SymbolField) return;
+    TXML* sym = CurrentRun()->AddChild("w:sym");
+    const TFontManager* fonts = FontManager();
+    if (const TRegFont* font = fonts ? fonts->GetRegFont(st_.Current[cfFont]) : nullptr)
+        sym->AddAttributeW("w:font", ModelText(font->Name));
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string code;
+    for (int shift = 12; shift >= 0; shift -= 4)
+        code += digits[(unit >> shift) & 15];
+    Attr(sym, "w:char", code);
 }
 
 void TDocxWriter::WriteSpecial(uint8_t kind) {
@@ -389,7 +413,9 @@ void TDocxWriter::WriteFieldStart(TField* field) {
     case fkField: {
         CloseRun();
         st_.InFieldCode = true;
-        Attr(CurrentRun()->AddChild("w:fldChar"), "w:fldCharType", "begin");
+        TXML* begin = CurrentRun()->AddChild("w:fldChar");
+        Attr(begin, "w:fldCharType", "begin");
+        if (field->IsLocked()) Attr(begin, "w:fldLock", "true");
         CloseRun();
         TXML* code = CurrentRun()->AddChild("w:instrText");
         code->Text = u" " + field->Instruction + u" ";
@@ -778,6 +804,8 @@ void TDocxWriter::WriteDrawing(TDocObject& picture, TXML* run) {
     geometry->AddChild("a:avLst");
     shape->AddChild("a:noFill");
     if (params.FitToPage) AddComment(inline_, "vlm:zoomToFitPage", "1");
+    if (const int32_t* type = params.FindProperty(spShapeType))
+        AddComment(inline_, "vlm:shapeType", std::to_string(*type));
 }
 
 void TDocxWriter::WriteVmlPicture(TDocObject& picture, TXML* parent) {

@@ -86,6 +86,7 @@ private:
     void CloseRun() { st_.Run = nullptr; }
     void AppendText(std::u16string_view text);
     void WriteSpecial(uint8_t kind);
+    void WriteUnitAsSymbol(char16_t unit);
     void WriteFieldMark(bool start, TField* field);
     void KeepRowEndMarks(const TPar& rowEnd);
     void WriteFieldStart(TField* field);
@@ -185,6 +186,7 @@ private:
         bool InFieldCode = false;
         TField* SymbolField = nullptr; // the symbol field whose result is left out
         bool SymbolOnlyResult = false; // the symbol field starting now shows just its symbol
+        bool PairOpen = false;         // the UTF-16 unit written last was a pair's first half
         bool FootnoteRefMode = false, EndnoteRefMode = false;
         std::vector<TField*> OpenMarks;
         std::vector<TField*> PendingEnds;

@@ -135,7 +135,10 @@ void TDocxWriter::ResolveStyleFormats() {
     if (defaultRunFormat_[cfLanguage] <= 0) defaultRunFormat_[cfLanguage] = UNDEFINED_VALUE;
     const int32_t count = static_cast<int32_t>(styleIds_.size());
     resolvedChar_.assign(static_cast<size_t>(std::max(count, 1)), defaultRunFormat_);
-    resolvedPar_.assign(static_cast<size_t>(std::max(count, 1)), DefaultParFormat);
+    // what the document's defaults (w:pPrDefault) give a paragraph its styles leave alone
+    TParFormat defaultPar = DefaultParFormat;
+    defaultPar[paWidowControl] = doc_.Settings.DefaultWidowControl ? 1 : 0;
+    resolvedPar_.assign(static_cast<size_t>(std::max(count, 1)), defaultPar);
     // What each style takes from its chain, filled from its base's, resolved before it.
     std::vector<int32_t> order, bases;
     doc_.Styles->GetBaseOrder(order, bases);
@@ -162,7 +165,7 @@ void TDocxWriter::ResolveStyleFormats() {
             // a style's toggle reads as on
             if (IsToggle(w) && IsSet(c[w]) && c[w] != 0) c[w] = 1;
         }
-        FillUnsetParFormat(p, DefaultParFormat);
+        FillUnsetParFormat(p, defaultPar);
         p[paStyle] = i;
         resolvedChar_[static_cast<size_t>(i)] = c;
         resolvedPar_[static_cast<size_t>(i)] = p;
@@ -235,7 +238,7 @@ void TDocxWriter::WriteStyle(int32_t index, TXML* root) {
         ownPar[paList] = UNDEFINED_VALUE;
     }
     if (!IsSet(ownPar[paList])) ownPar[paListLevel] = UNDEFINED_VALUE;
-    if (style.NextStyle >= 0 && style.NextStyle != index && style.NextStyle < stylesBefore_)
+    if (style.NextStyle >= 0 && style.NextStyle < stylesBefore_)
         Attr(node->AddChild("w:next"), "w:val", StyleId(style.NextStyle));
     ownPar[paStyle] = UNDEFINED_VALUE;
     ownPar[paInTable] = UNDEFINED_VALUE;

@@ -1129,6 +1129,7 @@ void TRtfWriter::WriteFieldStart(TField* field, const TPar& par, int32_t offset)
         current_ = inside;
         Open();
         Keyword(rwField);
+        if (field->IsLocked()) ExtraKeyword("fldlock");
         Open();
         Put("\\*");
         Keyword(rwFldinst);

@@ -90,6 +90,10 @@ bool TWordWriter::BuildPictureData(TDocObject& object, uint32_t shapeId, int32_t
 
     // the shape: its kind, its properties and its anchor
     std::vector<TArtProperty> primary, tertiary;
+    // the shape type the picture came with, which the shape record (a picture frame) does
+    // not say: kept under its own id, which other readers pass over
+    if (const int32_t* type = params.FindProperty(spShapeType))
+        primary.emplace_back(static_cast<uint16_t>(spShapeType), *type);
     if (!line) {
         const int32_t* locked = params.FindProperty(spFLockAspectRatio);
         if (locked && *locked == 0) primary.emplace_back(0x007F, 0x00800000);

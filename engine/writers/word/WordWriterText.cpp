@@ -981,7 +981,8 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
                 openFields_.push_back(field);
             } else if (!openFields_.empty() && openFields_.back() == field) {
                 // only a field begun in what is written ends in it
-                FieldChar(21, 0x80); // with its separator
+                // with its separator; 0x10 keeps the result from updates
+                FieldChar(21, field->IsLocked() ? 0x90 : 0x80);
                 openFields_.pop_back();
             }
         }

@@ -1,0 +1,203 @@
+// A document read from RTF, saved by each writer (RTF, Word 97-2003, DOCX) and read again
+// keeps what each format can hold: one table of cases per writer, each case a small RTF
+// document and what must come back.
+
+#include "tests/engine/SaveTestSupport.h"
+
+#include "core/ConstTables.h"
+#include "core/DateTime.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Field.h"
+#include "engine/ops/FieldUpdate.h"
+#include "engine/readers/Load.h"
+
+#include <regex>
+#include <span>
+#include <sstream>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+struct TWriter {
+    int32_t Format;
+    const char* Name;
+};
+constexpr TWriter kWriters[] = {{dfRTF, "RTF"}, {dfDOC, "Word 97-2003"}, {dfDOCX, "DOCX"}};
+
+class WriterRoundTrip : public SaveTest {
+protected:
+    void TearDown() override {
+        FieldClock() = {};
+        SaveTest::TearDown();
+    }
+    // A file of the format read through the loading door, as Open does.
+    static std::unique_ptr<TDoc> Open(std::string_view file, int32_t format = dfRTF) {
+        auto doc = std::make_unique<TDoc>(true);
+        doc->PushFlagOn(flNoQuestions);
+        TDocOpeningOptions options;
+        options.Source = 1;
+        options.Format = format;
+        options.Data = std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        EXPECT_TRUE(doc->Load(options));
+        return doc;
+    }
+    // Saved in the format and read again.
+    std::unique_ptr<TDoc> Reopen(TDoc& doc, int32_t format) {
+        return Open(SaveToMemory(doc, format), format);
+    }
+    static std::string Text(const TDoc& doc, int32_t paragraph) {
+        std::string out;
+        for (uint8_t c : doc.GetParagraph(paragraph)->Companion.View())
+            if (c >= 32) out += static_cast<char>(c);
+        return out;
+    }
+    static const TField* FirstField(const TDoc& doc) {
+        for (const auto& f : doc.Fields)
+            if (f->Kind == fkField) return f.get();
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// A locked field keeps its lock in every format that has one, and an update leaves its
+// result as it is; the same field unlocked shows today's date after the update.
+TEST_F(WriterRoundTrip, ALockedFieldStaysLocked) {
+    TDateTime today = 0;
+    EncodeDateTime(2026, 3, 14, 12, 0, 0, today);
+    FieldClock() = [today] { return today; };
+    for (const TWriter& w : kWriters)
+        for (const bool locked : {true, false}) {
+            SCOPED_TRACE(std::string(w.Name) + (locked ? " locked" : " unlocked"));
+            auto first = Open(std::string("{\\rtf1\\ansi{\\field") + (locked ? "\\fldlock" : "") +
+                              "{\\*\\fldinst DATE \\\\@ \"yyyy\"}{\\fldrslt 1999}}\\par}");
+            ASSERT_NE(FirstField(*first), nullptr);
+            EXPECT_EQ(FirstField(*first)->IsLocked(), locked);
+            auto second = Reopen(*first, w.Format);
+            ASSERT_NE(FirstField(*second), nullptr);
+            EXPECT_EQ(FirstField(*second)->IsLocked(), locked);
+            second->SetFlag(flHidden, false);
+            UpdateAutomaticFields(*second, nullptr, nullptr);
+            EXPECT_EQ(Text(*second, 0), locked ? "1999" : "2026");
+        }
+}
+
+// Characters that XML holds no text for (U+FFFE, U+FFFF, a lone half of a pair) come back
+// as they were from every format, beside a whole pair.
+TEST_F(WriterRoundTrip, EveryCharacterComesBack) {
+    const char* bodies[] = {
+        "a\\u-1?b\\u-2?c\\par",              // U+FFFF, U+FFFE
+        "a\\u-10240?b\\u-9216?c\\par",       // a lone first half, a lone second half
+        "\\u-10179?\\u-8704?\\u-9216?\\par", // a pair (U+1F600), then a lone second half
+        "{\\f1 x\\u-1?y}\\par",              // in a font of its own
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            auto first = Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier "
+                                          "New;}}\\f0 ") +
+                              body + "}");
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(DumpWideText(*second), DumpWideText(*first));
+        }
+}
+
+// The section's columns and each paragraph's own format come back from every format.
+TEST_F(WriterRoundTrip, ColumnsAndParagraphFormatsComeBack) {
+    // The section dump and the first line of each paragraph's (its story and format).
+    auto formats = [](const TDoc& doc) {
+        std::string out;
+        std::istringstream lines(DumpDocument(doc, dpSections | dpParagraphs));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("    ") &&
+                (!line.starts_with("  ") || line.starts_with("  columns=")))
+                out += line + "\n";
+        // the mark a section written whole is given says how a file was written
+        return std::regex_replace(out, std::regex(" fullysaved"), "");
+    };
+    const char* bodies[] = {
+        // columns of their own
+        "\\sectd\\cols2\\colno1\\colw2000\\colsr300\\colno2\\colw3000\\pard A\\par",
+        // widow control off where the document's default has it on
+        "\\widowctrl\\pard\\nowidctlpar A\\par\\pard B\\par",
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            auto first =
+                Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ") + body + "}");
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(formats(*second), formats(*first));
+        }
+}
+
+// A picture keeps its shape type, its zoom to fit the page and its free aspect ratio.
+TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
+    std::string hex;
+    for (const char c :
+         ReadFileBytes(std::string(VELMORAN_TEST_DATA) + "/pictures/seed-palette.png")) {
+        static constexpr char digits[] = "0123456789abcdef";
+        hex += digits[static_cast<uint8_t>(c) >> 4];
+        hex += digits[static_cast<uint8_t>(c) & 15];
+    }
+    for (const TWriter& w : kWriters)
+        for (const bool fit : {true, false}) {
+            SCOPED_TRACE(std::string(w.Name) + (fit ? " fit" : ""));
+            auto first =
+                Open("{\\rtf1\\ansi A{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn "
+                     "fLockAspectRatio}{\\sv 0}}}\\pngblip\\picwgoal1500\\pichgoal1500" +
+                     std::string(fit ? "\\zoomtofitpage " : " ") + hex + "}B\\par}");
+            ASSERT_EQ(first->Objects.size(), 1u);
+            auto second = Reopen(*first, w.Format);
+            ASSERT_EQ(second->Objects.size(), 1u);
+            const TDocObjFormatParams& params = second->Objects[0]->Params;
+            EXPECT_EQ(params.FitToPage, fit ? 1 : 0);
+            EXPECT_EQ(params.GetProperty(spShapeType), 75);
+            EXPECT_EQ(params.GetProperty(spFLockAspectRatio), 0);
+        }
+}
+
+// Styles keep their own formatting, their base (also a base that comes later in the sheet),
+// the style that follows them and no list level they never had.
+TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fs20 Normal;}{\\s1\\sbasedon0"
+        "\\snext0\\b\\fs28 heading 1;}{\\s2\\sbasedon0\\snext0\\i\\fs24\\sb240 heading 2;}{\\s3"
+        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}}\\pard\\s2 A\\par\\pard\\s3 B\\par}";
+    auto name = [](const TDoc& doc, int32_t index) {
+        const TStyle* style = doc.Styles->Get(index);
+        return style ? style->Name : std::string("(none)");
+    };
+    for (const TWriter& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        auto first = Open(rtf);
+        auto second = Reopen(*first, w.Format);
+        for (int32_t i = 0; i < first->Styles->Count(); ++i) {
+            const TStyle& before = *first->Styles->Get(i);
+            SCOPED_TRACE(before.Name);
+            const TStyle* after = second->Styles->Get(second->Styles->IndexOfName(before.Name));
+            ASSERT_NE(after, nullptr);
+            EXPECT_EQ(name(*second, after->BaseStyle), name(*first, before.BaseStyle));
+            EXPECT_EQ(name(*second, after->NextStyle), name(*first, before.NextStyle));
+            for (const int word : {cfSize, cfBold, cfItalic, cfUnderline})
+                EXPECT_EQ(after->CharFormat[word], before.CharFormat[word]) << word;
+            for (const int word : {paAlignment, paSpaceBefore, paListLevel})
+                EXPECT_EQ(after->ParFormat[word], before.ParFormat[word]) << word;
+        }
+    }
+}
+
+// The safe copy of the clip bank's document says what it is, in RTF as in DOCX.
+TEST_F(WriterRoundTrip, TheClipBanksSafeCopyKeepsItsMark) {
+    for (const TWriter& w : kWriters) {
+        if (w.Format == dfDOC) continue; // the Word 97-2003 format has no place for it
+        SCOPED_TRACE(w.Name);
+        auto first = Open("{\\rtf1\\ansi A\\par}");
+        first->File.ClipDocument = true;
+        first->File.WritingSafeCopy = true;
+        auto second = Reopen(*first, w.Format);
+        EXPECT_EQ(second->Settings.DavevuVode, 1);
+    }
+}
