@@ -11,16 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <sys/stat.h>
 #include <system_error>
+#include <unordered_map>
 
 namespace vel {
 
 namespace {
-
-// A book larger than this is not an address book; reading it would only fill memory.
-constexpr size_t MaxBookBytes = 16u << 20;
 
 // The book's bytes as UTF-8 text.
 std::string BookTextAsUtf8(std::string_view bytes) {
@@ -60,11 +57,11 @@ std::u16string TitleKey(const std::string& title) {
     return Utf8ToWide(clean);
 }
 
-struct TTitleLess {
-    bool operator()(const std::u16string& a, const std::u16string& b) const {
-        return LocaleCompare(LOCALE_USER_DEFAULT, a, b, true) < 0;
-    }
-};
+// Titles are equal and ordered as the user's locale compares them without regard to case;
+// a key made once per title spares the comparisons of the index and the sort.
+std::string TitleSortKey(const std::string& title) {
+    return LocaleSortKey(LOCALE_USER_DEFAULT, TitleKey(title), true);
+}
 
 // "Smith (2)" -> "Smith"; titles of 4 characters or fewer, and "Smith(2)", stay whole.
 std::string NumberedTitleBase(const std::string& title) {
@@ -127,15 +124,20 @@ TBookReadResult ReadAddressBook(const std::string& fileName, TEnvAddressList& li
     TBookReadResult result;
     std::string bytes;
     try {
-        bytes = ReadWholeFile(fileName, MaxBookBytes);
+        bytes = ReadRegularFile(fileName, MaxAddressBookBytes);
     } catch (const std::system_error& e) {
         if (e.code().value() == ENOENT) {
             result.Status = TBookRead::Missing;
             return result;
         }
         result.Status = TBookRead::Unreadable;
-        result.Message =
-            "Cannot read the address book \"" + fileName + "\": " + e.code().message() + ".";
+        std::string reason = e.code().message();
+        if (e.code().value() == EFBIG)
+            reason = "it is larger than " + AddressBookLimitText() +
+                     ", the most an address book can hold";
+        else if (e.code().value() == EINVAL || e.code().value() == EISDIR)
+            reason = "it is not a file";
+        result.Message = "Cannot read the address book \"" + fileName + "\": " + reason + ".";
         return result;
     }
     ParseAddressBookText(bytes, list);
@@ -155,38 +157,69 @@ bool SameAddressText(std::string_view a, std::string_view b) {
 }
 
 void NormalizeAddressList(TEnvAddressList& list) {
-    std::map<std::u16string, TEnvAddress, TTitleLess> index;
-    TEnvAddressList unplaced;
+    struct TKept {
+        std::string Key;
+        TEnvAddress Entry;
+    };
+    std::vector<TKept> kept;
+    kept.reserve(list.size());
+    std::unordered_map<std::string, size_t> index; // title key -> kept entry
+    index.reserve(list.size());
+    // Per base title, the first number not yet known to be taken: titles are only ever added
+    // here, so every number below it stays taken and the search goes on from it.
+    std::unordered_map<std::string, size_t> nextNumber;
     for (TEnvAddress& entry : list) {
-        const auto found = index.find(TitleKey(entry.Title));
+        std::string key = TitleSortKey(entry.Title);
+        const auto found = index.find(key);
         if (found == index.end()) {
-            index.emplace(TitleKey(entry.Title), std::move(entry));
+            index.emplace(key, kept.size());
+            kept.push_back({std::move(key), std::move(entry)});
             continue;
         }
-        if (SameAddressText(found->second.Address, entry.Address)) continue;
+        if (SameAddressText(kept[found->second].Entry.Address, entry.Address)) continue;
         const std::string base = NumberedTitleBase(entry.Title);
-        // At most list.size() titles can be taken, so a free number is found by then.
-        bool placed = false;
-        for (size_t n = 2; !placed && n <= list.size() + 2; ++n) {
+        size_t& n = nextNumber.try_emplace(base, 2).first->second;
+        for (;; ++n) {
             std::string title = base + " (" + std::to_string(n) + ")";
-            std::u16string key = TitleKey(title);
-            if (index.count(key)) continue;
+            std::string numberedKey = TitleSortKey(title);
+            if (index.count(numberedKey)) continue;
             entry.Title = std::move(title);
-            placed = index.emplace(std::move(key), std::move(entry)).second;
+            index.emplace(numberedKey, kept.size());
+            kept.push_back({std::move(numberedKey), std::move(entry)});
+            ++n;
+            break;
         }
-        // Never lose an entry, even to a comparison that finds no free title.
-        if (!placed) unplaced.push_back(std::move(entry));
     }
+    std::sort(kept.begin(), kept.end(),
+              [](const TKept& a, const TKept& b) { return a.Key < b.Key; });
     list.clear();
-    for (auto& [key, entry] : index)
-        list.push_back(std::move(entry));
-    for (TEnvAddress& entry : unplaced)
-        list.push_back(std::move(entry));
+    for (TKept& k : kept)
+        list.push_back(std::move(k.Entry));
+}
+
+std::string AddressBookLimitText() {
+    return std::to_string(MaxAddressBookBytes >> 20) + " MB";
+}
+
+namespace {
+std::string BookTooLargeReason() {
+    return "it would be larger than " + AddressBookLimitText() +
+           ", the most an address book can hold";
+}
+} // namespace
+
+std::string AddressBookSizeProblem(const TEnvAddressList& list) {
+    if (FormatAddressBookText(list).size() <= MaxAddressBookBytes) return {};
+    return "The address book would be larger than " + AddressBookLimitText() +
+           ", the most an address book can hold.";
 }
 
 std::string WriteAddressBook(const std::string& fileName, const TEnvAddressList& list) {
+    const std::string text = FormatAddressBookText(list);
+    if (text.size() > MaxAddressBookBytes)
+        return "Cannot save the address book \"" + fileName + "\": " + BookTooLargeReason() + ".";
     try {
-        WriteFileAtomic(fileName, FormatAddressBookText(list));
+        WriteFileAtomic(fileName, text);
     } catch (const std::system_error& e) {
         return "Cannot save the address book \"" + fileName + "\": " + e.code().message() + ".";
     }
@@ -232,6 +265,10 @@ std::vector<std::string> ListAddressBooks(const std::string& folder) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return files;
     ListFilesInTree(folder, "*.txt", files, false);
+    std::erase_if(files, [](const std::string& file) {
+        struct stat info {};
+        return stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode);
+    });
     return files;
 }
 
