@@ -156,45 +156,83 @@ bool SameAddressText(std::string_view a, std::string_view b) {
     return true;
 }
 
-void NormalizeAddressList(TEnvAddressList& list) {
+bool NormalizeAddressList(TEnvAddressList& list, const TAddressStep& step) {
+    const double total = static_cast<double>(std::max<size_t>(1, list.size()));
+    // The list itself is changed only at the end, so a stop at any step leaves it as it was.
+    std::vector<std::string> keys;
+    keys.reserve(list.size());
+    for (const TEnvAddress& entry : list) {
+        keys.push_back(TitleSortKey(entry.Title));
+        if (step && keys.size() % 4096 == 0 &&
+            !step(0.7 * static_cast<double>(keys.size()) / total))
+            return false;
+    }
     struct TKept {
         std::string Key;
-        TEnvAddress Entry;
+        size_t Source = 0;
+        std::string Title; // a new number's title; empty: the entry's own
     };
     std::vector<TKept> kept;
     kept.reserve(list.size());
+    if (step && !step(0.7)) return false;
     std::unordered_map<std::string, size_t> index; // title key -> kept entry
     index.reserve(list.size());
+    if (step && !step(0.7)) return false;
     // Per base title, the first number not yet known to be taken: titles are only ever added
     // here, so every number below it stays taken and the search goes on from it.
     std::unordered_map<std::string, size_t> nextNumber;
-    for (TEnvAddress& entry : list) {
-        std::string key = TitleSortKey(entry.Title);
-        const auto found = index.find(key);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (step && i % 4096 == 4095 && !step(0.7 + 0.2 * static_cast<double>(i) / total))
+            return false;
+        const TEnvAddress& entry = list[i];
+        const auto found = index.find(keys[i]);
         if (found == index.end()) {
-            index.emplace(key, kept.size());
-            kept.push_back({std::move(key), std::move(entry)});
+            index.emplace(keys[i], kept.size());
+            kept.push_back({std::move(keys[i]), i, {}});
             continue;
         }
-        if (SameAddressText(kept[found->second].Entry.Address, entry.Address)) continue;
+        if (SameAddressText(list[kept[found->second].Source].Address, entry.Address)) continue;
         const std::string base = NumberedTitleBase(entry.Title);
         size_t& n = nextNumber.try_emplace(base, 2).first->second;
         for (;; ++n) {
             std::string title = base + " (" + std::to_string(n) + ")";
             std::string numberedKey = TitleSortKey(title);
             if (index.count(numberedKey)) continue;
-            entry.Title = std::move(title);
             index.emplace(numberedKey, kept.size());
-            kept.push_back({std::move(numberedKey), std::move(entry)});
+            kept.push_back({std::move(numberedKey), i, std::move(title)});
             ++n;
             break;
         }
     }
-    std::sort(kept.begin(), kept.end(),
-              [](const TKept& a, const TKept& b) { return a.Key < b.Key; });
-    list.clear();
-    for (TKept& k : kept)
-        list.push_back(std::move(k.Entry));
+    // A long sort answers the step too: a stop ends it with an exception, the list untouched.
+    struct TStopped {};
+    size_t comparisons = 0;
+    try {
+        std::sort(kept.begin(), kept.end(), [&](const TKept& a, const TKept& b) {
+            if (step && ++comparisons % 16384 == 0 && !step(0.95)) throw TStopped{};
+            return a.Key < b.Key;
+        });
+    } catch (const TStopped&) {
+        return false;
+    }
+    TEnvAddressList normalised;
+    normalised.reserve(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (step && k % 4096 == 4095 &&
+            !step(0.95 + 0.05 * static_cast<double>(k) / static_cast<double>(kept.size()))) {
+            // Back where they came from, with their own titles.
+            for (size_t b = 0; b < normalised.size(); ++b) {
+                if (!kept[b].Title.empty()) std::swap(normalised[b].Title, kept[b].Title);
+                list[kept[b].Source] = std::move(normalised[b]);
+            }
+            return false;
+        }
+        normalised.push_back(std::move(list[kept[k].Source]));
+        if (!kept[k].Title.empty()) std::swap(normalised.back().Title, kept[k].Title);
+    }
+    list = std::move(normalised);
+    if (step) step(1);
+    return true;
 }
 
 std::string AddressBookLimitText() {
@@ -239,13 +277,16 @@ bool CutAddressText(std::string& text, int32_t limit) {
     return true;
 }
 
+bool CutAddressEntry(TEnvAddress& entry) {
+    const bool title = CutAddressText(entry.Title, MaxAddressTitleLength);
+    const bool address = CutAddressText(entry.Address, MaxAddressLength);
+    return title || address;
+}
+
 int32_t CutAddressEntries(TEnvAddressList& list) {
     int32_t cut = 0;
-    for (TEnvAddress& entry : list) {
-        const bool title = CutAddressText(entry.Title, MaxAddressTitleLength);
-        const bool address = CutAddressText(entry.Address, MaxAddressLength);
-        if (title || address) ++cut;
-    }
+    for (TEnvAddress& entry : list)
+        cut += CutAddressEntry(entry) ? 1 : 0;
     return cut;
 }
 

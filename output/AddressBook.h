@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,15 @@ std::string AddressBookSizeProblem(const TEnvAddressList& list);
 // Appends the book's entries to the list and normalises it. On failure the list is left
 // as it was.
 TBookReadResult ReadAddressBook(const std::string& fileName, TEnvAddressList& list);
+// Long steps over many entries (an import of a large file) say how far they are, the part
+// done from 0 to 1, every few thousand entries; an answer of false stops the step.
+using TAddressStep = std::function<bool(double done)>;
+
 // Drops later entries whose title (ignoring case, in the user's locale) and address (ignoring
 // the case of a-z) equal an earlier one's; gives a later entry with a taken title and another
-// address the first free title "base (2)", "base (3)", ...; sorts by title.
-void NormalizeAddressList(TEnvAddressList& list);
+// address the first free title "base (2)", "base (3)", ...; sorts by title. False when the step
+// stopped it: the list is then as it was.
+bool NormalizeAddressList(TEnvAddressList& list, const TAddressStep& step = {});
 // Writes the list as a book, replacing the file only once the new one is whole. A list over
 // the size limit is refused before anything is written. Returns an empty text, or a message
 // naming the file and the reason.
@@ -74,6 +80,8 @@ std::string WriteAddressBook(const std::string& fileName, const TEnvAddressList&
 // Cuts a title or address to its limit (in UTF-16 units, never inside a character); true
 // when something was cut.
 bool CutAddressText(std::string& text, int32_t limit);
+// Cuts the entry's title and address to their limits; true when something was cut.
+bool CutAddressEntry(TEnvAddress& entry);
 // Cuts every entry of the list to the limits; the number of entries that were cut.
 int32_t CutAddressEntries(TEnvAddressList& list);
 

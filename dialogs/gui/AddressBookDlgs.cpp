@@ -640,7 +640,8 @@ void TEditAddrBookFrm::ImportFromCsvClick() {
     TEnvAddressList merged = Entries;
     merged.insert(merged.end(), std::make_move_iterator(imported.begin()),
                   std::make_move_iterator(imported.end()));
-    NormalizeAddressList(merged);
+    TImportProgress progress(ImportingAddressesMessage);
+    if (!NormalizeAddressList(merged, progress.Step())) return;
     // Refused here, before the book is written, rather than by the writer or the next read.
     const std::string tooLarge = AddressBookSizeProblem(merged);
     if (!tooLarge.empty()) {
