@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -181,12 +182,21 @@ TEST_F(AddressBookDialogs, ImportOverTheBookSizeLimitIsRefusedAndChangesNothing)
         file = csv;
         return true;
     };
-    WhileModal({[] {
-        auto* form = ModalWindow<TImportCSVForm>();
-        ASSERT_NE(form, nullptr);
-        PressOkOn(*form);
-    }});
+    // Reading a file this large lets events through while it shows its progress: the import
+    // dialog is answered once it is up, whenever that is.
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* form = ModalWindow<TImportCSVForm>(); form && !pressed) {
+            pressed = true;
+            PressOkOn(*form);
+        }
+    });
+    poll.start();
     editor.ImportFromCsvClick();
+    poll.stop();
+    EXPECT_TRUE(pressed);
     EXPECT_NE(boxes_.LastText().find("larger than 16 MB"), std::string::npos) << boxes_.LastText();
     ASSERT_EQ(editor.Entries.size(), 1u);
     PressOkOn(editor);
