@@ -8,6 +8,8 @@
 //   candidates at the caret as the document window does, with the English checker's learned
 //   words fed and the document's word counts kept up to date (as idle time keeps them). Goal:
 //   at most 0.5 ms added to the keystroke's p99. Skipped without an English dictionary.
+// - completion in a paragraph of 10 MB: the candidates asked for at keystrokes spread over
+//   the paragraph. Goal: at most 1 ms a key, whatever the paragraph's length.
 
 #include "bench/EngineSetup.h"
 #include "core/Settings.h"
@@ -162,21 +164,35 @@ void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoCorrectAllOverTheDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A spelling manager of its own with the English checker started and its word cache read;
+// no checker without an English dictionary.
+struct TCompletionChecker {
+    static std::string Folder() {
+        const std::string folder =
+            std::filesystem::temp_directory_path().string() + "/velmoran-completion-bench/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    TSpellcheckManager Manager{Folder()};
+    TSpellchecker* Checker = [this] {
+        Manager.ScanSpellcheckers();
+        TSpellchecker* checker = Manager.GetSpellchecker(0x409, true);
+        if (checker) checker->WaitForWordCache();
+        return checker;
+    }();
+};
+
 void BM_TypingWithCompletion(benchmark::State& state) {
     Options().Edit.EditFlags = 0xD5BF;
     Options().SpellcheckFlags2 = 0x01F0;
-    const std::string folder =
-        std::filesystem::temp_directory_path().string() + "/velmoran-completion-bench/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    TSpellcheckManager manager(folder);
-    manager.ScanSpellcheckers();
-    TSpellchecker* checker = manager.GetSpellchecker(0x409, true);
+    TCompletionChecker english;
+    TSpellcheckManager& manager = english.Manager;
+    TSpellchecker* checker = english.Checker;
     if (!checker) {
         state.SkipWithError("no English dictionary");
         return;
     }
-    checker->WaitForWordCache();
     // What typing teaches it: the document's words and a few phrases.
     for (const char* word :
          {"think", "thinking", "thinks", "editing", "paragraph", "paragraphs", "typing",
@@ -191,7 +207,7 @@ void BM_TypingWithCompletion(benchmark::State& state) {
         state.PauseTiming();
         TViewedDocument a, b;
         while (!manager.VozezAdidDocuments.Of(*b.Doc).Refresh(*b.Doc, *checker,
-                                                           std::chrono::seconds(5))) {
+                                                              std::chrono::seconds(5))) {
         }
         state.ResumeTiming();
         plain = Percentile(TypeKeys(*a.Doc, false), 0.99);
@@ -205,5 +221,68 @@ void BM_TypingWithCompletion(benchmark::State& state) {
     state.counters["goal_added_ms"] = 0.5;
 }
 BENCHMARK(BM_TypingWithCompletion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One body paragraph of about 10 MB of the document's words.
+std::unique_ptr<TDoc> LongParagraphDocument() {
+    static constexpr std::string_view words[] = {"think",  "editing", "and", "paragraph", "the",
+                                                 "typing", "line",    "is",  "page",      "with"};
+    EnsureLayoutReady();
+    auto doc = std::make_unique<TDoc>();
+    TMemory run;
+    AppendControlRecord(run, cfFont, FontManager()->TimesNewRomanIndex());
+    AppendControlRecord(run, cfSize, 24);
+    AppendControlRecord(run, cfLanguage, 0x0409);
+    std::string text;
+    // Every 997th word is one being typed: "thi", which completion continues.
+    for (size_t w = 0; text.size() < (10u << 20); ++w) {
+        text += w % 997 == 996 ? "thi" : words[(w * 7 + w / 3) % std::size(words)];
+        text += ' ';
+    }
+    run.AppendString(text);
+    AppendControlRecord(run, ccSpecialChar, scParagraphMark);
+    TPar* p = doc->GetParagraph(0);
+    p->RunBuffer = std::move(run);
+    p->RebuildCompanion();
+    return doc;
+}
+
+void BM_CompletionInALongParagraph(benchmark::State& state) {
+    Options().Edit.EditFlags = 0xD5BF;
+    TCompletionChecker english;
+    TSpellcheckManager& manager = english.Manager;
+    TSpellchecker* checker = english.Checker;
+    if (!checker) {
+        state.SkipWithError("no English dictionary");
+        return;
+    }
+    for (const char* word : {"thinking", "thinks", "paragraphs", "typist", "lines", "pages"})
+        checker->CountCollectedWord(word);
+    std::unique_ptr<TDoc> doc = LongParagraphDocument();
+    const int32_t length = doc->GetParagraph(0)->CharCount();
+    std::vector<double> keys;
+    int32_t offers = 0;
+    for (auto _ : state) {
+        keys.clear();
+        for (int32_t k = 0; k < 40; ++k) {
+            // Just after a word being typed, from the start of the paragraph to its end.
+            const std::string_view chars(
+                reinterpret_cast<const char*>(doc->GetParagraph(0)->Companion.Bytes()),
+                static_cast<size_t>(length));
+            const size_t at = chars.find(" thi ", static_cast<size_t>(int64_t{length} * k / 41));
+            doc->SetCaret(0, static_cast<int32_t>(at) + 4);
+            const auto start = std::chrono::steady_clock::now();
+            const TVozezAdidCaretOffer offer =
+                FindVozezAdidCandidatesAtCaret(manager, *doc, Options().Edit.EditFlags, 2, false);
+            keys.push_back(Ms(std::chrono::steady_clock::now() - start));
+            if (!offer.Candidates.empty()) ++offers;
+        }
+    }
+    state.counters["paragraph_mb"] = length / 1048576.0;
+    state.counters["keys_with_candidates"] = offers;
+    state.counters["median_ms"] = Percentile(keys, 0.5);
+    state.counters["worst_ms"] = Percentile(keys, 1.0);
+    state.counters["goal_ms"] = 1;
+}
+BENCHMARK(BM_CompletionInALongParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <random>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace vel;
@@ -29,7 +31,8 @@ void BM_CountWordsAndPhrases300(benchmark::State& state) {
     TOverusedWordsStore store("", "");
     TOverusedWords_LangData& english = store.Get(0x0409);
     for (auto _ : state) {
-        for (TPar* p : doc->Paragraphs) p->Flags &= static_cast<uint16_t>(~pfWordListValid);
+        for (TPar* p : doc->Paragraphs)
+            p->Flags &= static_cast<uint16_t>(~pfWordListValid);
         doc->ForgetWordStatistics();
         auto begin = std::chrono::steady_clock::now();
         const TWordStatistics* statistics = doc->BuildWordFrequencies({});
@@ -39,7 +42,8 @@ void BM_CountWordsAndPhrases300(benchmark::State& state) {
         statistics = doc->BuildWordFrequencies({});
         again = Ms(std::chrono::steady_clock::now() - begin);
         begin = std::chrono::steady_clock::now();
-        const auto frequencies = BuildFrequencyList(*statistics, english, {false, true, false, true, true});
+        const auto frequencies =
+            BuildFrequencyList(*statistics, english, {false, true, false, true, true});
         list = Ms(std::chrono::steady_clock::now() - begin);
         entries = statistics->Entries.size();
         listed = frequencies.size();
@@ -51,5 +55,32 @@ void BM_CountWordsAndPhrases300(benchmark::State& state) {
     state.counters["listed"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_CountWordsAndPhrases300)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The count of a document of one million words, with its peak memory (the process's, which
+// before the count holds the document). Goals: 2 s and 200 MB.
+void BM_CountMillionWords(benchmark::State& state) {
+    std::unique_ptr<TDoc> doc = BuildSentenceDocument(16000, 11);
+    double ms = 0;
+    size_t words = 0;
+    for (auto _ : state) {
+        for (TPar* p : doc->Paragraphs)
+            p->Flags &= static_cast<uint16_t>(~pfWordListValid);
+        doc->ForgetWordStatistics();
+        const auto begin = std::chrono::steady_clock::now();
+        const TWordStatistics* statistics = doc->BuildWordFrequencies({});
+        ms = Ms(std::chrono::steady_clock::now() - begin);
+        words = 0;
+        for (const auto& [text, offset] : statistics->Entries)
+            if (!statistics->First(offset).Phrase) words += size_t(statistics->First(offset).Count);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["words"] = static_cast<double>(words);
+    state.counters["count_ms"] = ms;
+    state.counters["goal_ms"] = 2000;
+    state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["goal_peak_mb"] = 200;
+}
+BENCHMARK(BM_CountMillionWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

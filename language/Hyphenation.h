@@ -33,11 +33,22 @@ std::string HyphPatternKey(std::string_view pattern);
 // The breaks a pattern gives: after each hyphen's count of letters before it.
 std::vector<int32_t> HyphPatternBreaks(std::string_view pattern);
 
+// The longest word a pattern may be written for, in characters without its hyphens: no
+// word of a language is longer, and a longer line is no pattern.
+inline constexpr int32_t kMaxHyphPatternLetters = 100;
+// The largest pattern file read: some 400,000 patterns of ordinary words.
+inline constexpr size_t kMaxPatternFileBytes = 8u << 20;
+inline constexpr const char* kPatternFileLimitText = "8 MB";
+
 // Pattern files are UTF-8 text, one pattern a line.
 struct TPatternFileLines {
     std::vector<std::string> Patterns; // each line made a pattern as if typed
     int32_t Dropped = 0; // lines left empty that way, or holding what the code page cannot
+    int32_t TooLong = 0; // lines for words longer than kMaxHyphPatternLetters
 };
+// Whether a pattern's word is longer than kMaxHyphPatternLetters (UTF-8 text, as typed or
+// kept: spaces and hyphens are no letters).
+bool HyphPatternTooLong(std::string_view pattern);
 // Reads the file's bytes (a UTF-8 byte order mark is skipped; lines end with CR LF, LF or CR);
 // codePage is the language's, whose text the patterns must be written in.
 TPatternFileLines ReadPatternFileText(std::string_view bytes, uint32_t codePage);
@@ -51,7 +62,8 @@ class THyphPatternList {
 public:
     explicit THyphPatternList(int32_t language = 0) : Language(language) {}
 
-    // Replaces the whole list by these lines (each taken as a pattern as it is).
+    // Replaces the whole list by these lines (each taken as a pattern as it is); sorted once,
+    // so a long list loads in n log n.
     void Assign(const std::vector<std::string>& lines);
     // Inserts a pattern after the entries whose key sorts before or equal to its own; its index.
     int32_t Insert(const std::string& pattern);

@@ -51,6 +51,16 @@ std::vector<int32_t> HyphPatternBreaks(std::string_view pattern) {
     return breaks;
 }
 
+bool HyphPatternTooLong(std::string_view pattern) {
+    int32_t letters = 0;
+    for (const char c : pattern)
+        // Counted by the lead bytes of UTF-8 sequences: one per character.
+        if (c != '-' && c != ' ' && (static_cast<uint8_t>(c) & 0xC0) != 0x80 &&
+            ++letters > kMaxHyphPatternLetters)
+            return true;
+    return false;
+}
+
 TPatternFileLines ReadPatternFileText(std::string_view bytes, uint32_t codePage) {
     TPatternFileLines result;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -60,7 +70,9 @@ TPatternFileLines ReadPatternFileText(std::string_view bytes, uint32_t codePage)
         if (end == std::string_view::npos) end = bytes.size();
         const std::string_view line = bytes.substr(start, end - start);
         const bool lastLine = end == bytes.size();
-        if (!(lastLine && line.empty())) {
+        if (!(lastLine && line.empty()) && HyphPatternTooLong(line)) {
+            ++result.TooLong;
+        } else if (!(lastLine && line.empty())) {
             // Invalid UTF-8 comes back as replacement characters, which no code page holds.
             const std::u16string wide = Utf8ToWide(line);
             bool lossy = false;
@@ -104,10 +116,27 @@ bool THyphPatternList::KeysEqual(std::string_view a, std::string_view b) const {
 }
 
 void THyphPatternList::Assign(const std::vector<std::string>& lines) {
+    // One collation key per line and one stable sort: equal keys keep the order they came in,
+    // as inserting them one by one after their equals would.
+    const uint32_t language = static_cast<uint32_t>(Language) | 0x0400;
+    std::vector<std::pair<std::string, size_t>> order;
+    order.reserve(lines.size());
+    std::vector<std::string> keys;
+    keys.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        keys.push_back(HyphPatternKey(lines[i]));
+        order.emplace_back(LocaleSortKey(language, Utf8ToWide(keys.back()), true), i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     Keys.clear();
     Patterns.clear();
-    for (const std::string& line : lines)
-        Insert(line);
+    Keys.reserve(lines.size());
+    Patterns.reserve(lines.size());
+    for (const auto& [sortKey, i] : order) {
+        Keys.push_back(std::move(keys[i]));
+        Patterns.push_back(lines[i]);
+    }
 }
 
 int32_t THyphPatternList::Insert(const std::string& pattern) {
@@ -159,7 +188,9 @@ void TLangHyphData::LoadUserPatterns(TSettingsStorage& storage) {
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
+        // A line no word can match is no pattern (and would only fill memory).
+        if (end > start && !HyphPatternTooLong(std::string_view(text).substr(start, end - start)))
+            lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     UserPatterns.Assign(lines);

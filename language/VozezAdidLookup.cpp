@@ -42,18 +42,23 @@ TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager,
     // Starting a checker takes tens of milliseconds: the idle step starts it, not a keystroke.
     TSpellchecker* checker = manager.GetSpellchecker(language, false);
     if (!checker || !checker->Started()) return offer;
-    const std::u16string wide =
-        doc.GetSpanTextW({{caret.Par, 0, 0, 0}, par->CharCount()}, tmOneLine);
+    // The paragraph is read around the caret only: completion looks at the word typed and the
+    // words just before it, so a keystroke costs the same in a paragraph of any length (in a
+    // very long one, words further away do not add to the ranking).
+    const int32_t from = std::max(0, caret.Offset - VozezAdidContextBefore);
+    const int32_t to = std::min(par->CharCount(), caret.Offset + VozezAdidContextAfter);
+    const std::u16string wide = doc.GetSpanTextW({{caret.Par, from, 0, 0}, to - from}, tmOneLine);
     TVozezAdidRequest request;
     request.Paragraph = checker->WideToLanguageText(wide);
     // Offsets of the one-byte text must be those of the paragraph.
     if (request.Paragraph.size() != wide.size()) return offer;
-    request.Caret = caret.Offset;
+    request.Caret = caret.Offset - from;
     request.AddedLength = std::clamp(addedLength, 1, 20);
-    request.MaxCount = (language & 0x3FF) == 0x0C ? VOZEZADID_MAX_COUNT_FRENCH : VOZEZADID_MAX_COUNT;
+    request.MaxCount =
+        (language & 0x3FF) == 0x0C ? VOZEZADID_MAX_COUNT_FRENCH : VOZEZADID_MAX_COUNT;
     request.LoaderRunning = checker->WordCacheLoading();
-    request.IsSentenceStart = [&doc, &caret](int32_t offset) {
-        return doc.IsSentenceStart({caret.Par, offset, 0, 0});
+    request.IsSentenceStart = [&doc, &caret, from](int32_t offset) {
+        return doc.IsSentenceStart({caret.Par, from + offset, 0, 0});
     };
     // The rest of the document counts through the counts kept in idle time; none yet, none.
     if (const TVozezAdidDocumentCounts* counts = manager.VozezAdidDocuments.Find(doc, *checker))
@@ -74,7 +79,7 @@ TVozezAdidCaretOffer FindVozezAdidCandidatesAtCaret(TSpellcheckManager& manager,
         FindVozezAdidCandidates(request, source, second ? &*second : nullptr);
     for (const TVozezAdidCandidate& candidate : result.Candidates)
         offer.Candidates.push_back(checker->LanguageTextToWide(candidate.Text));
-    offer.Start = result.WordStart;
+    offer.Start = from + result.WordStart;
     offer.Length = result.WordLength;
     return offer;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Word completion at a document's caret: the caret's paragraph and the paragraphs near it read
-// in the language's text, the checker of the language at the caret as the source.
+// Word completion at a document's caret: the caret's paragraph around the caret read in the
+// language's text, the rest of the document through the counts kept in idle time, the checker
+// of the language at the caret as the source.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,10 @@ class TDoc;
 class TSpellcheckManager;
 
 inline constexpr uint32_t EDIT_VOZEZADID = 0x1000;
+
+// Characters of the caret's paragraph read before and after the caret.
+inline constexpr int32_t VozezAdidContextBefore = 1024;
+inline constexpr int32_t VozezAdidContextAfter = 256;
 
 struct TVozezAdidCaretOffer {
     std::vector<std::u16string> Candidates; // best first

@@ -11,16 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <sys/stat.h>
 #include <system_error>
+#include <unordered_map>
 
 namespace vel {
 
 namespace {
-
-// A book larger than this is not an address book; reading it would only fill memory.
-constexpr size_t MaxBookBytes = 16u << 20;
 
 // The book's bytes as UTF-8 text.
 std::string BookTextAsUtf8(std::string_view bytes) {
@@ -60,11 +57,11 @@ std::u16string TitleKey(const std::string& title) {
     return Utf8ToWide(clean);
 }
 
-struct TTitleLess {
-    bool operator()(const std::u16string& a, const std::u16string& b) const {
-        return LocaleCompare(LOCALE_USER_DEFAULT, a, b, true) < 0;
-    }
-};
+// Titles are equal and ordered as the user's locale compares them without regard to case;
+// a key made once per title spares the comparisons of the index and the sort.
+std::string TitleSortKey(const std::string& title) {
+    return LocaleSortKey(LOCALE_USER_DEFAULT, TitleKey(title), true);
+}
 
 // "Smith (2)" -> "Smith"; titles of 4 characters or fewer, and "Smith(2)", stay whole.
 std::string NumberedTitleBase(const std::string& title) {
@@ -127,15 +124,20 @@ TBookReadResult ReadAddressBook(const std::string& fileName, TEnvAddressList& li
     TBookReadResult result;
     std::string bytes;
     try {
-        bytes = ReadWholeFile(fileName, MaxBookBytes);
+        bytes = ReadRegularFile(fileName, MaxAddressBookBytes);
     } catch (const std::system_error& e) {
         if (e.code().value() == ENOENT) {
             result.Status = TBookRead::Missing;
             return result;
         }
         result.Status = TBookRead::Unreadable;
-        result.Message =
-            "Cannot read the address book \"" + fileName + "\": " + e.code().message() + ".";
+        std::string reason = e.code().message();
+        if (e.code().value() == EFBIG)
+            reason = "it is larger than " + AddressBookLimitText() +
+                     ", the most an address book can hold";
+        else if (e.code().value() == EINVAL || e.code().value() == EISDIR)
+            reason = "it is not a file";
+        result.Message = "Cannot read the address book \"" + fileName + "\": " + reason + ".";
         return result;
     }
     ParseAddressBookText(bytes, list);
@@ -154,39 +156,108 @@ bool SameAddressText(std::string_view a, std::string_view b) {
     return true;
 }
 
-void NormalizeAddressList(TEnvAddressList& list) {
-    std::map<std::u16string, TEnvAddress, TTitleLess> index;
-    TEnvAddressList unplaced;
-    for (TEnvAddress& entry : list) {
-        const auto found = index.find(TitleKey(entry.Title));
+bool NormalizeAddressList(TEnvAddressList& list, const TAddressStep& step) {
+    const double total = static_cast<double>(std::max<size_t>(1, list.size()));
+    // The list itself is changed only at the end, so a stop at any step leaves it as it was.
+    std::vector<std::string> keys;
+    keys.reserve(list.size());
+    for (const TEnvAddress& entry : list) {
+        keys.push_back(TitleSortKey(entry.Title));
+        if (step && keys.size() % 4096 == 0 &&
+            !step(0.7 * static_cast<double>(keys.size()) / total))
+            return false;
+    }
+    struct TKept {
+        std::string Key;
+        size_t Source = 0;
+        std::string Title; // a new number's title; empty: the entry's own
+    };
+    std::vector<TKept> kept;
+    kept.reserve(list.size());
+    if (step && !step(0.7)) return false;
+    std::unordered_map<std::string, size_t> index; // title key -> kept entry
+    index.reserve(list.size());
+    if (step && !step(0.7)) return false;
+    // Per base title, the first number not yet known to be taken: titles are only ever added
+    // here, so every number below it stays taken and the search goes on from it.
+    std::unordered_map<std::string, size_t> nextNumber;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (step && i % 4096 == 4095 && !step(0.7 + 0.2 * static_cast<double>(i) / total))
+            return false;
+        const TEnvAddress& entry = list[i];
+        const auto found = index.find(keys[i]);
         if (found == index.end()) {
-            index.emplace(TitleKey(entry.Title), std::move(entry));
+            index.emplace(keys[i], kept.size());
+            kept.push_back({std::move(keys[i]), i, {}});
             continue;
         }
-        if (SameAddressText(found->second.Address, entry.Address)) continue;
+        if (SameAddressText(list[kept[found->second].Source].Address, entry.Address)) continue;
         const std::string base = NumberedTitleBase(entry.Title);
-        // At most list.size() titles can be taken, so a free number is found by then.
-        bool placed = false;
-        for (size_t n = 2; !placed && n <= list.size() + 2; ++n) {
+        size_t& n = nextNumber.try_emplace(base, 2).first->second;
+        for (;; ++n) {
             std::string title = base + " (" + std::to_string(n) + ")";
-            std::u16string key = TitleKey(title);
-            if (index.count(key)) continue;
-            entry.Title = std::move(title);
-            placed = index.emplace(std::move(key), std::move(entry)).second;
+            std::string numberedKey = TitleSortKey(title);
+            if (index.count(numberedKey)) continue;
+            index.emplace(numberedKey, kept.size());
+            kept.push_back({std::move(numberedKey), i, std::move(title)});
+            ++n;
+            break;
         }
-        // Never lose an entry, even to a comparison that finds no free title.
-        if (!placed) unplaced.push_back(std::move(entry));
     }
-    list.clear();
-    for (auto& [key, entry] : index)
-        list.push_back(std::move(entry));
-    for (TEnvAddress& entry : unplaced)
-        list.push_back(std::move(entry));
+    // A long sort answers the step too: a stop ends it with an exception, the list untouched.
+    struct TStopped {};
+    size_t comparisons = 0;
+    try {
+        std::sort(kept.begin(), kept.end(), [&](const TKept& a, const TKept& b) {
+            if (step && ++comparisons % 16384 == 0 && !step(0.95)) throw TStopped{};
+            return a.Key < b.Key;
+        });
+    } catch (const TStopped&) {
+        return false;
+    }
+    TEnvAddressList normalised;
+    normalised.reserve(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (step && k % 4096 == 4095 &&
+            !step(0.95 + 0.05 * static_cast<double>(k) / static_cast<double>(kept.size()))) {
+            // Back where they came from, with their own titles.
+            for (size_t b = 0; b < normalised.size(); ++b) {
+                if (!kept[b].Title.empty()) std::swap(normalised[b].Title, kept[b].Title);
+                list[kept[b].Source] = std::move(normalised[b]);
+            }
+            return false;
+        }
+        normalised.push_back(std::move(list[kept[k].Source]));
+        if (!kept[k].Title.empty()) std::swap(normalised.back().Title, kept[k].Title);
+    }
+    list = std::move(normalised);
+    if (step) step(1);
+    return true;
+}
+
+std::string AddressBookLimitText() {
+    return std::to_string(MaxAddressBookBytes >> 20) + " MB";
+}
+
+namespace {
+std::string BookTooLargeReason() {
+    return "it would be larger than " + AddressBookLimitText() +
+           ", the most an address book can hold";
+}
+} // namespace
+
+std::string AddressBookSizeProblem(const TEnvAddressList& list) {
+    if (FormatAddressBookText(list).size() <= MaxAddressBookBytes) return {};
+    return "The address book would be larger than " + AddressBookLimitText() +
+           ", the most an address book can hold.";
 }
 
 std::string WriteAddressBook(const std::string& fileName, const TEnvAddressList& list) {
+    const std::string text = FormatAddressBookText(list);
+    if (text.size() > MaxAddressBookBytes)
+        return "Cannot save the address book \"" + fileName + "\": " + BookTooLargeReason() + ".";
     try {
-        WriteFileAtomic(fileName, FormatAddressBookText(list));
+        WriteFileAtomic(fileName, text);
     } catch (const std::system_error& e) {
         return "Cannot save the address book \"" + fileName + "\": " + e.code().message() + ".";
     }
@@ -206,13 +277,16 @@ bool CutAddressText(std::string& text, int32_t limit) {
     return true;
 }
 
+bool CutAddressEntry(TEnvAddress& entry) {
+    const bool title = CutAddressText(entry.Title, MaxAddressTitleLength);
+    const bool address = CutAddressText(entry.Address, MaxAddressLength);
+    return title || address;
+}
+
 int32_t CutAddressEntries(TEnvAddressList& list) {
     int32_t cut = 0;
-    for (TEnvAddress& entry : list) {
-        const bool title = CutAddressText(entry.Title, MaxAddressTitleLength);
-        const bool address = CutAddressText(entry.Address, MaxAddressLength);
-        if (title || address) ++cut;
-    }
+    for (TEnvAddress& entry : list)
+        cut += CutAddressEntry(entry) ? 1 : 0;
     return cut;
 }
 
@@ -232,6 +306,10 @@ std::vector<std::string> ListAddressBooks(const std::string& folder) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return files;
     ListFilesInTree(folder, "*.txt", files, false);
+    std::erase_if(files, [](const std::string& file) {
+        struct stat info {};
+        return stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode);
+    });
     return files;
 }
 

@@ -15,8 +15,11 @@
 // and a book is written back only after it was read whole. The limits on titles and
 // addresses apply where entries are made (the address editor and the CSV import).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vel {
@@ -32,6 +35,11 @@ using TEnvAddressList = std::vector<TEnvAddress>;
 // In UTF-16 units, as the edit fields count them.
 inline constexpr int32_t MaxAddressTitleLength = 128;
 inline constexpr int32_t MaxAddressLength = 512;
+// The largest book, in bytes as written: what is read, written and imported all stay within
+// it, so a book the program writes is always one it reads back.
+inline constexpr size_t MaxAddressBookBytes = 16u << 20;
+// "16 MB", as the messages name the limit.
+std::string AddressBookLimitText();
 
 enum class TBookRead : uint8_t {
     Read,      // the whole file was read (also an empty file)
@@ -48,21 +56,32 @@ struct TBookReadResult {
 void ParseAddressBookText(std::string_view bytes, TEnvAddressList& list);
 // The book's text as it is written.
 std::string FormatAddressBookText(const TEnvAddressList& list);
+// Empty when the list, written as a book, stays within MaxAddressBookBytes; otherwise the
+// reason, naming the limit.
+std::string AddressBookSizeProblem(const TEnvAddressList& list);
 
 // Appends the book's entries to the list and normalises it. On failure the list is left
 // as it was.
 TBookReadResult ReadAddressBook(const std::string& fileName, TEnvAddressList& list);
+// Long steps over many entries (an import of a large file) say how far they are, the part
+// done from 0 to 1, every few thousand entries; an answer of false stops the step.
+using TAddressStep = std::function<bool(double done)>;
+
 // Drops later entries whose title (ignoring case, in the user's locale) and address (ignoring
 // the case of a-z) equal an earlier one's; gives a later entry with a taken title and another
-// address the first free title "base (2)", "base (3)", ...; sorts by title.
-void NormalizeAddressList(TEnvAddressList& list);
-// Writes the list as a book, replacing the file only once the new one is whole. Returns an
-// empty text, or a message naming the file and the reason.
+// address the first free title "base (2)", "base (3)", ...; sorts by title. False when the step
+// stopped it: the list is then as it was.
+bool NormalizeAddressList(TEnvAddressList& list, const TAddressStep& step = {});
+// Writes the list as a book, replacing the file only once the new one is whole. A list over
+// the size limit is refused before anything is written. Returns an empty text, or a message
+// naming the file and the reason.
 std::string WriteAddressBook(const std::string& fileName, const TEnvAddressList& list);
 
 // Cuts a title or address to its limit (in UTF-16 units, never inside a character); true
 // when something was cut.
 bool CutAddressText(std::string& text, int32_t limit);
+// Cuts the entry's title and address to their limits; true when something was cut.
+bool CutAddressEntry(TEnvAddress& entry);
 // Cuts every entry of the list to the limits; the number of entries that were cut.
 int32_t CutAddressEntries(TEnvAddressList& list);
 
@@ -73,8 +92,8 @@ bool SameAddressText(std::string_view a, std::string_view b);
 // (an empty text restores the default).
 std::string AddressBookFolder();
 void SetAddressBookFolder(const std::string& folder);
-// The books of the folder and its sub-folders, sub-folders first; symbolic links are not
-// followed.
+// The books of the folder and its sub-folders, sub-folders first; symbolic links to folders
+// are not followed, and only regular files (or links to them) are books.
 std::vector<std::string> ListAddressBooks(const std::string& folder);
 std::vector<std::string> ListAddressBooks();
 // "/a/Friends.txt" -> "Friends".

@@ -38,7 +38,8 @@ fs::path BatchNormalFolder(const std::string& folder) {
     fs::path path = fs::weakly_canonical(fs::absolute(folder, error), error);
     if (error) path = fs::path(folder).lexically_normal();
     std::string text = path.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     return fs::path(text);
 }
 
@@ -49,7 +50,9 @@ bool BatchIsSameOrInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-std::string BatchNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+std::string BatchNameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 std::string BatchToday() {
     const std::time_t now = std::time(nullptr);
@@ -140,8 +143,10 @@ void CollectBatchFiles(const std::string& folder, const std::string& extension, 
         }
     }
     std::sort(folders.begin(), folders.end());
-    for (const fs::path& sub : folders) CollectBatchFiles(sub.string(), extension, true, files);
-    for (const fs::path& path : found) files.push_back(path.string());
+    for (const fs::path& sub : folders)
+        CollectBatchFiles(sub.string(), extension, true, files);
+    for (const fs::path& path : found)
+        files.push_back(path.string());
 }
 
 std::string BatchTargetPath(const std::string& sourceFolder, const std::string& targetFolder,
@@ -149,7 +154,8 @@ std::string BatchTargetPath(const std::string& sourceFolder, const std::string& 
     fs::path relative = fs::path(file).lexically_relative(fs::path(sourceFolder));
     if (relative.empty() || *relative.begin() == "..") relative = fs::path(file).filename();
     std::string extension = formatName;
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     relative.replace_extension("." + extension);
     return (fs::path(targetFolder) / relative).string();
 }
@@ -265,11 +271,10 @@ bool TBatchConversion::ConvertLoaded(const std::string& file, const std::string&
 
     if (format.Code < 0) {
         TSaveDocAsEbook_Options meta;
-        meta.Title = doc.Props.Title.empty()
-                         ? Utf8ToWide(fs::path(target).stem().string())
-                         : doc.Props.Title;
-        meta.Author = doc.Props.Author.empty() ? Utf8ToWide(Options().General.UsrName)
-                                               : doc.Props.Author;
+        meta.Title = doc.Props.Title.empty() ? Utf8ToWide(fs::path(target).stem().string())
+                                             : doc.Props.Title;
+        meta.Author =
+            doc.Props.Author.empty() ? Utf8ToWide(Options().General.UsrName) : doc.Props.Author;
         meta.Subject = doc.Props.Subject;
         meta.Description = doc.Props.Comments;
         meta.Date = Utf8ToWide(BatchToday());
@@ -346,7 +351,8 @@ std::string TBatchConversion::Summary() const {
     if (stopped_ && next_ < Files.size())
         text += "\nThe batch was stopped; " + std::to_string(Files.size() - next_) +
                 " documents were not converted.";
-    for (const std::string& skipped : Skipped) text += "\nSkipped " + skipped;
+    for (const std::string& skipped : Skipped)
+        text += "\nSkipped " + skipped;
     for (const TFailure& failure : Failed)
         text += "\nFailed " + failure.File + ": " + failure.Reason;
     for (const TFailure& note : Notes)

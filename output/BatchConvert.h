@@ -16,7 +16,6 @@
 
 namespace vel {
 
-
 // The target formats in the order of the dialog's list: the name and the document format
 // code of the save; -1 for EPUB (written by the eBook export).
 struct TBatchFormat {

@@ -43,20 +43,91 @@ bool HasColumns(const std::vector<std::string>& columns, const char* const* name
     return true;
 }
 
-std::string DecodeCsvBytes(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-    if (bytes.substr(0, 2) == "\xFF\xFE") return WideToUtf8(Utf16Units(bytes.substr(2), false));
-    if (bytes.substr(0, 2) == "\xFE\xFF") return WideToUtf8(Utf16Units(bytes.substr(2), true));
-    if (IsValidUtf8(bytes)) return std::string(bytes);
-    uint32_t codePage = LocaleAnsiCodePage(UserDefaultLangId());
-    if (codePage == 0) codePage = 1252;
-    return WideToUtf8(AnsiToWide(codePage, bytes));
+// A large file is decoded a few megabytes at a time, each piece ending where a character
+// (or, in a code page, a line) ends, so that the step is answered between the pieces.
+constexpr size_t DecodePiece = 2u << 20;
+
+enum class TCsvEncoding : uint8_t { Utf8, Utf16Le, Utf16Be, CodePage };
+
+size_t PieceEnd(std::string_view bytes, size_t from, TCsvEncoding encoding) {
+    size_t end = std::min(bytes.size(), from + DecodePiece);
+    if (end == bytes.size()) return end;
+    switch (encoding) {
+    case TCsvEncoding::Utf8:
+        // Not inside a character: back to the byte that starts one.
+        for (int k = 0;
+             k < 3 && end > from + 1 && (static_cast<uint8_t>(bytes[end]) & 0xC0) == 0x80; ++k)
+            --end;
+        return end;
+    case TCsvEncoding::Utf16Le:
+    case TCsvEncoding::Utf16Be: {
+        end -= (end - from) % 2;
+        // Not between the two halves of a pair.
+        const size_t high = encoding == TCsvEncoding::Utf16Le ? end - 1 : end - 2;
+        if (end >= from + 4 && (static_cast<uint8_t>(bytes[high]) & 0xFC) == 0xD8) end -= 2;
+        return end;
+    }
+    case TCsvEncoding::CodePage: {
+        // A line feed is never the second byte of a double-byte character.
+        const size_t line = bytes.rfind('\n', end - 1);
+        return line != std::string_view::npos && line >= from ? line + 1 : end;
+    }
+    }
+    return end;
+}
+
+bool StepOn(const TAddressStep& step, double done) {
+    return !step || step(done);
 }
 
 } // namespace
 
-std::string DecodeCsvText(std::string_view bytes) {
-    std::string text = DecodeCsvBytes(bytes);
+std::string DecodeCsvText(std::string_view bytes, const TAddressStep& step, bool* stopped) {
+    if (stopped) *stopped = false;
+    TCsvEncoding encoding = TCsvEncoding::Utf8;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+    } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        encoding = bytes[0] == '\xFF' ? TCsvEncoding::Utf16Le : TCsvEncoding::Utf16Be;
+        bytes.remove_prefix(2);
+    } else {
+        // UTF-8 when all of it is.
+        for (size_t at = 0; at < bytes.size() && encoding == TCsvEncoding::Utf8;) {
+            const size_t end = PieceEnd(bytes, at, encoding);
+            if (!IsValidUtf8(bytes.substr(at, end - at))) encoding = TCsvEncoding::CodePage;
+            at = end;
+            if (!StepOn(step, 0.1 * static_cast<double>(at) / static_cast<double>(bytes.size()))) {
+                if (stopped) *stopped = true;
+                return {};
+            }
+        }
+    }
+    uint32_t codePage = LocaleAnsiCodePage(UserDefaultLangId());
+    if (codePage == 0) codePage = 1252;
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = PieceEnd(bytes, at, encoding);
+        const std::string_view piece = bytes.substr(at, end - at);
+        switch (encoding) {
+        case TCsvEncoding::Utf8:
+            text += piece;
+            break;
+        case TCsvEncoding::Utf16Le:
+        case TCsvEncoding::Utf16Be:
+            text += WideToUtf8(Utf16Units(piece, encoding == TCsvEncoding::Utf16Be));
+            break;
+        case TCsvEncoding::CodePage:
+            text += WideToUtf8(AnsiToWide(codePage, piece));
+            break;
+        }
+        at = end;
+        if (!StepOn(step,
+                    0.1 + 0.1 * static_cast<double>(at) / static_cast<double>(bytes.size()))) {
+            if (stopped) *stopped = true;
+            return {};
+        }
+    }
     // Zero characters are no part of an address (and would end its wide form).
     std::erase(text, '\0');
     return text;
@@ -121,9 +192,11 @@ char DetectCsvSeparator(std::string_view text) {
     return best;
 }
 
-bool ReadCsv(std::string_view bytes, TCsvTable& table) {
+bool ReadCsv(std::string_view bytes, TCsvTable& table, const TAddressStep& step) {
     table = {};
-    const std::string text = DecodeCsvText(bytes);
+    bool stopped = false;
+    const std::string text = DecodeCsvText(bytes, step, &stopped);
+    if (stopped) return false;
     size_t pos = 0;
     // Empty lines before the header are dropped like any other.
     while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n'))
@@ -135,8 +208,16 @@ bool ReadCsv(std::string_view bytes, TCsvTable& table) {
     bool trailing = false;
     pos = 0;
     ReadCsvRecord(rest, pos, table.Separator, table.Columns, trailing);
-    while (ReadCsvRecord(rest, pos, table.Separator, fields, trailing))
+    // Room for a record a line, made once rather than grown while records are read.
+    table.Records.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
+    for (size_t read = 1; ReadCsvRecord(rest, pos, table.Separator, fields, trailing); ++read) {
         if (!RecordIsEmpty(fields)) table.Records.push_back(fields);
+        if (step && read % 4096 == 0 &&
+            !step(0.2 + 0.8 * static_cast<double>(pos) / static_cast<double>(rest.size()))) {
+            table = {};
+            return false;
+        }
+    }
     return !table.Records.empty();
 }
 
@@ -232,11 +313,15 @@ std::string BuildCsvAddress(const TCsvTable& table, size_t record, const TCsvTem
     return address;
 }
 
-std::vector<bool> ScreenCsvRecords(const TCsvTable& table, const TCsvTemplate& tmpl) {
+std::vector<bool> ScreenCsvRecords(const TCsvTable& table, const TCsvTemplate& tmpl,
+                                   const TAddressStep& step) {
     std::vector<bool> import(table.Records.size(), true);
     if (tmpl.Items.size() < 4) return import;
     bool any = false;
     for (size_t r = 0; r < table.Records.size(); ++r) {
+        if (step && r % 4096 == 4095 &&
+            !step(0.3 * static_cast<double>(r) / static_cast<double>(table.Records.size())))
+            return {};
         bool keep = CsvValue(table, r, tmpl.Items[0]).empty();
         for (size_t i = 1; !keep && i < tmpl.Items.size(); ++i)
             keep = !CsvValue(table, r, tmpl.Items[i]).empty();
@@ -248,10 +333,22 @@ std::vector<bool> ScreenCsvRecords(const TCsvTable& table, const TCsvTemplate& t
 }
 
 TEnvAddressList MakeCsvAddresses(const TCsvTable& table, const TCsvTemplate& tmpl,
-                                 int32_t* cutCount) {
+                                 int32_t* cutCount, const TAddressStep& step, bool* stopped) {
     TEnvAddressList list;
-    const std::vector<bool> import = ScreenCsvRecords(table, tmpl);
+    int32_t cut = 0;
+    if (stopped) *stopped = false;
+    const std::vector<bool> import = ScreenCsvRecords(table, tmpl, step);
+    if (import.size() != table.Records.size()) {
+        if (stopped) *stopped = true;
+        return {};
+    }
+    list.reserve(table.Records.size());
     for (size_t r = 0; r < table.Records.size(); ++r) {
+        if (step && r % 4096 == 4095 &&
+            !step(0.3 + 0.7 * static_cast<double>(r) / static_cast<double>(table.Records.size()))) {
+            if (stopped) *stopped = true;
+            return {};
+        }
         if (!import[r]) continue;
         TEnvAddress entry;
         entry.Address = BuildCsvAddress(table, r, tmpl);
@@ -260,9 +357,9 @@ TEnvAddressList MakeCsvAddresses(const TCsvTable& table, const TCsvTemplate& tmp
             entry.Title = entry.Address.substr(0, lineEnd);
         else
             entry.Title = "Address " + std::to_string(r + 1);
+        if (CutAddressEntry(entry)) ++cut;
         list.push_back(std::move(entry));
     }
-    const int32_t cut = CutAddressEntries(list);
     if (cutCount) *cutCount = cut;
     return list;
 }

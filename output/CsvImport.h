@@ -27,15 +27,17 @@ struct TCsvTable {
     char Separator = ',';
 };
 
-// The file's bytes as UTF-8 text.
-std::string DecodeCsvText(std::string_view bytes);
+// The file's bytes as UTF-8 text; empty, with stopped set, when the step stopped it.
+std::string DecodeCsvText(std::string_view bytes, const TAddressStep& step = {},
+                          bool* stopped = nullptr);
 // The fields of one record starting at pos (moved past its line end); false at the end.
 bool ReadCsvRecord(std::string_view text, size_t& pos, char separator,
                    std::vector<std::string>& fields, bool& endsWithSeparator);
 // ",", ";" or '\t'; 0 when the header line splits with none of them.
 char DetectCsvSeparator(std::string_view text);
-// False when the file is refused (see above).
-bool ReadCsv(std::string_view bytes, TCsvTable& table);
+// False when the file is refused (see above), or the step stopped the reading (the table is
+// then empty).
+bool ReadCsv(std::string_view bytes, TCsvTable& table, const TAddressStep& step = {});
 
 inline constexpr int32_t CsvTemplateLines = 6;
 
@@ -64,12 +66,15 @@ std::string CsvValue(const TCsvTable& table, size_t record, const std::string& i
 std::string BuildCsvAddress(const TCsvTable& table, size_t record, const TCsvTemplate& tmpl);
 // Which records are imported: with four items or more, records holding nothing but the
 // first item are skipped, unless every record is like that.
-std::vector<bool> ScreenCsvRecords(const TCsvTable& table, const TCsvTemplate& tmpl);
+// Empty when the step stopped it.
+std::vector<bool> ScreenCsvRecords(const TCsvTable& table, const TCsvTemplate& tmpl,
+                                   const TAddressStep& step = {});
 // The entries of the imported records: the title is the address's first line, or
 // "Address %d" (the record's number) for a one-line address. Entries over the limits are
-// cut; cutCount receives how many.
+// cut; cutCount receives how many. Nothing when the step stopped it (stopped is set then).
 TEnvAddressList MakeCsvAddresses(const TCsvTable& table, const TCsvTemplate& tmpl,
-                                 int32_t* cutCount = nullptr);
+                                 int32_t* cutCount = nullptr, const TAddressStep& step = {},
+                                 bool* stopped = nullptr);
 
 // Moves an item to a line, after k of that line's other items (k counts the items before the
 // drop point, the dragged one included when it lies there); the lines then start at 0.

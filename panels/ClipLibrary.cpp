@@ -21,8 +21,11 @@ namespace {
 char32_t NextCodePoint(std::string_view text, size_t& at) {
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     const uint8_t first = byte(at);
-    size_t length = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3
-                                   : (first >> 3) == 30 ? 4 : 1;
+    size_t length = first < 0x80         ? 1
+                    : (first >> 5) == 6  ? 2
+                    : (first >> 4) == 14 ? 3
+                    : (first >> 3) == 30 ? 4
+                                         : 1;
     if (at + length > text.size()) length = 1;
     char32_t c = length == 1 ? first : first & (0x7F >> length);
     for (size_t i = 1; i < length; ++i)
@@ -97,6 +100,14 @@ bool ClipNameLess(std::string_view a, std::string_view b) {
     return c != 0 ? c < 0 : a < b;
 }
 
+std::u32string FoldedClipName(std::string_view name) {
+    std::u32string key;
+    key.reserve(name.size());
+    for (size_t i = 0; i < name.size();)
+        key += FoldClipChar(NextCodePoint(name, i));
+    return key;
+}
+
 bool StartsWithClipPrefix(std::string_view text, std::string_view prefix) {
     size_t i = 0, j = 0;
     while (j < prefix.size()) {
@@ -155,8 +166,8 @@ void TClipLibFolder::ScanFolder(const std::string& path,
         } else if (S_ISREG(info.st_mode)) {
             TClipFile clip;
             clip.Name = std::string(name);
-            clip.ModifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                              info.st_mtim.tv_nsec;
+            clip.ModifiedNs =
+                static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
             clip.Size = static_cast<int64_t>(info.st_size);
             Clips.push_back(std::move(clip));
         }

@@ -21,7 +21,7 @@ namespace vel {
 
 // One clip file of a folder.
 struct TClipFile {
-    std::string Name;      // the file name without its folder
+    std::string Name;       // the file name without its folder
     int64_t ModifiedNs = 0; // the full modification time, nanoseconds since the epoch
     int64_t Size = 0;
     bool operator==(const TClipFile&) const = default;
@@ -80,9 +80,9 @@ bool IsSymbolsFolder(const TClipLibFolder* folder);
 
 // What the completion lists.
 enum TClipCollectMode : uint8_t {
-    cmFolders = 0,        // folders whose name starts with the prefix (also 2)
-    cmAllClips = 1,       // clips of every folder whose name without extension starts so
-    cmFoldersToo = 2,     // as 0
+    cmFolders = 0,            // folders whose name starts with the prefix (also 2)
+    cmAllClips = 1,           // clips of every folder whose name without extension starts so
+    cmFoldersToo = 2,         // as 0
     cmCurrentFolderClips = 3, // the same, of the current folder only
 };
 struct TCollectedClip {
@@ -96,6 +96,9 @@ void CollectClips(TClipLibFolder* folder, std::string_view prefix, uint8_t mode,
                   std::string_view currentFolder, std::vector<TCollectedClip>& out);
 // The text starts with the prefix, letter case aside (both UTF-8).
 bool StartsWithClipPrefix(std::string_view text, std::string_view prefix);
+// The name's characters folded as ClipNameLess compares them: two keys order as their names
+// do, names equal letter case aside giving equal keys.
+std::u32string FoldedClipName(std::string_view name);
 
 class TClipLibrary {
 public:

@@ -41,10 +41,21 @@ std::vector<TCollectedClip> CollectClipNameMatches(TClipLibrary& library,
     static constexpr uint8_t modes[] = {cmAllClips, cmFolders, cmCurrentFolderClips};
     CollectClips(library.Root(), WideToUtf8(trigger.Name), modes[trigger.Asterisks - 1],
                  currentFolder, matches);
-    std::sort(matches.begin(), matches.end(), [](const TCollectedClip& a, const TCollectedClip& b) {
-        return ClipNameLess(a.Path, b.Path);
+    // Sorted by keys folded once: thousands of paths that share their folders compared letter
+    // by letter, folding each time, would hold every keystroke.
+    std::vector<std::pair<std::u32string, size_t>> keys;
+    keys.reserve(matches.size());
+    for (size_t i = 0; i < matches.size(); ++i)
+        keys.emplace_back(FoldedClipName(matches[i].Path), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return matches[a.second].Path < matches[b.second].Path;
     });
-    return matches;
+    std::vector<TCollectedClip> sorted;
+    sorted.reserve(matches.size());
+    for (const auto& [key, i] : keys)
+        sorted.push_back(std::move(matches[i]));
+    return sorted;
 }
 
 } // namespace vel

@@ -249,9 +249,8 @@ std::string UnreadableDavevuVodeName(const std::string& fileName, std::time_t wh
 }
 
 std::string UnreadableDavevuVodeMessage(const std::string& fileName, const std::string& keptAs) {
-    return "The Davevu Vode file \"" + fileName +
-           "\" could not be read. It has been kept as \"" + keptAs +
-           "\", and an empty Davevu Vode has been started.";
+    return "The Davevu Vode file \"" + fileName + "\" could not be read. It has been kept as \"" +
+           keptAs + "\", and an empty Davevu Vode has been started.";
 }
 
 std::unique_ptr<TDoc> LoadDavevuVodeDocument(const std::string& fileName, std::string* keptAs,
@@ -286,11 +285,13 @@ std::unique_ptr<TDoc> LoadDavevuVodeDocument(const std::string& fileName, std::s
 
     // What did not load is kept aside, so that the next save cannot write over it.
     doc.reset();
-    std::string aside = UnreadableDavevuVodeName(fileName, now);
+    const std::string dated = UnreadableDavevuVodeName(fileName, now);
+    // A second file in the same second is numbered before the extension: "... 2.rtf".
+    const size_t extension =
+        dated.size() - std::filesystem::path(fileName).extension().string().size();
+    std::string aside = dated;
     for (int n = 2; std::filesystem::exists(aside, error); ++n)
-        aside = UnreadableDavevuVodeName(fileName, now).insert(
-            aside.size() - std::filesystem::path(fileName).extension().string().size(),
-            " " + std::to_string(n));
+        aside = dated.substr(0, extension) + " " + std::to_string(n) + dated.substr(extension);
     std::filesystem::rename(fileName, aside, error);
     if (error) aside.clear();
     if (keptAs) *keptAs = aside;
@@ -346,8 +347,7 @@ bool AppendSelectionToDavevuVode(TDavevuVode& vode, TDoc& source) {
     return PasteAtEnd(*vode.ClipDoc, request);
 }
 
-bool AppendClipboardToDavevuVode(TDavevuVode& vode, TClipboardManager& clipboard,
-                                 bool plainText) {
+bool AppendClipboardToDavevuVode(TDavevuVode& vode, TClipboardManager& clipboard, bool plainText) {
     if (!vode.ClipDoc || !clipboard.HasContent()) return false;
     TPasteData request;
     request.Kind = pkClipboard;

@@ -22,6 +22,7 @@
 #include "ui/MessageBox.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 #include <sys/stat.h>
@@ -85,7 +86,8 @@ bool AppendToDavevuVodeCommand() {
 void CutToDavevuVodeCommand(TCommandManager& manager) {
     TDoc* doc = GetCommandDocument();
     if (!doc || !doc->HasSelection() || !AppendToDavevuVodeCommand()) return;
-    const int32_t kind = doc->IsCellBlockFragment(*doc->Selection) ? doc->GetTableSelectionKind() : 0;
+    const int32_t kind =
+        doc->IsCellBlockFragment(*doc->Selection) ? doc->GetTableSelectionKind() : 0;
     if (kind >= 1 && kind <= 3 && manager.IsEnabled(kDeleteCellsCommand))
         manager.Execute(kDeleteCellsCommand);
     else
@@ -159,7 +161,8 @@ void InstallDavevuVode(TCommandManager& manager) {
     manager.RegisterHandler({3460, 3460, [](int32_t) { ClearDavevuVodeCommand(); }, {}});
     manager.RegisterHandler({3480, 3480, [](int32_t) { PasteDavevuVodeCommand(); }, {}});
     manager.RegisterHandler({3485, 3485, [](int32_t) { ToggleDavevuVodeCollecting(); }, {}});
-    manager.RegisterHandler({3486, 3486,
+    manager.RegisterHandler({3486,
+                             3486,
                              [](int32_t) {
                                  Options().Edit.EditFlags ^= kCollectsPlainTextFlag;
                                  RequestInterfaceUpdate();
@@ -220,12 +223,19 @@ bool ValidateClipName(const std::string& proposed, const std::string& clipFile) 
         return false;
     }
     static constexpr std::u16string_view refused = u"\"*/:<>?[\\]{|}\u201E\u201C\u201D\u00AB\u00BB";
-    for (char16_t c : wide)
+    for (char16_t c : wide) {
+        // A line break, a tab or another control character cannot be shown in a list of clips.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            ShowInfoMessage("The clip name cannot contain a line break, a tab or another control "
+                            "character.");
+            return false;
+        }
         if (refused.find(c) != std::u16string_view::npos) {
             ShowInfoMessage("The clip name contains invalid character: \"" +
                             WideToUtf8(std::u16string(1, c)) + "\"");
             return false;
         }
+    }
     if (proposed.front() == '.') {
         ShowInfoMessage("A clip name cannot begin with a period: the clip would be hidden.");
         return false;
@@ -233,6 +243,19 @@ bool ValidateClipName(const std::string& proposed, const std::string& clipFile) 
     const std::filesystem::path clip(clipFile);
     const std::string newName = proposed + clip.extension().string();
     const std::filesystem::path target = clip.parent_path() / newName;
+    // The file system counts bytes, not characters: 128 characters of three bytes each are
+    // more than most allow.
+    long nameMax =
+        pathconf(clip.parent_path().empty() ? "." : clip.parent_path().c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = 255;
+    if (newName.size() > static_cast<size_t>(nameMax)) {
+        ShowInfoMessage("The clip name is too long: the file system allows " +
+                        std::to_string(nameMax) +
+                        " bytes for a file name with its extension, "
+                        "and this name takes " +
+                        std::to_string(newName.size()) + ".");
+        return false;
+    }
     std::error_code error;
     if (newName != clip.filename().string() && std::filesystem::exists(target, error)) {
         ShowInfoMessage("A clip with same name (\"" + newName +

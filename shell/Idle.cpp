@@ -267,7 +267,11 @@ void TIdleWork::CountSlice(TDoc& doc) {
     if (targetOpen) {
         // The target counts the whole document, whatever is selected.
         const int32_t unit = std::clamp(settings.WritingTargetUnit, 0, 2);
-        doc.WritingTargetProgress = whole[static_cast<size_t>(unit)] - settings.WritingTargetBase;
+        // The base comes from the file: any 32-bit value, so the difference is taken wide.
+        const int64_t progress =
+            int64_t{whole[static_cast<size_t>(unit)]} - int64_t{settings.WritingTargetBase};
+        doc.WritingTargetProgress =
+            static_cast<int32_t>(std::clamp<int64_t>(progress, INT32_MIN, INT32_MAX));
         if (doc.WritingTargetProgress >= settings.WritingTarget) {
             doc.WritingTargetReached = true;
             if (env_.PlaySoundEvent) env_.PlaySoundEvent(TARGET_REACHED_SOUND);

@@ -3,6 +3,7 @@
 #include "core/CommandLine.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
+#include "platform/sound/Wave.h"
 #include "shell/Events.h"
 #include "shell/SoundScheme.h"
 #include "ui/MessageBox.h"
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace vel {
 
@@ -126,6 +129,7 @@ TSoundManager::~TSoundManager() {
 void TSoundManager::UnloadScheme() {
     Device->StopSound();
     Scheme_.reset();
+    KeptSounds.clear();
     SchemeLoaded = false;
 }
 
@@ -152,7 +156,8 @@ void TSoundManager::PlayEvent(int32_t eventId) {
     if (!SchemeLoaded) LoadScheme();
     const std::string custom = Settings.GetOverride(eventId);
     if (!custom.empty()) {
-        PlayWave(custom, nullptr, eventId);
+        // Played from memory: a key's sound never waits for the disk.
+        if (const TWaveImage image = CustomWave(custom, eventId)) PlayWave({}, image, eventId);
     } else if (Scheme_->HasEvent(eventId)) {
         PlayWave({}, Scheme_->GetWave(eventId), eventId);
     } else {
@@ -211,6 +216,49 @@ bool TSoundManager::HasEventSound(int32_t eventId) {
 
 bool TSoundManager::IsTypingSoundEnabled() const {
     return !Settings.IsDisabled(evTypeDefaultKey);
+}
+
+bool IsPerKeySoundEvent(int32_t eventId) {
+    return (eventId >= evTypeDefaultKey && eventId <= evTypeOvertype) || eventId == evDelete ||
+           eventId == evMouseClick || eventId == evMouseDoubleClick;
+}
+
+TCustomSound ReadCustomSound(const std::string& fileName, int32_t eventId) {
+    TCustomSound sound;
+    sound.Image = LoadCustomWave(fileName);
+    if (!sound.Image) {
+        sound.Problem = "\"" + fileName + "\" is not a sound that can be played: a custom sound " +
+                        "is a WAV file of PCM sound of at most " +
+                        std::to_string(MaxCustomWaveSize >> 20) + " MB.";
+        return sound;
+    }
+    const TWaveInfo info = ParseWave(*sound.Image);
+    const double seconds =
+        static_cast<double>(info.DataLength) /
+        (static_cast<double>(info.Format.SamplesPerSec) * info.Format.BlockAlign);
+    if (IsPerKeySoundEvent(eventId) && seconds > MaxKeySoundSeconds) {
+        sound.Image.reset();
+        char length[32];
+        std::snprintf(length, sizeof length, "%.1f", seconds);
+        sound.Problem = "\"" + fileName + "\" plays for " + length +
+                        " seconds: a sound for a key or a mouse click may last at most " +
+                        std::to_string(static_cast<int>(MaxKeySoundSeconds)) + " seconds.";
+    }
+    return sound;
+}
+
+TWaveImage TSoundManager::CustomWave(const std::string& fileName, int32_t eventId) {
+    struct stat info {};
+    if (stat(fileName.c_str(), &info) != 0) return nullptr;
+    const int64_t modified = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    // A sound too long for a key may still serve other events: kept apart for each use.
+    TKeptSound& kept = KeptSounds[{fileName, IsPerKeySoundEvent(eventId)}];
+    if (kept.Size != info.st_size || kept.Modified != modified) {
+        kept.Sound = ReadCustomSound(fileName, eventId);
+        kept.Size = info.st_size;
+        kept.Modified = modified;
+    }
+    return kept.Sound.Image;
 }
 
 bool TSoundManager::PlayWave(const std::string& fileName, const TWaveImage& image,

@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -54,6 +56,21 @@ inline constexpr int32_t MaxSoundSettingsEntries = 4096;
 
 // Streams that play at once before only the priority events may start more.
 inline constexpr size_t MaxPlayingSounds = 6;
+
+// The longest sound a key or a mouse click may have, in seconds: a longer one would still
+// play keys later.
+inline constexpr double MaxKeySoundSeconds = 3;
+// Events that sound at every key or click: typing, Delete and the mouse's clicks.
+bool IsPerKeySoundEvent(int32_t eventId);
+
+// A custom sound read and checked as the settings dialog, its Play button and the events take
+// it: a WAVE of integer PCM of at most MaxCustomWaveSize bytes (a regular file, so a pipe
+// never blocks), for a per-key event at most MaxKeySoundSeconds long.
+struct TCustomSound {
+    TWaveImage Image;    // null when refused
+    std::string Problem; // why it was refused, for the user
+};
+TCustomSound ReadCustomSound(const std::string& fileName, int32_t eventId);
 
 struct TPlayingSound {
     std::unique_ptr<TAudioStream> Stream;
@@ -112,7 +129,16 @@ private:
                     bool& fallBack);
     bool PlayOneAtATime(const std::string& fileName, const TWaveImage& image);
 
+    // The custom sounds decoded once, by file, checked for the events that use them; a file
+    // changed on disk (size or time) is read again.
+    struct TKeptSound {
+        TCustomSound Sound;
+        int64_t Size = -1, Modified = 0;
+    };
+    TWaveImage CustomWave(const std::string& fileName, int32_t eventId);
+
     std::unique_ptr<TSoundScheme> Scheme_;
+    std::map<std::pair<std::string, bool>, TKeptSound> KeptSounds; // by file and per-key use
     bool StreamsOpened = false;
     bool StreamsForgotten = false; // the device failed once: one at a time for the rest of the run
 };

@@ -637,8 +637,18 @@ void TEditAddrBookFrm::ImportFromCsvClick() {
     TEnvAddressList imported;
     if (!ImportAddressesFromCSV(file, imported)) return;
     const size_t count = imported.size();
-    Entries.insert(Entries.end(), imported.begin(), imported.end());
-    NormalizeAddressList(Entries);
+    TEnvAddressList merged = Entries;
+    merged.insert(merged.end(), std::make_move_iterator(imported.begin()),
+                  std::make_move_iterator(imported.end()));
+    TImportProgress progress(ImportingAddressesMessage);
+    if (!NormalizeAddressList(merged, progress.Step())) return;
+    // Refused here, before the book is written, rather than by the writer or the next read.
+    const std::string tooLarge = AddressBookSizeProblem(merged);
+    if (!tooLarge.empty()) {
+        ShowErrorMessage(tooLarge + "\rNo address was imported.");
+        return;
+    }
+    Entries = std::move(merged);
     RefreshAddressList();
     ShowInfoMessage("Imported " + std::to_string(count) + " address(es).");
 }

@@ -27,8 +27,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 namespace vel {
 
@@ -348,9 +350,13 @@ void TCustomizeHyphForm::LoadBtnClick() {
     if (!chosen) return;
     std::string bytes;
     try {
-        bytes = ReadWholeFile(file, 64u << 20);
-    } catch (const std::exception&) {
-        ShowErrorMessage("Cannot open file \"" + file + "\".");
+        bytes = ReadRegularFile(file, kMaxPatternFileBytes);
+    } catch (const std::system_error& e) {
+        if (e.code().value() == EFBIG)
+            ShowErrorMessage("Cannot open file \"" + file + "\": it is larger than " +
+                             kPatternFileLimitText + ", the most a pattern file can be.");
+        else
+            ShowErrorMessage("Cannot open file \"" + file + "\".");
         return;
     }
     const uint32_t codePage = GetLangCodePage(static_cast<uint32_t>(Language));
@@ -359,10 +365,17 @@ void TCustomizeHyphForm::LoadBtnClick() {
     FillListBox();
     PatternEdt->clear();
     UpdateControls();
+    std::string notLoaded;
     if (read.Dropped > 0)
-        ShowInfoMessage(std::to_string(read.Dropped) +
-                        " line(s) of the file were not loaded: they were empty, or held "
-                        "characters that this language's patterns cannot hold.");
+        notLoaded = std::to_string(read.Dropped) +
+                    " line(s) of the file were not loaded: they were empty, or held "
+                    "characters that this language's patterns cannot hold.";
+    if (read.TooLong > 0)
+        notLoaded += (notLoaded.empty() ? "" : "\r") + std::to_string(read.TooLong) +
+                     " line(s) of the file were not loaded: they were longer than a word can "
+                     "be (" +
+                     std::to_string(kMaxHyphPatternLetters) + " letters).";
+    if (!notLoaded.empty()) ShowInfoMessage(notLoaded);
 }
 
 void TCustomizeHyphForm::SaveBtnClick() {

@@ -5,16 +5,19 @@
 #include "platform/system/Files.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace vel {
@@ -32,6 +35,39 @@ QString CsvSampleText(const std::string& address) {
 }
 
 } // namespace
+
+// ---- progress ----
+
+namespace {
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+TImportProgress::TImportProgress(const std::string& text)
+    : dialog_(std::make_unique<QProgressDialog>(Q(text), QStringLiteral("Cancel"), 0, 1000)),
+      lastTurn_(SteadyMs()) {
+    dialog_->setWindowTitle(QStringLiteral("Import Addresses"));
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->setMinimumDuration(400);
+    dialog_->setAutoReset(false);
+    dialog_->setAutoClose(false);
+}
+
+TImportProgress::~TImportProgress() = default;
+
+TAddressStep TImportProgress::Step() {
+    return [this](double done) {
+        // Input is let through often enough that Esc answers well within a tenth of a second.
+        if (stopped_ || SteadyMs() - lastTurn_ < 40) return !stopped_;
+        dialog_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000));
+        QApplication::processEvents();
+        lastTurn_ = SteadyMs();
+        stopped_ = dialog_->wasCanceled();
+        return !stopped_;
+    };
+}
 
 // ---- the template area ----
 
@@ -148,11 +184,14 @@ bool TImportCSVForm::LoadCSV(const std::string& fileName) {
     std::string bytes;
     bool read = true;
     try {
-        bytes = ReadWholeFile(fileName, MaxCsvBytes);
+        bytes = ReadRegularFile(fileName, MaxCsvBytes);
     } catch (const std::system_error&) {
         read = false;
     }
-    if (!read || !ReadCsv(bytes, Table)) {
+    TImportProgress progress(ImportingAddressesMessage);
+    const bool table = read && ReadCsv(bytes, Table, progress.Step());
+    if (progress.Stopped()) return false;
+    if (!table) {
         const std::string name = fileName.substr(fileName.find_last_of('/') + 1);
         ShowInfoMessage("Velmoran cannot import addresses from \"" + name +
                         "\" because it is not a valid CSV file, or it contains no information "
@@ -232,7 +271,14 @@ void TImportCSVForm::DlgButtonClick(QObject* sender) {
         SetModalResult(0);
         return;
     }
-    Result = MakeCsvAddresses(Table, Template, &CutCount);
+    TImportProgress progress(ImportingAddressesMessage);
+    bool stopped = false;
+    Result = MakeCsvAddresses(Table, Template, &CutCount, progress.Step(), &stopped);
+    // Stopped: the dialog stays open, to import again or cancel.
+    if (stopped) {
+        SetModalResult(0);
+        return;
+    }
     StoreCsvTemplate(Template);
 }
 

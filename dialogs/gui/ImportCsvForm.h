@@ -8,10 +8,13 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QProgressDialog;
 class QListWidget;
 class QPlainTextEdit;
 class QScrollBar;
@@ -71,6 +74,26 @@ public:
 private:
     bool ready_ = false;
 };
+
+// The progress of an import's long steps: a window that shows once a step takes a moment,
+// says what runs, and stops the step on Esc or its Cancel button. The step function lets
+// pending input through every few hundredths of a second.
+class TImportProgress {
+public:
+    explicit TImportProgress(const std::string& text);
+    ~TImportProgress();
+    TImportProgress(const TImportProgress&) = delete;
+    TImportProgress& operator=(const TImportProgress&) = delete;
+    TAddressStep Step();
+    bool Stopped() const { return stopped_; }
+
+private:
+    std::unique_ptr<QProgressDialog> dialog_;
+    int64_t lastTurn_ = 0; // ms of a steady clock
+    bool stopped_ = false;
+};
+inline constexpr const char* ImportingAddressesMessage =
+    "Importing addresses... Press Esc to cancel.";
 
 // The addresses of a CSV file as the import dialog builds them; false when the file was
 // refused or the dialog cancelled.

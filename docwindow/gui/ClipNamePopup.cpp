@@ -1,5 +1,7 @@
 #include "docwindow/gui/ClipNamePopup.h"
 
+#include "docwindow/CaretKeys.h"
+#include "docwindow/Typing.h"
 #include "docwindow/gui/CaretPopup.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/CompoundFragment.h"
@@ -8,8 +10,6 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoGrouping.h"
 #include "panels/ClipNameCompletion.h"
-#include "docwindow/CaretKeys.h"
-#include "docwindow/Typing.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,22 +48,26 @@ std::string ShownName(const TCollectedClip& entry) {
 }
 
 void Fill(TClipNamePopup& popup, std::vector<TCollectedClip> entries) {
-    const QString keep = popup.List->currentItem() ? popup.List->currentItem()->data(Qt::UserRole).toString()
-                                                   : QString();
+    const QString keep = popup.List->currentItem()
+                             ? popup.List->currentItem()->data(Qt::UserRole).toString()
+                             : QString();
     popup.Entries = std::move(entries);
     popup.Folders = !popup.Entries.empty() && popup.Entries.front().Path.back() == '/';
     popup.Label->setText(popup.Folders ? QStringLiteral("Press Enter to open highlighted folder:")
                                        : QStringLiteral("Press Enter to insert highlighted clip:"));
+    // Thousands of rows are laid out once, not once a row.
+    popup.List->setUpdatesEnabled(false);
     popup.List->clear();
     int current = 0;
     for (size_t i = 0; i < popup.Entries.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(ShownName(popup.Entries[i])),
-                                         popup.List);
+        auto* item = new QListWidgetItem(QString::fromStdString(ShownName(popup.Entries[i])));
         const QString path = QString::fromStdString(popup.Entries[i].Path);
         item->setData(Qt::UserRole, path);
         if (path == keep) current = static_cast<int>(i);
+        popup.List->addItem(item);
     }
     popup.List->setCurrentRow(current);
+    popup.List->setUpdatesEnabled(true);
     FitCaretPopupList(popup, *popup.List, 12);
 }
 
@@ -81,6 +85,7 @@ TClipNamePopup::TClipNamePopup()
     layout->setSpacing(2);
     Label = new QLabel(this);
     List = new QListWidget(this);
+    List->setUniformItemSizes(true);
     layout->addWidget(Label);
     layout->addWidget(List);
     SetUpCaretPopup(*this, *List, QStringLiteral("ClipNamePopup"));
@@ -116,9 +121,8 @@ bool ShowClipNameCompletion(TDocForm& form, TClipLibFolder* folder) {
             if (environment.ShowInfo) environment.ShowInfo("Sorry but this folder is empty.");
             return false;
         }
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return ClipNameLess(a.Path, b.Path);
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return ClipNameLess(a.Path, b.Path); });
     } else {
         const TDocPosition caret = doc->Caret;
         if (doc->HasSelection()) {

@@ -34,10 +34,30 @@ void ReplayAttributes(const TPar& par, int32_t from, int32_t to, TCharFormat& fo
     }
 }
 
-// The format of the character before the offset as the buffer states it.
+// The format of the character before the offset as the buffer states it: the attribute
+// records before that character's byte, found in one walk (text runs are skipped as far as
+// the character only, however long they are).
 void RawFormat(const TPar& par, int32_t offset, TCharFormat& out) {
     out = DefaultCharFormat;
-    ReplayAttributes(par, 0, par.BufferOffset(std::max(0, offset - 1)), out);
+    const uint8_t* b = par.RunBuffer.Bytes();
+    const int32_t length = par.RunBuffer.Size;
+    const int32_t index = std::clamp(offset - 1, 0, std::max(0, par.CharCount() - 1));
+    int32_t i = 0; // characters before byte o
+    for (int32_t o = 0; o < length;) {
+        if (b[o] != 0) {
+            const int32_t wanted = index - i;
+            const int32_t run = TextRunLength(b + o, std::min(length - o, wanted + 1));
+            if (wanted < run) return;
+            i += run;
+            o += run;
+            continue;
+        }
+        if (o + RECORD_SIZE > length) return;
+        const uint8_t code = RecordCode(b + o);
+        if (OccupiesPosition(code) && i++ == index) return;
+        if (IsAttributeCode(code)) out[code] = RecordValue(b + o);
+        o += RECORD_SIZE;
+    }
 }
 
 bool Encloses(const TDocRange& outer, const TDocRange& inner) {

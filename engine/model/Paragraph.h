@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vel {
@@ -141,10 +142,12 @@ public:
     static constexpr uint8_t NO_LINE_END = 255;
     uint8_t TextLineEnd = NO_LINE_END;
 
-    // Entry n of the word list owns record n; Sentences[n] is its sentence number.
-    std::vector<std::string> WordList;
+    // Entry n of the word list owns record n; Sentences[n] is its sentence number. The entries
+    // are views into WordText, which holds each sentence's words with their separators once:
+    // a word and every phrase starting at it share the same bytes.
+    std::string WordText;
+    std::vector<std::string_view> WordList;
     std::vector<int32_t> Sentences;
-    std::vector<std::pair<std::string, int32_t>> WordIndex; // sorted, with entry numbers
     std::vector<TWordRecord> WordRecords;
 
 private:

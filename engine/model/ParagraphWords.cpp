@@ -101,6 +101,10 @@ public:
             o += RECORD_SIZE;
         }
         if (!words_.empty()) SentenceEnd(count);
+        // WordText is whole now: the spans become views into it.
+        par_.WordList.reserve(spans_.size());
+        for (const auto& [at, length] : spans_)
+            par_.WordList.emplace_back(par_.WordText.data() + at, length);
     }
 
 private:
@@ -171,11 +175,18 @@ private:
         FinishWord();
         if (!words_.empty()) {
             if (separators_.size() < words_.size()) StoreSeparator();
-            size_t firstEntry = par_.WordList.size();
-            for (const TSentenceWord& w : words_)
-                par_.WordList.push_back(w.Key);
+            // The sentence as word, separator, word, ...: every phrase is a stretch of it.
+            keyAt_.clear();
+            for (size_t k = 0; k < words_.size(); ++k) {
+                keyAt_.push_back(par_.WordText.size());
+                par_.WordText += words_[k].Key;
+                if (k < separators_.size()) par_.WordText += separators_[k];
+            }
+            size_t firstEntry = spans_.size();
+            for (size_t k = 0; k < words_.size(); ++k)
+                spans_.emplace_back(keyAt_[k], words_[k].Key.size());
             AddPhrases();
-            par_.Sentences.resize(par_.WordList.size(), sentence_);
+            par_.Sentences.resize(spans_.size(), sentence_);
             for (size_t n = firstEntry; n < par_.Sentences.size(); ++n)
                 par_.Sentences[n] = sentence_;
             ++sentence_;
@@ -194,16 +205,14 @@ private:
     void AddPhrases() {
         for (size_t w = 0; w + 1 < words_.size(); ++w) {
             if (w > 0 && !separators_[w - 1].empty() && separators_[w - 1].back() == '-') continue;
-            std::string phrase = words_[w].Key;
             bool numeric = words_[w].Numeric;
             for (size_t j = w + 1; j < words_.size() && j <= w + MAX_PHRASE_EXTENSION; ++j) {
                 const std::string& before = separators_[j - 1];
                 if (HasPhraseStopper(before)) break;
-                phrase += before + words_[j].Key;
                 numeric = numeric || words_[j].Numeric;
                 const std::string& after = separators_[j];
                 if (!after.empty() && after[0] == '-') continue;
-                par_.WordList.push_back(phrase);
+                spans_.emplace_back(keyAt_[w], keyAt_[j] + words_[j].Key.size() - keyAt_[w]);
                 par_.WordRecords.push_back(
                     {paragraphIndex_, words_[w].Start, words_[j].End, uint8_t(numeric), 1, 0});
             }
@@ -222,6 +231,8 @@ private:
     int32_t wordStart_ = 0;
     std::vector<TSentenceWord> words_;
     std::vector<std::string> separators_; // separators_[k] follows words_[k]
+    std::vector<size_t> keyAt_;           // where words_[k] stands in the paragraph's WordText
+    std::vector<std::pair<size_t, size_t>> spans_; // the word list's entries in WordText
 };
 
 } // namespace
@@ -230,8 +241,8 @@ void TPar::BuildWordList(int32_t paragraphIndex) {
     NormalizeControls();
     if (!HasFlag(pfWordListValid)) {
         WordList.clear();
+        WordText.clear();
         Sentences.clear();
-        WordIndex.clear();
         WordRecords.clear();
         if (Document) TWordListBuilder(*this).Run(paragraphIndex);
         Sentences.resize(WordList.size(), 0);
@@ -243,7 +254,7 @@ void TPar::BuildWordList(int32_t paragraphIndex) {
                 if (Sentences[a] != Sentences[b]) return Sentences[a] < Sentences[b];
                 return WordRecords[a].Start < WordRecords[b].Start;
             });
-            std::vector<std::string> words(order.size());
+            std::vector<std::string_view> words(order.size());
             std::vector<int32_t> sentences(order.size());
             std::vector<TWordRecord> records(order.size());
             for (size_t n = 0; n < order.size(); ++n) {
@@ -255,10 +266,6 @@ void TPar::BuildWordList(int32_t paragraphIndex) {
             Sentences = std::move(sentences);
             WordRecords = std::move(records);
         }
-        WordIndex.reserve(WordList.size());
-        for (size_t n = 0; n < WordList.size(); ++n)
-            WordIndex.emplace_back(WordList[n], static_cast<int32_t>(n));
-        std::sort(WordIndex.begin(), WordIndex.end());
         Flags |= pfWordListValid;
     }
     for (TWordRecord& r : WordRecords)

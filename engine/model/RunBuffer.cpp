@@ -157,17 +157,21 @@ void BuildWideTextUnits(const uint8_t* bytes, int32_t length, int32_t characterC
     std::fill(out + n, out + characterCount, u'\0');
 }
 
-int32_t RunBufferOffset(const uint8_t* bytes, int32_t length, int32_t characterCount,
-                        int32_t index) {
+int32_t RunBufferOffset(const uint8_t* bytes, int32_t length, int32_t characterCount, int32_t index,
+                        int32_t fromByte, int32_t fromIndex) {
     index = std::clamp(index, 0, std::max(0, characterCount - 1));
     int32_t o = 0, i = 0;
+    if (fromIndex > 0 && fromIndex <= index && fromByte > 0 && fromByte <= length)
+        o = fromByte, i = fromIndex;
     while (o < length) {
         while (o < length && bytes[o] == 0 && !OccupiesPosition(RecordCode(bytes + o)))
             o += RECORD_SIZE;
         if (o >= length) break;
         if (bytes[o] != 0) {
-            int32_t run = TextRunLength(bytes + o, length - o);
-            if (index - i < run) return o + (index - i);
+            // Looked at only as far as the character wanted: a run may be megabytes long.
+            const int32_t wanted = index - i;
+            const int32_t run = TextRunLength(bytes + o, std::min(length - o, wanted + 1));
+            if (wanted < run) return o + wanted;
             i += run;
             o += run;
         } else {

@@ -136,9 +136,10 @@ void NormalizeRunBuffer(TMemory& buffer, uint16_t& flags);
 void BuildWideTextUnits(const uint8_t* bytes, int32_t length, int32_t characterCount,
                         TMemory& wide);
 // Byte offset of a character, after the zero-width records before it; the index is clamped
-// to 0 .. characterCount - 1.
-int32_t RunBufferOffset(const uint8_t* bytes, int32_t length, int32_t characterCount,
-                        int32_t index);
+// to 0 .. characterCount - 1. The walk may start at a character already found (its byte
+// offset and index, no greater than the index sought) rather than at the buffer's start.
+int32_t RunBufferOffset(const uint8_t* bytes, int32_t length, int32_t characterCount, int32_t index,
+                        int32_t fromByte = 0, int32_t fromIndex = 0);
 // Handle value of a code 25 record reached backwards over trailing marks, else NO_HANDLE.
 uint32_t TrailingSectionBreak(const uint8_t* bytes, int32_t length);
 // Character positions that are not plain text of the paragraph's code page.

@@ -91,7 +91,10 @@ std::u16string TDoc::GetSpanTextW(const TSpan& span, int32_t mode) const {
     int32_t font = format[cfFont];
 
     const int32_t from = par->BufferOffset(start);
-    const int32_t to = end >= length ? par->RunBuffer.Size : par->BufferOffset(end);
+    // Found on from the span's start: a paragraph may be megabytes long.
+    const int32_t to = end >= length ? par->RunBuffer.Size
+                                     : RunBufferOffset(par->RunBuffer.Bytes(), par->RunBuffer.Size,
+                                                       length, end, from, start);
     auto text = [&](const uint8_t* bytes, int32_t run) { out += Convert(font, bytes, run); };
     auto record = [&](uint8_t code, int32_t value) {
         switch (code) {

@@ -218,7 +218,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             progress(MulDiv(last - p, 100, std::max(1, last)));
         }
     }
-    const auto textOf = [&](const TRawEntry& e) -> const std::string& {
+    const auto textOf = [&](const TRawEntry& e) -> std::string_view {
         return pars[size_t(e.Paragraph)]->WordList[size_t(e.Index)];
     };
     const auto recordOf = [&](const TRawEntry& e) -> const TWordRecord& {
@@ -319,7 +319,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         head.Count = int32_t(group.End - group.Begin);
         head.Unwanted = group.Unwanted ? 1 : 0;
         firstRecord.push_back(raw[named].Index);
-        statistics->Entries.emplace_back(textOf(raw[named]),
+        statistics->Entries.emplace_back(std::string(textOf(raw[named])),
                                          int32_t(first * sizeof(TWordOccurrenceRecord)));
     }
     raw.clear();

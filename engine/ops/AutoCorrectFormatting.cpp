@@ -195,7 +195,8 @@ TAutoList* AcListLikePattern(TDoc& doc, const TAutoList& pattern) {
         if (own->SameAs(pattern, 0)) return own.get();
     auto list = std::make_unique<TAutoList>(&doc);
     list->AssignToDoc(pattern, doc);
-    return doc.AddList(std::move(list));
+    // A step of the correction, so that its undo takes the list out again.
+    return AddListInOperation(doc, std::move(list));
 }
 
 void RuleAutomaticLists(TAutoCorrectContext& c) {
@@ -270,7 +271,7 @@ void RuleAutomaticLists(TAutoCorrectContext& c) {
             made->Levels[0].StartNumber = 1;
             made->Levels[0].NumberFormat = kinds[chosen];
             made->Levels[0].LevelText = levelText;
-            list = c.Doc.AddList(std::move(made));
+            list = AddListInOperation(c.Doc, std::move(made));
         }
     }
     if (!list) return;
@@ -383,9 +384,12 @@ std::vector<int32_t> AcTypedCells(std::u16string_view text) {
 const TCellRecord& AcTemplateCell(const TRowFormat& row, int32_t c, int32_t n) {
     const int32_t count = std::clamp(row.CellCount, 1, MAX_ROW_CELLS);
     int32_t k = c;
-    if (c == 0) k = 0;
-    else if (c == n - 1) k = count - 1;
-    else k = std::clamp(c, 0, std::max(0, count - 2));
+    if (c == 0)
+        k = 0;
+    else if (c == n - 1)
+        k = count - 1;
+    else
+        k = std::clamp(c, 0, std::max(0, count - 2));
     return row.Cells[static_cast<size_t>(k)];
 }
 
@@ -394,7 +398,8 @@ void RuleTables(TAutoCorrectContext& c) {
     const TPar* p = c.Doc.GetParagraph(c.Position.Par);
     if (!p || p->Format[paInTable]) return;
     const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
-    const std::u16string text = par.Text.substr(0, static_cast<size_t>(std::max(0, par.Length() - 1)));
+    const std::u16string text =
+        par.Text.substr(0, static_cast<size_t>(std::max(0, par.Length() - 1)));
     if (par.IsSymbolFontAt(c.Doc, 0)) return;
     const std::vector<int32_t> cells = AcTypedCells(text);
     if (cells.empty()) return;
@@ -454,8 +459,8 @@ void RuleTables(TAutoCorrectContext& c) {
     const std::vector<TRowFormat> records{row};
     if (!c.Doc.InsertTable(1, static_cast<int32_t>(cells.size()), true, &records)) return;
     TParFormat request = UndefinedParFormat;
-    request[paFirstIndent] = request[paLeftIndent] = request[paRightIndent] =
-        request[paAlignment] = 0;
+    request[paFirstIndent] = request[paLeftIndent] = request[paRightIndent] = request[paAlignment] =
+        0;
     const TDocRange table{{at, 0, 0, 0}, {at + static_cast<int32_t>(cells.size()), 0, 0, 0}};
     c.Doc.FormatParagraphs(nullptr, &table, request);
     c.Position = {at, 0, 0, 0};

@@ -80,7 +80,8 @@ public:
 // ALSA output on the named PCM device ("default" is the user's choice of output).
 std::unique_ptr<TSoundDevice> CreateAlsaSoundDevice(const std::string& deviceName = "default");
 
-// Largest WAV file a stream reads (about six minutes of CD sound): event sounds are short.
-inline constexpr uintmax_t MaxWaveFileSize = 64u << 20;
+// Largest WAV file a stream reads (about a minute of CD sound): event sounds are short, and
+// the program's own events hand over images they read once.
+inline constexpr uintmax_t MaxWaveFileSize = 10u << 20;
 
 } // namespace vel

@@ -1,5 +1,6 @@
 #include "platform/system/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -150,6 +151,51 @@ std::string ReadWholeFile(const std::string& fileName, size_t maxSize) {
     std::fclose(file);
     if (tooLarge) Fail(EFBIG, "File too large", fileName);
     if (failed) Fail(EIO, "Read error", fileName);
+    return bytes;
+}
+
+std::string ReadRegularFile(const std::string& fileName, size_t maxSize) {
+    // Opening a pipe without O_NONBLOCK waits for a writer that may never come.
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) Fail(errno, "Cannot open file", fileName);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        Fail(error, "Cannot open file", fileName);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Not a regular file", fileName);
+    }
+    if (st.st_size < 0 || static_cast<uintmax_t>(st.st_size) > maxSize) {
+        close(fd);
+        Fail(EFBIG, "File too large", fileName);
+    }
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    int error = 0;
+    // A file that grows while it is read is read to the limit and no further.
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() >= maxSize) {
+                char probe = 0;
+                const ssize_t n = read(fd, &probe, 1);
+                if (n > 0) error = EFBIG;
+                break;
+            }
+            bytes.resize(std::min(maxSize, bytes.size() + 65536));
+        }
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (error == EFBIG) Fail(EFBIG, "File too large", fileName);
+    if (error != 0) Fail(EIO, "Read error", fileName);
+    bytes.resize(done);
     return bytes;
 }
 

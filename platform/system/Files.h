@@ -61,6 +61,10 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 std::string ReadWholeFile(const std::string& fileName, size_t maxSize = SIZE_MAX);
 // The same for files that may be missing or unreadable (system files): empty then.
 std::string ReadFileOrEmpty(const std::string& fileName);
+// The same for a file the user's folders hold: only a regular file (or a link to one) is
+// read, so a pipe, a device or a socket under a file's name never blocks or streams without
+// end (EINVAL, "Not a regular file"); a size over maxSize is refused before reading (EFBIG).
+std::string ReadRegularFile(const std::string& fileName, size_t maxSize = SIZE_MAX);
 
 // Keeps a damaged file before it is replaced: copies it to the first free name of
 // fileName + ".damaged", ".damaged2", ... (renames it there when it cannot be read). Returns

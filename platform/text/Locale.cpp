@@ -1,5 +1,6 @@
 #include "platform/text/Locale.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
 #include <unordered_map>
+#include <vector>
 
 namespace vel {
 
@@ -280,6 +282,36 @@ int LocaleCompare(uint32_t langId, std::u16string_view a, std::u16string_view b,
     ucol_setStrength(c, ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
     return ucol_strcoll(c, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                         reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+}
+
+std::string LocaleSortKey(uint32_t langId, std::u16string_view text, bool ignoreCase) {
+    std::string key;
+    UCollator* c = CollatorFor(langId);
+    if (!c) {
+        // Code units big-endian, so the bytes order as the units do.
+        key.reserve(text.size() * 2);
+        for (const char16_t unit : text) {
+            key += static_cast<char>(unit >> 8);
+            key += static_cast<char>(unit & 0xFF);
+        }
+        return key;
+    }
+    ucol_setStrength(c, ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
+    const auto* chars = reinterpret_cast<const UChar*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    uint8_t stack[256];
+    int32_t needed = ucol_getSortKey(c, chars, length, stack, sizeof stack);
+    if (needed <= static_cast<int32_t>(sizeof stack)) {
+        key.assign(reinterpret_cast<const char*>(stack),
+                   static_cast<size_t>(std::max(needed, 1) - 1));
+        return key;
+    }
+    std::vector<uint8_t> heap(static_cast<size_t>(needed));
+    needed = ucol_getSortKey(c, chars, length, heap.data(), needed);
+    // The key ends in a zero byte, which is no part of the comparison.
+    key.assign(reinterpret_cast<const char*>(heap.data()),
+               static_cast<size_t>(std::max(needed, 1) - 1));
+    return key;
 }
 
 std::string WindowsPictureFromPattern(std::string_view pattern, bool fourDigitYear) {

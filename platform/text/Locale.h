@@ -41,6 +41,10 @@ std::u16string LocaleUpperCase(uint32_t langId, std::u16string_view text);
 std::u16string LocaleLowerCase(uint32_t langId, std::u16string_view text);
 // <0, 0 or >0; ignoreCase compares letters without regard to case (accents still count).
 int LocaleCompare(uint32_t langId, std::u16string_view a, std::u16string_view b, bool ignoreCase);
+// The text's collation key: two keys compare byte by byte (std::string's operator<) as
+// LocaleCompare compares their texts, and are equal exactly when it gives 0. Made once per
+// text, it spares the many comparisons of a sort or an index.
+std::string LocaleSortKey(uint32_t langId, std::u16string_view text, bool ignoreCase);
 // The character's base letter by canonical decomposition (E acute gives E); the character
 // itself when it has no decomposition.
 char16_t BaseLetter(char16_t c);

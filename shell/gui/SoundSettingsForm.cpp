@@ -116,9 +116,9 @@ TSoundSettingsForm::TSoundSettingsForm(TSoundManager& manager)
     connect(EventLstBx, &QListWidget::currentRowChanged, this, [this] {
         if (ControlsReady) UpdateEventControls();
     });
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(EnableChkBx),
-                                    static_cast<QAbstractButton*>(EnableAllBtn),
-                                    static_cast<QAbstractButton*>(DisableAllBtn)})
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(EnableChkBx), static_cast<QAbstractButton*>(EnableAllBtn),
+          static_cast<QAbstractButton*>(DisableAllBtn)})
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { EnableControlClick(button); });
 
@@ -200,6 +200,12 @@ void TSoundSettingsForm::CustSndBrowseBtnClick() {
     if (id < 0) return;
     const std::string file = ChooseFile ? ChooseFile(1) : std::string();
     if (file.empty()) return;
+    // The checks the Play button and the events make: a file they would refuse is not taken.
+    const TCustomSound sound = ReadCustomSound(file, id);
+    if (!sound.Image) {
+        ShowWarningMessage(sound.Problem);
+        return;
+    }
     RemoveOverride(manager_.Settings, id);
     manager_.Settings.WavOverrides.push_back({file, id});
     Refresh();

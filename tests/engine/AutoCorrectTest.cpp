@@ -388,7 +388,7 @@ TEST_F(AutoCorrectTest, MissingSpacesAreAddedAfterAndBeforeSigns) {
         {u"3,5 and 1.5", 2, u"3,5 and 1.5"},   // a decimal separator between digits
         {u"word(s) here", 5, u"word(s) here"}, // a plural in parentheses
         {u"Hello, world", 6, u"Hello, world"}, // nothing missing
-        {u"don't", 4, u"don't"},                // the apostrophe is no sign
+        {u"don't", 4, u"don't"},               // the apostrophe is no sign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
@@ -570,6 +570,55 @@ TEST_F(AutoCorrectTest, TypedMarkersBecomeListsAfterEnter) {
     EXPECT_EQ(doc.GetParagraph(0)->Format[paList], 0);
 }
 
+// Whatever a rule adds to the document (a list, a field, a table, a line object) leaves it
+// again with the one undo that takes back the correction: the model is as it was.
+TEST_F(AutoCorrectTest, UndoOfEveryRuleGivesBackTheExactModel) {
+    struct Case {
+        std::u16string_view Typed; // the last character triggers the correction
+        bool Enter;                // or Enter, typed after all of it
+    };
+    const Case cases[] = {
+        {u"i saw teh ", false}, {u"THis ", false},
+        {u"one. two ", false},  {u"say \"hi\"", false},
+        {u"in '99 ", false},    {u"the 1st ", false},
+        {u"take 1/2 ", false},  {u"www.example.com ", false},
+        {u"x (c)", false},      {u"* item", true},
+        {u"- dash item", true}, {u"> arrow", true},
+        {u"1. one", true},      {u"a) first", true},
+        {u"|\t|\t|", true},     {u"---", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed.begin(), c.Typed.end()));
+        while (!doc.Paragraphs.empty())
+            doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        const std::u16string_view lead = c.Enter ? c.Typed : c.Typed.substr(0, c.Typed.size() - 1);
+        TypeCorrected(lead);
+        TDocPosition at = doc.Caret;
+        TMemory last;
+        std::string before;
+        if (c.Enter) {
+            // As the break command performs it: the position where Enter was typed.
+            last.AppendByte(13);
+            doc.Perform(otTypeText, {&last});
+            before = ModelDump(doc);
+            doc.Perform(otAutoCorrectAfterTyping, {&at});
+        } else {
+            last.AppendWideString(std::u16string(1, c.Typed.back()));
+            int32_t flags = 0x0800;
+            doc.Perform(otTypeText, {&last, &flags});
+            at = doc.Caret;
+            uint8_t code = static_cast<uint8_t>(c.Typed.back());
+            before = ModelDump(doc);
+            doc.Perform(otAutoCorrectAfterTyping, {&code, &at});
+        }
+        ASSERT_NE(ModelDump(doc), before) << "the rule acted";
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before);
+    }
+}
+
 // Types the text, then Enter as the break command does: op 26 with the position where Enter
 // was typed, the caret in the new paragraph.
 class AutoCorrectEnterTest : public AutoCorrectTest {
@@ -607,10 +656,10 @@ TEST_F(AutoCorrectEnterTest, TypedBordersBecomeARowOfCellsAtTheTabStops) {
     const Case cases[] = {
         {u"|\t|\t\t|", {720, 2160}}, // the second cell spans two default stops
         {u"+\t+", {720}},
-        {u"|\tx|", {}},    // text inside the line
-        {u"||\t|", {}},    // a cell without a tab
-        {u"|\t|\t", {}},   // no border after the last cell
-        {u"\t|\t|", {}},   // not starting with a border
+        {u"|\tx|", {}},  // text inside the line
+        {u"||\t|", {}},  // a cell without a tab
+        {u"|\t|\t", {}}, // no border after the last cell
+        {u"\t|\t|", {}}, // not starting with a border
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Typed.begin(), c.Typed.end()));
@@ -649,8 +698,8 @@ TEST_F(AutoCorrectEnterTest, TypedDashesBecomeAHorizontalLine) {
         bool Line;
     };
     const Case cases[] = {
-        {u"---", true},       {u"-----", true},  {u"\u2014-", true}, {u"\u2013\u2013\u2013", true},
-        {u"--", false},       {u"-=-", false},   {u"---abc", false}, // a typed word is kept
+        {u"---", true},   {u"-----", true}, {u"\u2014-", true}, {u"\u2013\u2013\u2013", true},
+        {u"--", false},   {u"-=-", false},  {u"---abc", false}, // a typed word is kept
         {u"a---", false},
     };
     Options().Internal.HRProps = DefaultHorizontalLineSetting;

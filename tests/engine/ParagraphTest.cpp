@@ -237,7 +237,7 @@ TEST_F(Paragraph, ListLabelTextOfNumberedParagraphs) {
 namespace {
 
 std::vector<std::string> Words(const TPar& p) {
-    return p.WordList;
+    return {p.WordList.begin(), p.WordList.end()};
 }
 
 } // namespace
@@ -269,9 +269,15 @@ TEST_F(Paragraph, WordListKeepsNumbersWholeAndStopsPhrasesAtParentheses) {
     // Records are ordered by start within a sentence; a rebuild refreshes only the index.
     for (size_t n = 1; n < p->WordRecords.size(); ++n)
         EXPECT_LE(p->WordRecords[n - 1].Start, p->WordRecords[n].Start);
+    const std::string_view text = p->WordText;
     p->BuildWordList(7);
     EXPECT_EQ(p->WordRecords[0].Paragraph, 7);
-    EXPECT_TRUE(std::is_sorted(p->WordIndex.begin(), p->WordIndex.end()));
+    // Words and phrases are stretches of the paragraph's one word text, kept by the rebuild.
+    EXPECT_EQ(p->WordText.data(), text.data());
+    for (const std::string_view entry : p->WordList)
+        EXPECT_TRUE(entry.data() >= text.data() &&
+                    entry.data() + entry.size() <= text.data() + text.size())
+            << entry;
 }
 
 TEST_F(Paragraph, WordListSplitsByLanguageRules) {
@@ -291,7 +297,7 @@ TEST_F(Paragraph, WordListSplitsByLanguageRules) {
         p->BuildWordList(doc.ParagraphCount() - 1);
         std::vector<std::string> singles;
         for (size_t n = 0; n < p->WordList.size(); ++n)
-            if (!p->WordRecords[n].Phrase) singles.push_back(p->WordList[n]);
+            if (!p->WordRecords[n].Phrase) singles.emplace_back(p->WordList[n]);
         EXPECT_EQ(singles, c.words) << c.text;
     }
 }

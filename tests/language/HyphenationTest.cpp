@@ -214,6 +214,16 @@ TEST(HyphenationUserPatterns, PatternFilesAreReadAsTypedPatterns) {
         EXPECT_EQ(read.Dropped, c.Dropped) << c.Name;
     }
     EXPECT_EQ(PatternFileText({"ap-ple", "com-bi-na-tion"}), "ap-ple\ncom-bi-na-tion\n");
+
+    // A line for a word longer than any word is no pattern; hyphens and spaces are no letters,
+    // a character of several bytes is one.
+    std::string longest = "a-" + std::string(98, 'b') + " \xc3\xa9";
+    const TPatternFileLines read = ReadPatternFileText(
+        longest + "\n" + longest + "c\n" + std::string(1 << 20, 'x') + "\nok-ay", 1252);
+    EXPECT_EQ(read.Patterns,
+              (std::vector<std::string>{"a-" + std::string(98, 'b') + "\xc3\xa9", "ok-ay"}));
+    EXPECT_EQ(read.TooLong, 2);
+    EXPECT_EQ(read.Dropped, 0);
 }
 
 TEST(HyphenationUserPatterns, TheProposedFileNameIsTheFirstFreeNumber) {

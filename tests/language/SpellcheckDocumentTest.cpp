@@ -502,7 +502,21 @@ TEST_F(SpellcheckDocument, CompletionOffersTheCheckersLearnedWordsAtTheCaret) {
     EXPECT_EQ(offer.Start, 4);
     EXPECT_EQ(offer.Length, 3);
     EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, 0, 2, false).Candidates.empty());
-    EXPECT_TRUE(FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, true).Candidates.empty());
+    EXPECT_TRUE(
+        FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, true).Candidates.empty());
+
+    // Far into a long paragraph only the text around the caret is read; the offer still
+    // names the typed word where it stands, and a word in the text read counts.
+    std::string filler;
+    while (filler.size() < 5000)
+        filler += "the mat ";
+    const TPar* longer = Text(filler + "the elegant cat and the ele");
+    doc.SetCaret(doc.IndexOfParagraph(*longer), longer->CharCount() - 1, 0, TDoc::cpClearSelection);
+    const TVozezAdidCaretOffer far =
+        FindVozezAdidCandidatesAtCaret(*manager, doc, EDIT_VOZEZADID, 2, false);
+    EXPECT_EQ(far.Candidates, (std::vector<std::u16string>{u"elegant", u"elephant"}));
+    EXPECT_EQ(far.Start, longer->CharCount() - 4);
+    EXPECT_EQ(far.Length, 3);
 }
 
 TEST_F(SpellcheckDocument, EnglishCompletionAddsTheOtherEnglishListOnceItsCheckerRuns) {

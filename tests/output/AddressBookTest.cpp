@@ -159,6 +159,22 @@ TEST_F(AddressBookTest, NormalisingDropsDuplicatesAndNumbersTitlesThatClash) {
         {"four characters keep their ending",
          {{" (2)", "1"}, {" (2)", "2"}},
          {{" (2)", "1"}, {" (2) (2)", "2"}}},
+        {"a company's people take the numbers in turn around titles already taken",
+         {{"Acme", "1"},
+          {"Acme (3)", "3"},
+          {"ACME", "2"},
+          {"Acme", "4"},
+          {"acme (2)", "5"},
+          {"Acme", "6"}},
+         {{"Acme", "1"},
+          {"ACME (2)", "2"},
+          {"Acme (3)", "3"},
+          {"Acme (4)", "4"},
+          {"acme (5)", "5"},
+          {"Acme (6)", "6"}}},
+        {"sorted as the locale sorts, not by bytes",
+         {{"b", "1"}, {"\xC3\x89lise", "2"}, {"Zoe", "3"}, {"alice", "4"}},
+         {{"alice", "4"}, {"b", "1"}, {"\xC3\x89lise", "2"}, {"Zoe", "3"}}},
     };
     for (TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +195,38 @@ TEST_F(AddressBookTest, WritingGivesTheFileFormatAndReadsBack) {
 
     const std::string failure = WriteAddressBook(folder.Root + "/no/such/folder/x.txt", list);
     EXPECT_NE(failure.find("no/such/folder/x.txt"), std::string::npos) << failure;
+}
+
+// One limit holds for what is read, written and imported, and every refusal names it: a book
+// the program writes is always one it reads back.
+TEST_F(AddressBookTest, BooksOverTheSizeLimitAreRefusedNamingTheLimit) {
+    const std::string big = folder.Root + "/big.txt";
+    { std::ofstream(big, std::ios::binary) << "Home\r\n3 Elm Road"; }
+    std::filesystem::resize_file(big, MaxAddressBookBytes + 1);
+    TEnvAddressList list = {{"Kept", "kept"}};
+    TBookReadResult read = ReadAddressBook(big, list);
+    EXPECT_EQ(read.Status, TBookRead::Unreadable);
+    EXPECT_NE(read.Message.find("larger than 16 MB"), std::string::npos) << read.Message;
+    EXPECT_EQ(list, (TEnvAddressList{{"Kept", "kept"}}));
+
+    // One byte over the limit as written: "A" CR LF address CR LF CR LF "B" CR LF address.
+    const std::string path = folder.Put("w.txt", "Home\r\n3 Elm Road");
+    const size_t half = MaxAddressBookBytes / 2;
+    TEnvAddressList over = {{"A", std::string(half - 4, 'a')}, {"B", std::string(half - 5, 'b')}};
+    EXPECT_EQ(FormatAddressBookText(over).size(), MaxAddressBookBytes + 1);
+    EXPECT_NE(AddressBookSizeProblem(over).find("16 MB"), std::string::npos);
+    const std::string failure = WriteAddressBook(path, over);
+    EXPECT_NE(failure.find("16 MB"), std::string::npos) << failure;
+    EXPECT_NE(failure.find(path), std::string::npos) << failure;
+    EXPECT_EQ(TBookFolder::Bytes(path), "Home\r\n3 Elm Road");
+
+    over[1].Address.pop_back();
+    EXPECT_EQ(AddressBookSizeProblem(over), "");
+    EXPECT_EQ(WriteAddressBook(path, over), "");
+    TEnvAddressList back;
+    read = ReadAddressBook(path, back);
+    EXPECT_EQ(read.Status, TBookRead::Read) << read.Message;
+    EXPECT_TRUE(back == over);
 }
 
 TEST_F(AddressBookTest, CuttingKeepsWholeCharactersAndCountsEntries) {
@@ -219,6 +267,24 @@ TEST_F(AddressBookTest, BooksAreListedThroughSubfoldersWithoutFollowingLinks) {
     const TAddressBookListItems none = FillAddressBookList({}, 2, "b");
     EXPECT_EQ(none.Items, (std::vector<std::string>{NoAddressBooksItem}));
     EXPECT_EQ(none.Selected, -1);
+}
+
+// A pipe under a book's name would block the reader for good; only regular files are books.
+TEST_F(AddressBookTest, PipesAndOtherSpecialFilesAreNeitherListedNorRead) {
+    folder.Put("b.txt", "Home\r\n3 Elm Road");
+    const std::string pipe = folder.Root + "/pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(pipe, folder.Root + "/link.txt");
+    const std::vector<std::string> books = ListAddressBooks(folder.Root);
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(AddressBookDisplayName(books[0]), "b");
+
+    for (const std::string& name : {pipe, folder.Root + "/link.txt"}) {
+        TEnvAddressList list;
+        const TBookReadResult read = ReadAddressBook(name, list);
+        EXPECT_EQ(read.Status, TBookRead::Unreadable);
+        EXPECT_NE(read.Message.find("not a file"), std::string::npos) << read.Message;
+    }
 }
 
 TEST_F(AddressBookTest, NoBooksOffersTheManager) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +180,48 @@ TEST(CsvImportTest, ImportCutsOverlongEntriesAndCountsThem) {
     EXPECT_EQ(cut, 1);
     EXPECT_EQ(list[0].Title.size(), 128u);
     EXPECT_EQ(list[0].Address.size(), 303u);
+}
+
+// A large import reports how far each long step is, and stops when asked, leaving nothing
+// half done: no table, no addresses, the book's list as it was.
+TEST(CsvImportTest, LongStepsReportProgressAndStopWhenAsked) {
+    SetUserDefaultLangId(0x0409);
+    std::string csv = "Name,Home Street\r\n";
+    for (int i = 0; i < 20000; ++i)
+        csv += "Person " + std::to_string(i % 7000) + "," + std::to_string(i) + " High St\r\n";
+    const TCsvTemplate tmpl{{"Name", "Home Street"}, "01"};
+    std::vector<double> seen;
+    const TAddressStep record = [&](double done) {
+        seen.push_back(done);
+        return true;
+    };
+    int32_t calls = 0;
+    const TAddressStep stopSecond = [&](double) { return ++calls < 2; };
+
+    TCsvTable table;
+    EXPECT_FALSE(ReadCsv(csv, table, stopSecond));
+    EXPECT_TRUE(table.Records.empty());
+    ASSERT_TRUE(ReadCsv(csv, table, record));
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 1.0);
+
+    calls = 0;
+    bool stopped = false;
+    EXPECT_TRUE(MakeCsvAddresses(table, tmpl, nullptr, stopSecond, &stopped).empty());
+    EXPECT_TRUE(stopped);
+    TEnvAddressList list = MakeCsvAddresses(table, tmpl, nullptr, record, &stopped);
+    EXPECT_FALSE(stopped);
+    ASSERT_EQ(list.size(), 20000u);
+
+    const TEnvAddressList before = list;
+    calls = 0;
+    EXPECT_FALSE(NormalizeAddressList(list, stopSecond));
+    EXPECT_TRUE(list == before);
+    seen.clear();
+    EXPECT_TRUE(NormalizeAddressList(list, record));
+    EXPECT_EQ(list.size(), 20000u); // 7,000 names, numbered where they repeat
+    EXPECT_EQ(seen.back(), 1.0);
 }
 
 TEST(CsvImportTest, DroppingAnItemMovesItAndKeepsLinesStartingAtZero) {

@@ -6,8 +6,8 @@
 #include "core/CharTables.h"
 #include "core/Encrypt.h"
 #include "core/Settings.h"
-#include "engine/model/CompoundFragment.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -27,12 +27,11 @@
 namespace vel::test {
 namespace {
 
-constexpr std::string_view VodeRtf =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
-    "{\\header Collected header\\par}"
-    "First {\\*\\bkmkstart mark}piece{\\*\\bkmkend mark}\\par "
-    "Second {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par "
-    "Third\\par}";
+constexpr std::string_view VodeRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+                                     "{\\header Collected header\\par}"
+                                     "First {\\*\\bkmkstart mark}piece{\\*\\bkmkend mark}\\par "
+                                     "Second {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par "
+                                     "Third\\par}";
 
 class DavevuVodeTest : public SaveTest {
 protected:
@@ -132,6 +131,16 @@ TEST_F(DavevuVodeTest, AnUnreadableFileIsKeptUnderADatedNameAndTheUserIsTold) {
     vode.ClipDoc->SetModified(true);
     EXPECT_TRUE(SaveDavevuVodeDocument(*vode.ClipDoc, FileName()));
     EXPECT_EQ(ReadFileBytes(keptAs), broken);
+
+    // More unreadable files in the same second are numbered before the extension.
+    const std::string stem = keptAs.substr(0, keptAs.size() - 4);
+    for (const char* number : {" 2", " 3"}) {
+        WriteFileBytes(FileName(), broken + number);
+        std::string next;
+        LoadDavevuVodeDocument(FileName(), &next, 1797400000);
+        EXPECT_EQ(next, stem + number + ".rtf");
+        EXPECT_EQ(ReadFileBytes(next), broken + number);
+    }
 }
 
 TEST_F(DavevuVodeTest, CanClearUnlessItIsOneEmptyParagraphOutsideAList) {

@@ -74,6 +74,11 @@ TEST_F(ClipCommandsTest, ANewClipNameIsRefusedWithItsReason) {
     Touch("Other.rtf");
     Touch("Other.png");
     const std::string clip = (folder_ / "Letter.rtf").string();
+    const char* const ControlCharacterRefusal =
+        "The clip name cannot contain a line break, a tab or another control character.";
+    std::string Euros;
+    for (int i = 0; i < 128; ++i)
+        Euros += "\xE2\x82\xAC";
     struct Case {
         const char* Name;
         const char* Message; // nullptr: accepted
@@ -88,6 +93,14 @@ TEST_F(ClipCommandsTest, ANewClipNameIsRefusedWithItsReason) {
         {"Letter", nullptr}, // its own name
         {"letter", nullptr}, // another file here: names differ in letter case
         {"Caf\xC3\xA9 menu", nullptr},
+        {"two\nlines", ControlCharacterRefusal},
+        {"a\tb", ControlCharacterRefusal},
+        {"a\x01", ControlCharacterRefusal},
+        {"a\x7F", ControlCharacterRefusal},
+        {"a\xC2\x85", ControlCharacterRefusal}, // next line, U+0085
+        // 128 characters but 384 bytes and the extension: more than the file system allows.
+        {Euros.c_str(), "The clip name is too long: the file system allows 255 bytes for a file "
+                        "name with its extension, and this name takes 388."},
     };
     for (const Case& c : cases) {
         boxes.Asked.clear();
@@ -99,10 +112,11 @@ TEST_F(ClipCommandsTest, ANewClipNameIsRefusedWithItsReason) {
             EXPECT_TRUE(boxes.Asked.empty()) << c.Name;
         }
     }
-    // 128 characters (not bytes) are the most.
+    // 128 characters (not bytes) are the most; these take 251 bytes, 255 with the extension.
     std::string longest;
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 123; ++i)
         longest += "\xC3\xA9";
+    longest += "eeeee";
     EXPECT_TRUE(ValidateClipName(longest, clip));
     EXPECT_FALSE(ValidateClipName(longest + "e", clip));
 }

@@ -118,6 +118,29 @@ TEST_F(IdleTest, WritingTargetReachedOnceAndCountsTheWholeDocument) {
     EXPECT_EQ(sounds.size(), 1u);
 }
 
+// The base is read from the document's file as any 32-bit number.
+TEST_F(IdleTest, WritingTargetBaseAtTheEndsOfItsRangeGivesAProgressWithoutOverflow) {
+    Text({"one two three"});
+    doc.Settings.WritingTarget = 5;
+    doc.Settings.WritingTargetUnit = 2; // words
+    struct Case {
+        int32_t Base, Progress;
+        bool Reached;
+    } cases[] = {{INT32_MIN, INT32_MAX, true},
+                 {INT32_MAX, 3 - INT32_MAX, false},
+                 {INT32_MIN + 3, INT32_MAX, true}};
+    for (const Case& c : cases) {
+        doc.Settings.WritingTargetBase = c.Base;
+        doc.WritingTargetReached = false;
+        doc.IdleCountPosition = INT32_MAX;
+        TIdleWork idleWork(flags, Environment());
+        idleWork.Environment().CountsShown = [] { return false; };
+        CountAll(idleWork);
+        EXPECT_EQ(doc.WritingTargetProgress, c.Progress) << c.Base;
+        EXPECT_EQ(doc.WritingTargetReached, c.Reached) << c.Base;
+    }
+}
+
 TEST_F(IdleTest, TwoRequestsMakeOneUpdateAndNothingRunsDuringStartUp) {
     Text({"x"});
     TIdleWork idleWork(flags, Environment());

@@ -2,6 +2,8 @@
 
 #include "core/SettingsStorage.h"
 #include "platform/sound/RecordingSound.h"
+#include "platform/sound/Wave.h"
+#include "platform/system/Files.h"
 #include "shell/Events.h"
 #include "shell/SoundScheme.h"
 #include "tests/core/ScratchHome.h"
@@ -105,8 +107,10 @@ TEST_F(SoundsTest, CustomFileThenSchemeThenBeepForMessageBoxes) {
             EXPECT_EQ(calls[0].Kind, TSoundCall::Beep);
             EXPECT_EQ(calls[0].Flags, c.Beep);
         } else if (c.File != nullptr) {
+            // Read by the manager and played from memory.
             EXPECT_EQ(calls[0].Kind, TSoundCall::Stream);
-            EXPECT_EQ(calls[0].FileName, Home.Root + c.File);
+            EXPECT_TRUE(calls[0].FileName.empty());
+            EXPECT_EQ(Bytes(calls[0].Image), ReadFileOrEmpty(Home.Root + c.File));
         } else {
             EXPECT_EQ(calls[0].Kind, TSoundCall::Stream);
             EXPECT_EQ(Bytes(calls[0].Image), Tone(static_cast<uint8_t>(c.Tone)));
@@ -114,6 +118,28 @@ TEST_F(SoundsTest, CustomFileThenSchemeThenBeepForMessageBoxes) {
     }
     EXPECT_EQ(Device->OpenStreamsCalls, 1);
     EXPECT_TRUE(Box.Asked.empty());
+}
+
+// A key's sound is decoded once and kept, not read from disk at every key; a changed file
+// is read again, and a sound longer than a key may have is refused for keys only.
+TEST_F(SoundsTest, CustomSoundsAreReadOnceAndLongOnesAreRefusedForKeys) {
+    const TWaveImage first = Play(evTypeKeyA).at(0).Image;
+    Device->FinishAll();
+    EXPECT_EQ(Play(evTypeSpace).at(0).Image, first) << "the same bytes, not read again";
+    Device->FinishAll();
+    WriteTestFile(KeyWav, Tone(22, 100));
+    EXPECT_EQ(Bytes(Play(evTypeKeyA).at(0).Image), Tone(22, 100));
+    Device->FinishAll();
+
+    const std::vector<uint8_t> samples(4 * 16000); // four seconds of 16-bit mono at 8 kHz
+    const std::vector<uint8_t> image =
+        BuildWaveImage(TWaveFormat{WAVE_FORMAT_PCM, 1, 8000, 2, 16}, samples);
+    const std::string longWav =
+        WriteTestFile(Home.Root + "long.wav", std::string(image.begin(), image.end()));
+    Manager->Settings.WavOverrides = {{longWav, evTypeDefaultKey}, {longWav, evOpenDoc}};
+    EXPECT_TRUE(Play(evTypeKeyA).empty());
+    EXPECT_TRUE(Play(evTypeDefaultKey).empty());
+    EXPECT_EQ(Play(evOpenDoc).size(), 1u) << "long enough for other events";
 }
 
 TEST_F(SoundsTest, SystemSoundsTakeTheSchemesMessageSoundsElseTheBell) {

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,45 @@ TEST_F(AddressBookDialogs, EditorImportsFromACsvFileAndFromAnotherBook) {
     editor.ImportFromBookClick();
     ASSERT_EQ(editor.Entries.size(), 4u);
     EXPECT_EQ(editor.Entries[1].Title, "Boss");
+}
+
+// An import that would make the book larger than a book may be is refused before anything is
+// written, naming the limit: the book stays one the program can open again.
+TEST_F(AddressBookDialogs, ImportOverTheBookSizeLimitIsRefusedAndChangesNothing) {
+    const std::string book = Book("Friends.txt", "Smith\r\n1 A St");
+    const std::string csv = root_ + "/contacts.csv";
+    {
+        std::ofstream out(csv, std::ios::binary);
+        out << "Name,Home Street,Home City,Home Postal Code,Home State,Home Country/Region\r\n";
+        const std::string street(400, 's');
+        // 500 bytes an entry as written: past 16 MB after about 33,600 records.
+        for (int i = 0; i < 34000; ++i)
+            out << "Person " << i << std::string(80, 'p') << "," << street << ",,,,\r\n";
+    }
+    TEditAddrBookFrm editor(false, true, book, {});
+    editor.ChooseCsvFile = [&](std::string& file) {
+        file = csv;
+        return true;
+    };
+    // Reading a file this large lets events through while it shows its progress: the import
+    // dialog is answered once it is up, whenever that is.
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* form = ModalWindow<TImportCSVForm>(); form && !pressed) {
+            pressed = true;
+            PressOkOn(*form);
+        }
+    });
+    poll.start();
+    editor.ImportFromCsvClick();
+    poll.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_NE(boxes_.LastText().find("larger than 16 MB"), std::string::npos) << boxes_.LastText();
+    ASSERT_EQ(editor.Entries.size(), 1u);
+    PressOkOn(editor);
+    EXPECT_EQ(BookBytes(book), "Smith\r\n1 A St");
 }
 
 TEST_F(AddressBookDialogs, PickerWithCtrlAReturnsEveryEntryAndKeepsLastAddr) {

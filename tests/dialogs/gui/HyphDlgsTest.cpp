@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
+
 namespace vel {
 namespace {
 
@@ -173,6 +175,32 @@ TEST_F(HyphenationDialogs, PatternFilesLoadReplacingTheListAndSaveAsUtf8) {
     };
     form.SaveBtn->click();
     EXPECT_EQ(ReadFileOrEmpty(saved), "ba-na-na\nba-nan-a\n");
+}
+
+TEST_F(HyphenationDialogs, OversizedFilesAndLinesAreRefusedWithTheReason) {
+    test::TScratchHome home;
+    THyphPatternList list(kHyphTestLanguage);
+    list.Assign({"ap-ple"});
+    TCustomizeHyphForm form(list, kHyphTestLanguage, "");
+    std::string file;
+    form.ChooseLoadFile = [&](std::string& name) {
+        name = file;
+        return true;
+    };
+    file = home.Root + "huge.txt";
+    WriteFileAtomic(file, "ba-na-na\n");
+    std::filesystem::resize_file(file, kMaxPatternFileBytes + 1);
+    form.LoadBtn->click();
+    EXPECT_EQ(boxes.LastText(), "Cannot open file \"" + file +
+                                    "\": it is larger than 8 MB, the most a pattern file can be.");
+    EXPECT_EQ(HyphRows(form.PatternLstBx), (std::vector<std::string>{"ap-ple"}));
+
+    file = home.Root + "long.txt";
+    WriteFileAtomic(file, "ba-na-na\n" + std::string(200, 'x') + "\n");
+    form.LoadBtn->click();
+    EXPECT_EQ(HyphRows(form.PatternLstBx), (std::vector<std::string>{"ba-na-na"}));
+    EXPECT_EQ(boxes.LastText(), "1 line(s) of the file were not loaded: they were longer than a "
+                                "word can be (100 letters).");
 }
 
 TEST_F(HyphenationDialogs, OkWithAPatternNotAddedAsksFirst) {

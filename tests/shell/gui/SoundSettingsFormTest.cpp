@@ -139,6 +139,61 @@ TEST_F(SoundSettingsFormTest, ACustomSoundReplacesTheEventsOwnPlaysWhileDisabled
     EXPECT_EQ(SoundManager->Settings, before);
 }
 
+// Browse takes only a file the events would play: a wave of PCM sound, and for a key or a
+// click one of at most three seconds; a refusal says why and keeps the setting.
+TEST_F(SoundSettingsFormTest, BrowseRefusesFilesTheEventsWouldNotPlayAndSaysWhy) {
+    const std::string noise = folder + "noise.wav";
+    std::ofstream(noise) << "not a wave at all";
+    const std::string longTone = folder + "long.wav";
+    const std::vector<uint8_t> image =
+        BuildWaveImage(TWaveFormat{WAVE_FORMAT_PCM, 1, 8000, 1, 8}, std::vector<uint8_t>(32000));
+    std::ofstream(longTone, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    TRecordingMessageBox boxes;
+    SetMessageBoxService(&boxes);
+    TSoundSettingsForm form(*SoundManager);
+    std::string answer;
+    form.ChooseFile = [&](int) { return answer; };
+    const struct {
+        int32_t Event;
+        std::string File;
+        std::string Refusal; // empty: taken
+    } cases[] = {
+        {9000, noise,
+         "\"" + noise +
+             "\" is not a sound that can be played: a custom sound is a WAV file of PCM sound of "
+             "at most 10 MB."},
+        {12000, longTone,
+         "\"" + longTone +
+             "\" plays for 4.0 seconds: a sound for a key or a mouse click may last at most 3 "
+             "seconds."},
+        {13000, longTone,
+         "\"" + longTone +
+             "\" plays for 4.0 seconds: a sound for a key or a "
+             "mouse click may last at most 3 seconds."},
+        {9000, longTone, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Event);
+        boxes.Asked.clear();
+        SoundManager->Settings.WavOverrides.clear();
+        Select(form, c.Event);
+        answer = c.File;
+        form.CustSndBrowseBtn->click();
+        if (c.Refusal.empty()) {
+            EXPECT_TRUE(boxes.Asked.empty());
+            EXPECT_EQ(SoundManager->Settings.GetOverride(c.Event), c.File);
+        } else {
+            ASSERT_EQ(boxes.Asked.size(), 1u);
+            EXPECT_EQ(boxes.Asked[0].Text, c.Refusal);
+            EXPECT_TRUE(SoundManager->Settings.WavOverrides.empty());
+        }
+    }
+    SetMessageBoxService(nullptr);
+    InstallGuiMessageBox();
+}
+
 TEST_F(SoundSettingsFormTest, AFileThatIsNoPlayableWaveIsReported) {
     const std::string bad = folder + "noise.wav";
     std::ofstream(bad) << "not a wave at all";
