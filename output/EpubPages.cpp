@@ -662,7 +662,8 @@ std::string TEpubBook::HyperlinkTarget(const TField& field) const {
         return {}; // a file of the disk is not in the book
     }
     if (!info.Location.empty()) target += "#" + UrlForm(info.Location);
-    return target;
+    // an address no reader could follow stays text
+    return IsWellFormedUrl(target) ? target : std::string();
 }
 
 void TEpubBook::FieldStart(TField& field, const uint8_t*& o, const uint8_t* end) {

@@ -341,6 +341,8 @@ TEST_F(Epub, HostileTextsLeaveNoScriptAndNoBrokenRule) {
     TField* script = b.Field(fkField, ftHyperlink, u"HYPERLINK \"javascript:alert(1)\"");
     TField* mail = b.Field(fkField, ftHyperlink, u"HYPERLINK \"someone@example.com\"");
     TField* www = b.Field(fkField, ftHyperlink, u"HYPERLINK \"www.example.com\"");
+    TField* empty = b.Field(fkField, ftHyperlink, u"HYPERLINK \"mailto:\"");
+    TField* open = b.Field(fkField, ftHyperlink, u"HYPERLINK \"http://[::1\"");
     b.Add(RunBuilder()
               .Attr(cfFont, font)
               .Text("<script>alert(2)</script> & \x93quoted\x94")
@@ -356,6 +358,12 @@ TEST_F(Epub, HostileTextsLeaveNoScriptAndNoBrokenRule) {
               .Start(www->Handle())
               .Text("web")
               .End(www->Handle())
+              .Start(empty->Handle())
+              .Text("nobody")
+              .End(empty->Handle())
+              .Start(open->Handle())
+              .Text("unclosed")
+              .End(open->Handle())
               .ParMark());
     b.Finish();
     const auto book = Export(*doc, "hostile.epub");
@@ -366,6 +374,10 @@ TEST_F(Epub, HostileTextsLeaveNoScriptAndNoBrokenRule) {
     EXPECT_EQ(page.find("&nbsp;"), std::string::npos);
     EXPECT_NE(page.find("href=\"mailto:someone@example.com\""), std::string::npos);
     EXPECT_NE(page.find("href=\"http://www.example.com\""), std::string::npos);
+    // addresses that are no URLs stay text
+    EXPECT_EQ(page.find("href=\"mailto:\""), std::string::npos);
+    EXPECT_EQ(page.find("[::1"), std::string::npos);
+    EXPECT_NE(page.find("nobody"), std::string::npos);
     EXPECT_NE(page.find("\xE2\x80\x9Cquoted\xE2\x80\x9D"), std::string::npos); // as UTF-8
     const std::string& css = book.at("Ops/style.css");
     EXPECT_EQ(css.find("body{color:red"), std::string::npos) << css;
@@ -393,6 +405,20 @@ TEST_F(Epub, FailureNamesTheFileAndLeavesNothing) {
     EXPECT_NE(result.Message.find(target), std::string::npos) << result.Message;
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target + ".part"));
+}
+
+// A book whose name is as long as a file name may be is written, and nothing is left beside it.
+TEST_F(Epub, ABookOfTheLongestNameIsWritten) {
+    auto doc = NewDoc();
+    BuildSample(*doc, "formatting");
+    const std::string name = std::string(250, 'b') + ".epub";
+    TEbookResult result;
+    Export(*doc, name, &result);
+    EXPECT_TRUE(result.Written) << result.Message;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{name});
 }
 
 // ---- splitting ----
