@@ -25,6 +25,11 @@
 
 #include <filesystem>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vel {
 namespace {
 
@@ -92,6 +97,38 @@ TEST_F(AutocorrectOptionsFormTest, LoadsPairFilesWithAndWithoutAByteOrderMark) {
         form.reject();
         EXPECT_EQ(ValueOf("teh"), u"the");
     }
+}
+
+// Save To File writes the pairs; where the disk is full (a file-size limit here) it says so
+// and the file that was there stays whole.
+TEST_F(AutocorrectOptionsFormTest, SaveToFileKeepsTheOldFileWhenTheDiskIsFull) {
+    const std::string file = folder + "pairs.txt";
+    TAutocorrectOptionsForm form(nullptr, rules, "English");
+    ASSERT_TRUE(form.SaveTo(file));
+    const std::string saved = ReadWholeFile(file);
+    EXPECT_NE(saved.find("teh\tthe"), std::string::npos) << saved;
+    for (int i = 0; i < 1000; ++i)
+        rules.SetReplacement("key" + std::to_string(i),
+                             "a longer value of pair " + std::to_string(i));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        if (form.SaveTo(file)) code |= 1;
+        if (ReadWholeFile(file) != saved) code |= 2;
+        if (boxes.LastText() != "The file \"" + file + "\" cannot be written.") code |= 4;
+        if (std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()) != 1)
+            code |= 8;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(AutocorrectOptionsFormTest, CancelGivesBackTheRulesAndTheSwitches) {
@@ -181,7 +218,7 @@ TEST_F(AutocorrectOptionsFormTest, ListEditorsRefuseEntriesThatAreNoExceptionsOr
     WhileModal({tryEntries({"velx", ".velx"})});
     form.FileExtBtn->click();
     const std::vector<std::pair<std::string, bool>> expected = {
-        {"approx.", true}, {"e.g.", true}, {"x", false}, {"a,b.", false},
+        {"approx.", true}, {"e.g.", true}, {"x", false},    {"a,b.", false},
         {"etc", false},    {"velx", true}, {".velx", false}};
     EXPECT_EQ(offered, expected);
     EXPECT_TRUE(rules.CapSentExceptions.empty()) << "Cancel of the list keeps it";
