@@ -13,6 +13,7 @@
 #include "language/AutocorrectRules.h"
 #include "platform/system/Files.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
+#include "tests/platform/FileSizeLimit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -24,11 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vel {
 namespace {
@@ -110,12 +106,7 @@ TEST_F(AutocorrectOptionsFormTest, SaveToFileKeepsTheOldFileWhenTheDiskIsFull) {
     for (int i = 0; i < 1000; ++i)
         rules.SetReplacement("key" + std::to_string(i),
                              "a longer value of pair " + std::to_string(i));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const auto saveOnAFullDisk = [&] {
         int code = 0;
         if (form.SaveTo(file)) code |= 1;
         if (ReadWholeFile(file) != saved) code |= 2;
@@ -123,12 +114,9 @@ TEST_F(AutocorrectOptionsFormTest, SaveToFileKeepsTheOldFileWhenTheDiskIsFull) {
         if (std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()) != 1)
             code |= 8;
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return code;
+    };
+    EXPECT_EQ(test::WithFileSizeLimit(4096, saveOnAFullDisk), 0);
 }
 
 TEST_F(AutocorrectOptionsFormTest, CancelGivesBackTheRulesAndTheSwitches) {

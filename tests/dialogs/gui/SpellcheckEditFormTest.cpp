@@ -8,6 +8,7 @@
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
 #include "platform/system/Files.h"
+#include "tests/platform/FileSizeLimit.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -226,24 +227,16 @@ TEST_F(SpellcheckEditFormTest, ARestoreOnAFullDiskLeavesNoFragment) {
     Load();
     BackupSpellcheckerFiles(*manager);
     WriteFileAtomic(user() + "German.tlx", "Autobahn\r\n");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const auto restoreOnAFullDisk = [&] {
         int code = 0;
         if (RestoreSpellcheckerFiles(*manager)) code |= 1;
         if (ReadWholeFile(user() + "German.tlx") != "Autobahn\r\n") code |= 2;
         if (boxes.LastText().find("could not be restored:\r" + user() + "German.tlx") ==
             std::string::npos)
             code |= 4;
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return code;
+    };
+    EXPECT_EQ(test::WithFileSizeLimit(4096, restoreOnAFullDisk), 0);
     EXPECT_TRUE(RestoreSpellcheckerFiles(*manager));
     EXPECT_EQ(ReadWholeFile(user() + "German.tlx"), words);
 }
