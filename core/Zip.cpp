@@ -210,7 +210,7 @@ bool TZipFile::WriteEntryData(TSource& source, uint32_t& crc, int64_t& packed, i
 
 bool TZipFile::AddFile(const std::string& sourcePath, const std::string& entryName) {
     if (!IsOpen) return false;
-    FilePtr file(std::fopen(sourcePath.c_str(), "rb"));
+    FilePtr file(std::fopen(sourcePath.c_str(), "rbe"));
     struct stat info {};
     if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
         LastError = FormatMessage("Cannot open file \"%s\".", sourcePath);

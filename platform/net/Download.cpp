@@ -297,7 +297,7 @@ void SetDownloadCertificateAuthority(const std::string& caFile) {
 }
 
 std::string FileSha256(const std::string& fileName) {
-    FILE* file = std::fopen(fileName.c_str(), "rb");
+    FILE* file = std::fopen(fileName.c_str(), "rbe");
     if (!file) return {};
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool ok = context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
@@ -341,7 +341,7 @@ TDownloadResult HttpDownload(const TDownloadRequest& request, TDownloadHandover*
         TDownloadAttempt attempt;
         attempt.Handover = handover;
         attempt.Request = &request;
-        attempt.File = std::fopen(part.c_str(), offset > 0 ? "r+b" : "wb");
+        attempt.File = std::fopen(part.c_str(), offset > 0 ? "r+be" : "wbe");
         if (!attempt.File || (offset > 0 && std::fseek(attempt.File, offset, SEEK_SET) != 0)) {
             if (attempt.File) std::fclose(attempt.File);
             std::remove(part.c_str());

@@ -143,7 +143,7 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::string& fileName, size_t maxSize) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = std::fopen(fileName.c_str(), "rbe");
     if (!file) Fail(errno, "Cannot open file", fileName);
     std::string bytes;
     char chunk[65536];

@@ -10,8 +10,8 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,7 +24,8 @@ namespace {
 constexpr int32_t BatchConversionCommand = 233;
 constexpr const char* MsgWaitingForKindleGen = "Making the MOBI editions with KindleGen ...";
 
-// Takes Esc while a batch runs: the batch ends before its next file.
+// Takes Esc while a batch runs: the batch ends before its next file, and the MOBI editions
+// being made end at once (the converter is killed).
 class TBatchEscFilter : public QObject {
 public:
     explicit TBatchEscFilter(TBatchConversion& batch) : batch_(batch) {}
@@ -32,6 +33,7 @@ public:
         if (event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             batch_.Stop();
+            batch_.CancelMobiEditions();
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -90,8 +92,8 @@ void BatchConvert() {
             loop.quit();
             return;
         }
-        LoadServices().SetStatusMessage(
-            BatchProgressMessage(batch.Position() + 1, batch.Files.size(), batch.Files[batch.Position()]));
+        LoadServices().SetStatusMessage(BatchProgressMessage(
+            batch.Position() + 1, batch.Files.size(), batch.Files[batch.Position()]));
         batch.Step();
         QTimer::singleShot(0, &loop, step);
     };

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -809,6 +811,35 @@ TEST_F(KindleGen, ThePathArrivesAsOneArgumentAndTheStatusComesBack) {
     const TKindleGenResult missing = ConvertWithKindleGen({}, book, "%1");
     EXPECT_EQ(missing.Status, TKindleGenResult::Missing);
     EXPECT_NE(missing.Message.find("was not found"), std::string::npos);
+}
+
+// A converter past its time is killed and the result says so; a cancelled one does not run;
+// none inherits a descriptor of the program's (57 here, left open to children on purpose).
+TEST_F(KindleGen, ASlowConverterIsStoppedAndNoneInheritsOurDescriptors) {
+    const int ours = open("/dev/null", O_RDONLY);
+    dup2(ours, 57);
+    close(ours);
+    const std::string converter = (folder_ / "kindlegen").string();
+    std::ofstream(converter) << "#!/bin/sh\n[ -e /proc/$$/fd/57 ] && echo inherited\n"
+                                "[ \"$1\" = slow ] && exec sleep 600\necho converted\n";
+    fs::permissions(converter, fs::perms::owner_all);
+
+    const TKindleGenResult quick = ConvertWithKindleGen(converter, "quick", "%1");
+    EXPECT_EQ(quick.Status, TKindleGenResult::Converted);
+    EXPECT_EQ(quick.Output, "converted\n");
+
+    TKindleGenLimits limits;
+    limits.TimeLimitMs = 300;
+    const TKindleGenResult slow = ConvertWithKindleGen(converter, "slow", "%1", limits);
+    EXPECT_EQ(slow.Status, TKindleGenResult::TimedOut);
+    EXPECT_NE(slow.Message.find("did not finish converting \"slow\""), std::string::npos)
+        << slow.Message;
+
+    limits.Cancel = std::make_shared<std::atomic<bool>>(true);
+    const TKindleGenResult cancelled = ConvertWithKindleGen(converter, "slow", "%1", limits);
+    EXPECT_EQ(cancelled.Status, TKindleGenResult::Cancelled);
+    EXPECT_NE(cancelled.Message.find("was not made"), std::string::npos);
+    close(57);
 }
 
 TEST_F(KindleGen, ConversionsRunOnAWorker) {

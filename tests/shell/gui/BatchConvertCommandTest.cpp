@@ -3,11 +3,11 @@
 
 #include "shell/gui/BatchConvertCommand.h"
 
-#include "engine/model/Formats.h"
-#include "platform/system/Files.h"
 #include "core/Settings.h"
 #include "dialogs/gui/BatConvFrm.h"
+#include "engine/model/Formats.h"
 #include "engine/model/StyleSheet.h"
+#include "platform/system/Files.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "ui/gui/DlgButtons.h"
@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace vel::test {
 namespace {
@@ -40,8 +42,8 @@ protected:
         Options() = saved_;
     }
     // Runs the command, filling the dialog and pressing OK.
-    void Run(bool escape = false) {
-        WhileModal({[this, escape] {
+    void Run(bool escape = false, const char* format = "DOCX") {
+        WhileModal({[this, escape, format] {
             auto* form = ModalWindow<TBatConvForm>();
             ASSERT_TRUE(form);
             form->SrcPathEdt->setText(QString::fromStdString(Source));
@@ -49,7 +51,7 @@ protected:
             form->TypeChkBx[0]->setChecked(true);
             form->TypeChkBx[5]->setChecked(true);
             form->SubFoldChkBx->setChecked(true);
-            form->DestFmtCmbBx->setCurrentText("DOCX");
+            form->DestFmtCmbBx->setCurrentText(format);
             if (escape) PressEscOnceTheBatchRuns(form);
             form->DlgButtons->Buttons[bkOK]->click();
         }});
@@ -57,8 +59,12 @@ protected:
     }
     // Esc once the dialog has closed and the batch has begun.
     static void PressEscOnceTheBatchRuns(QWidget* form) {
-        QTimer::singleShot(0, [form] {
-            if (form->isVisible()) return PressEscOnceTheBatchRuns(form);
+        PressEscOnce([form] { return !form->isVisible(); });
+    }
+    // Esc once `ready` holds, looked at between the batch's steps.
+    static void PressEscOnce(std::function<bool()> ready) {
+        QTimer::singleShot(0, [ready] {
+            if (!ready()) return PressEscOnce(ready);
             QWidget window;
             PressKey(&window, Qt::Key_Escape);
         });
@@ -114,6 +120,32 @@ TEST_F(BatchConvertCommandTest, EscEndsTheBatchAndTheSummarySaysWhatWasLeft) {
     EXPECT_EQ(Boxes.LastText().find("Converted: 2."), std::string::npos) << Boxes.LastText();
     EXPECT_NE(Boxes.LastText().find("were not converted"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Target + "/x/y.docx"));
+}
+
+// After the last file the batch waits for its MOBI editions; Esc ends that wait at once
+// (the converter is killed) and the summary says which were not made.
+TEST_F(BatchConvertCommandTest, EscEndsTheWaitForKindleGen) {
+    std::filesystem::remove_all(Target);
+    const std::string bin = Home.Root + "bin";
+    const std::string started = Home.Root + "started";
+    Touch(bin + "/kindlegen", "#!/bin/sh\ntouch '" + started + "'\nexec sleep 600\n");
+    std::filesystem::permissions(bin + "/kindlegen", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    WhileModal({[&] {
+        auto* form = ModalWindow<TBatConvForm>();
+        ASSERT_TRUE(form);
+        form->SrcPathEdt->setText(QString::fromStdString(Source));
+        form->DestPathEdt->setText(QString::fromStdString(Target));
+        form->TypeChkBx[0]->setChecked(true);
+        form->DestFmtCmbBx->setCurrentText("EPUB");
+        PressEscOnce([&] { return std::filesystem::exists(started); });
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    BatchConvert();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(Boxes.LastText().find("Converted: 1."), std::string::npos) << Boxes.LastText();
+    EXPECT_NE(Boxes.LastText().find("it was cancelled"), std::string::npos) << Boxes.LastText();
 }
 
 } // namespace
