@@ -12,11 +12,13 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <strings.h>
 #include <system_error>
 
@@ -38,7 +40,8 @@ fs::path BatchNormalFolder(const std::string& folder) {
     fs::path path = fs::weakly_canonical(fs::absolute(folder, error), error);
     if (error) path = fs::path(folder).lexically_normal();
     std::string text = path.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     return fs::path(text);
 }
 
@@ -49,7 +52,9 @@ bool BatchIsSameOrInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-std::string BatchNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+std::string BatchNameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 std::string BatchToday() {
     const std::time_t now = std::time(nullptr);
@@ -59,6 +64,35 @@ std::string BatchToday() {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday);
     return text;
+}
+
+// The text without the sentence it ends with when that sentence is a question ("... is not a
+// valid file. Attempt to detect ...?" keeps its first sentence); a text that is one question
+// stays as it is.
+std::string WithoutClosingQuestion(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.empty() || text.back() != '?') return text;
+    const size_t end = text.rfind(". ");
+    return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+// A symbolic link on the way from the target folder to the target (the target itself
+// included), or empty when there is none: nothing is written through one, since it may lead
+// anywhere outside the folder the user chose.
+std::string BatchLinkOnTheWay(std::string targetFolder, const std::string& target) {
+    while (targetFolder.size() > 1 && targetFolder.back() == '/')
+        targetFolder.pop_back();
+    const fs::path relative = fs::path(target).lexically_relative(fs::path(targetFolder));
+    fs::path at = fs::path(targetFolder);
+    std::error_code error;
+    for (const fs::path& part : relative) {
+        at /= part;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (error || !fs::exists(status)) return {};
+        if (fs::is_symlink(status)) return at.string();
+    }
+    return {};
 }
 
 // Stands in for the message box while a file is converted: what the loader and the writers
@@ -82,6 +116,8 @@ public:
         }
         for (char& c : text)
             if (c == '\r' || c == '\n') c = ' ';
+        // The summary reports what happened: a question's closing question is not asked there.
+        if (request.Buttons != ButtonBit(mbOK)) text = WithoutClosingQuestion(text);
         if (std::find(texts_.begin(), texts_.end(), text) == texts_.end()) texts_.push_back(text);
         return ButtonResult(MessageCancelButton(request.Buttons));
     }
@@ -104,6 +140,8 @@ private:
 struct TBatchConversion::TMobiRuns {
     std::mutex Lock;
     int32_t Running = 0;
+    // Set by Esc: the running conversion is killed, the waiting ones never start.
+    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::pair<std::string, TKindleGenResult>> Ended;
 };
 
@@ -140,8 +178,10 @@ void CollectBatchFiles(const std::string& folder, const std::string& extension, 
         }
     }
     std::sort(folders.begin(), folders.end());
-    for (const fs::path& sub : folders) CollectBatchFiles(sub.string(), extension, true, files);
-    for (const fs::path& path : found) files.push_back(path.string());
+    for (const fs::path& sub : folders)
+        CollectBatchFiles(sub.string(), extension, true, files);
+    for (const fs::path& path : found)
+        files.push_back(path.string());
 }
 
 std::string BatchTargetPath(const std::string& sourceFolder, const std::string& targetFolder,
@@ -149,7 +189,8 @@ std::string BatchTargetPath(const std::string& sourceFolder, const std::string& 
     fs::path relative = fs::path(file).lexically_relative(fs::path(sourceFolder));
     if (relative.empty() || *relative.begin() == "..") relative = fs::path(file).filename();
     std::string extension = formatName;
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     relative.replace_extension("." + extension);
     return (fs::path(targetFolder) / relative).string();
 }
@@ -171,14 +212,34 @@ std::string BatchProgressMessage(size_t position, size_t count, const std::strin
            " (" + BatchNameOf(file) + ") ...";
 }
 
+std::vector<std::string> TBatchConversion::Targets() const {
+    const std::string format = BatchFormats()[FormatIndex].Name;
+    std::string extension = format;
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> targets;
+    std::set<std::string> taken;
+    for (const std::string& file : Files) {
+        std::string target = BatchTargetPath(SourceFolder, TargetFolder, file, format);
+        // "notes.rtf" and "notes.docx" of one folder: the second keeps its whole name
+        if (taken.count(target))
+            target = (fs::path(target).parent_path() /
+                      (fs::path(file).filename().string() + "." + extension))
+                         .string();
+        if (taken.count(target)) target.clear();
+        taken.insert(target);
+        targets.push_back(target);
+    }
+    return targets;
+}
+
 std::vector<std::string> TBatchConversion::ExistingTargets() const {
     std::vector<std::string> existing;
-    const std::string name = BatchFormats()[FormatIndex].Name;
     std::error_code error;
-    for (const std::string& file : Files) {
-        const std::string target = BatchTargetPath(SourceFolder, TargetFolder, file, name);
-        if (fs::exists(fs::symlink_status(target, error))) existing.push_back(target);
-    }
+    for (const std::string& target : Targets())
+        if (!target.empty() && fs::exists(fs::symlink_status(target, error)) &&
+            BatchLinkOnTheWay(TargetFolder, target).empty())
+            existing.push_back(target);
     return existing;
 }
 
@@ -191,11 +252,22 @@ bool TBatchConversion::Step() {
         Skipped.push_back(file + ": it no longer exists");
         return !Done();
     }
-    const std::string target =
-        BatchTargetPath(SourceFolder, TargetFolder, file, BatchFormats()[FormatIndex].Name);
+    if (targets_.size() != Files.size()) targets_ = Targets();
+    const std::string target = targets_[next_ - 1];
+    if (target.empty()) {
+        Failed.push_back(
+            {file, "its converted file would have the name of another converted file"});
+        return !Done();
+    }
     if (std::find(Files.begin(), Files.end(), target) != Files.end() ||
         fs::equivalent(file, target, error)) {
         Failed.push_back({file, "the converted file would replace a source document"});
+        return !Done();
+    }
+    if (const std::string link = BatchLinkOnTheWay(TargetFolder, target); !link.empty()) {
+        Skipped.push_back(
+            file + ": " + link +
+            " is a symbolic link in the target folder; nothing is written through it");
         return !Done();
     }
     if (!OverwriteExisting && fs::exists(fs::symlink_status(target, error))) {
@@ -203,9 +275,13 @@ bool TBatchConversion::Step() {
         return !Done();
     }
     std::string reason;
-    if (ConvertOne(file, target, reason))
-        Converted.push_back(file);
-    else if (PasswordCancelled)
+    if (ConvertOne(file, target, reason)) {
+        // what the summary counts is there
+        if (fs::is_regular_file(fs::symlink_status(target, error)))
+            Converted.push_back(file);
+        else
+            Failed.push_back({file, "the converted file " + target + " is not there"});
+    } else if (PasswordCancelled)
         Stop();
     else
         Failed.push_back({file, reason});
@@ -265,11 +341,10 @@ bool TBatchConversion::ConvertLoaded(const std::string& file, const std::string&
 
     if (format.Code < 0) {
         TSaveDocAsEbook_Options meta;
-        meta.Title = doc.Props.Title.empty()
-                         ? Utf8ToWide(fs::path(target).stem().string())
-                         : doc.Props.Title;
-        meta.Author = doc.Props.Author.empty() ? Utf8ToWide(Options().General.UsrName)
-                                               : doc.Props.Author;
+        meta.Title = doc.Props.Title.empty() ? Utf8ToWide(fs::path(target).stem().string())
+                                             : doc.Props.Title;
+        meta.Author =
+            doc.Props.Author.empty() ? Utf8ToWide(Options().General.UsrName) : doc.Props.Author;
         meta.Subject = doc.Props.Subject;
         meta.Description = doc.Props.Comments;
         meta.Date = Utf8ToWide(BatchToday());
@@ -309,11 +384,20 @@ void TBatchConversion::StartMobiEdition(const std::string& book) {
         std::lock_guard<std::mutex> guard(mobi_->Lock);
         ++mobi_->Running;
     }
-    RunKindleGen(book, [runs = mobi_, book](const TKindleGenResult& result) {
-        std::lock_guard<std::mutex> guard(runs->Lock);
-        runs->Ended.emplace_back(book, result);
-        --runs->Running;
-    });
+    TKindleGenLimits limits;
+    limits.Cancel = mobi_->Cancel;
+    RunKindleGen(
+        book,
+        [runs = mobi_, book](const TKindleGenResult& result) {
+            std::lock_guard<std::mutex> guard(runs->Lock);
+            runs->Ended.emplace_back(book, result);
+            --runs->Running;
+        },
+        limits);
+}
+
+void TBatchConversion::CancelMobiEditions() {
+    if (mobi_) *mobi_->Cancel = true;
 }
 
 void TBatchConversion::TakeMobiResults() {
@@ -346,7 +430,8 @@ std::string TBatchConversion::Summary() const {
     if (stopped_ && next_ < Files.size())
         text += "\nThe batch was stopped; " + std::to_string(Files.size() - next_) +
                 " documents were not converted.";
-    for (const std::string& skipped : Skipped) text += "\nSkipped " + skipped;
+    for (const std::string& skipped : Skipped)
+        text += "\nSkipped " + skipped;
     for (const TFailure& failure : Failed)
         text += "\nFailed " + failure.File + ": " + failure.Reason;
     for (const TFailure& note : Notes)

@@ -6,7 +6,8 @@
 // A batch never writes over one of its sources (a target folder inside the source tree is
 // refused), asks once what to do with targets that exist, goes on after a file that fails and
 // ends with a summary. It converts one file per step, so the window can run its event loop
-// (and take Esc) between files. Symbolic links are never followed.
+// (and take Esc) between files. Symbolic links are never followed: not in the source tree,
+// and not in the target tree, where a file whose way passes a link is skipped.
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,6 @@
 #include <vector>
 
 namespace vel {
-
 
 // The target formats in the order of the dialog's list: the name and the document format
 // code of the save; -1 for EPUB (written by the eBook export).
@@ -65,7 +65,12 @@ public:
     // batch goes on; their failures join the summary.
     bool MakeMobiEditions = true;
 
-    // Targets that exist already (to ask about them once, before the run).
+    // Where each file goes, in the order of Files: BatchTargetPath, except that a file whose
+    // target an earlier file takes ("notes.rtf" and "notes.docx" as "notes.epub") keeps its
+    // whole name ("notes.docx.epub"); empty where that is taken too (the file fails).
+    std::vector<std::string> Targets() const;
+    // Targets that exist already (to ask about them once, before the run); a target reached
+    // through a symbolic link is not one of them: it is skipped.
     std::vector<std::string> ExistingTargets() const;
     // Converts the next file; false when none is left (or the batch was stopped).
     bool Step();
@@ -77,6 +82,9 @@ public:
     bool MobiPending() const;
     // Waits for the MOBI conversions still running and takes their results.
     void FinishMobiEditions();
+    // Ends the MOBI conversions: the running one is killed, the waiting ones do not start;
+    // each is listed as not made.
+    void CancelMobiEditions();
 
     std::vector<std::string> Converted, Skipped;
     std::vector<TFailure> Failed;
@@ -98,6 +106,7 @@ private:
     void TakeMobiResults();
     struct TMobiRuns;
     std::shared_ptr<TMobiRuns> mobi_;
+    std::vector<std::string> targets_; // Targets(), made at the first step
     size_t next_ = 0;
     bool stopped_ = false;
     bool passwordAsked_ = false;
