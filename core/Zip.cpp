@@ -72,11 +72,6 @@ uint32_t DosDateTime(time_t when) {
     return date << 16 | time;
 }
 
-bool HasHighBytes(std::string_view bytes) {
-    return std::any_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
-}
-
 void Append(std::string& out, const uint8_t* bytes, size_t length) {
     out.append(reinterpret_cast<const char*>(bytes), length);
 }

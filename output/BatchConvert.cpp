@@ -3,6 +3,7 @@
 #include "core/Encrypt.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/readers/Load.h"
@@ -275,7 +276,9 @@ bool TBatchConversion::Step() {
         return !Done();
     }
     std::string reason;
-    if (ConvertOne(file, target, reason)) {
+    const bool ok = ConvertOne(file, target, reason);
+    if (interrupted_) return false;
+    if (ok) {
         // what the summary counts is there
         if (fs::is_regular_file(fs::symlink_status(target, error)))
             Converted.push_back(file);
@@ -304,7 +307,16 @@ bool TBatchConversion::ConvertOne(const std::string& file, const std::string& ta
     }
 
     TBatchMessages messages;
-    const bool converted = ConvertLoaded(file, target, reason);
+    bool converted = false;
+    try {
+        converted = ConvertLoaded(file, target, reason);
+    } catch (const TStepStopped&) {
+        // Esc in the middle of the file: it counts among those not converted
+        --next_;
+        Stop();
+        interrupted_ = true;
+        return false;
+    }
     if (!messages.Empty()) {
         if (converted)
             Notes.push_back({file, messages.Joined()});

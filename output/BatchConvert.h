@@ -72,11 +72,14 @@ public:
     // Targets that exist already (to ask about them once, before the run); a target reached
     // through a symbolic link is not one of them: it is skipped.
     std::vector<std::string> ExistingTargets() const;
-    // Converts the next file; false when none is left (or the batch was stopped).
+    // Converts the next file; false when none is left (or the batch was stopped). A long
+    // step reports its progress (ReportStepProgress): a hook that says stop ends it at
+    // once, and that file counts among those not converted.
     bool Step();
     bool Done() const { return next_ >= Files.size() || stopped_; }
     // Ends the batch before its next file (Esc, or a cancelled password).
     void Stop() { stopped_ = true; }
+    bool Stopped() const { return stopped_; }
     size_t Position() const { return next_; }
     // MOBI conversions started and not yet ended.
     bool MobiPending() const;
@@ -109,6 +112,7 @@ private:
     std::vector<std::string> targets_; // Targets(), made at the first step
     size_t next_ = 0;
     bool stopped_ = false;
+    bool interrupted_ = false; // stopped in the middle of a file
     bool passwordAsked_ = false;
     std::string password_; // enciphered
 };

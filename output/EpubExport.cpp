@@ -7,6 +7,7 @@
 #include "core/Languages.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "core/TempFiles.h"
 #include "core/Zip.h"
 #include "engine/model/DocObject.h"
@@ -491,6 +492,10 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
             std::filesystem::remove(partial, error);
             return fail("the file cannot be replaced.");
         }
+    } catch (const TStepStopped&) {
+        std::error_code ignored;
+        if (!partial.empty()) std::filesystem::remove(partial, ignored);
+        throw;
     } catch (const std::exception& e) {
         std::error_code ignored;
         if (!partial.empty()) std::filesystem::remove(partial, ignored);

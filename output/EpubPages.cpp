@@ -5,6 +5,7 @@
 #include "core/HtmlVocabulary.h"
 #include "core/Languages.h"
 #include "core/NumberFormat.h"
+#include "core/StepProgress.h"
 #include "engine/layout/LineFormats.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
@@ -166,6 +167,7 @@ void TEpubBook::WriteEpubParagraphs(int32_t first, int32_t last) {
 }
 
 void TEpubBook::WriteOneParagraph(int32_t p) {
+    ReportStepProgress(p, doc_.ParagraphCount());
     const TPar& par = *doc_.GetParagraph(p);
     const int32_t headingLevel = std::clamp<int32_t>(levels_[static_cast<size_t>(p)], 0, 9);
     if (IsHiddenHeading(p)) {

@@ -1,6 +1,7 @@
 #include "shell/gui/BatchConvertCommand.h"
 
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "dialogs/gui/BatConvFrm.h"
 #include "engine/readers/LoadServices.h"
 #include "engine/writers/SaveContext.h"
@@ -16,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vel {
 
@@ -78,6 +81,23 @@ void BatchConvert() {
     environment.BatchConversion = true;
     TBatchEscFilter escFilter(batch);
     qApp->installEventFilter(&escFilter);
+    // A long file shows how far it is, and Esc is looked for while it converts: the window's
+    // input and painting go on, its timers wait for the step's end.
+    size_t shown = 0; // the file whose progress the status bar shows, 1-based
+    TStepProgressScope stepProgress([&batch, &shown](int64_t position, int64_t maximum) {
+        const size_t file = batch.Position();
+        if (shown != file && file >= 1 && file <= batch.Files.size()) {
+            if (shown != 0) LoadServices().EndProgress(true);
+            shown = file;
+            LoadServices().BeginProgress(
+                std::max<int64_t>(1, maximum),
+                BatchProgressMessage(file, batch.Files.size(), batch.Files[file - 1]));
+        }
+        LoadServices().SetProgress(position);
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        return !batch.Stopped();
+    });
     QEventLoop loop;
     std::function<void()> step = [&] {
         if (batch.Done()) {
@@ -99,6 +119,7 @@ void BatchConvert() {
     };
     QTimer::singleShot(0, &loop, step);
     loop.exec();
+    if (shown != 0) LoadServices().EndProgress(true);
     qApp->removeEventFilter(&escFilter);
     environment.BatchConversion = wasBatch;
     LoadServices().SetStatusMessage({});

@@ -5,6 +5,7 @@
 #include "output/BatchConvert.h"
 
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/model/StyleSheet.h"
 #include "tests/engine/EngineManagersTest.h"
 #include "tests/engine/SampleDocuments.h"
@@ -205,6 +206,32 @@ TEST_F(BatchRun, TargetsAreNeverWrittenThroughLinksNorOverEachOther) {
               std::string::npos)
         << batch.Failed[0].Reason;
     EXPECT_EQ(batch.Failed[0].Reason.find('?'), std::string::npos) << batch.Failed[0].Reason;
+}
+
+// A long file reports how far it is while it converts, and a report answered with stop ends
+// the step at once: nothing is written and the file counts among those not converted.
+TEST_F(BatchRun, ALongFileReportsItsProgressAndStopsWhenAsked) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "A line of text, number " + std::to_string(i) + ".\n";
+    Write("long.txt", text);
+    TBatchConversion batch = Batch("RTF");
+    batch.Files = {(folder_ / "src" / "long.txt").string()};
+    int64_t reported = -1, of = -1;
+    TStepProgressScope stopAtOnce([&](int64_t position, int64_t maximum) {
+        reported = position;
+        of = maximum;
+        return false;
+    });
+    EXPECT_FALSE(batch.Step());
+    EXPECT_EQ(of, static_cast<int64_t>(text.size())) << "the load reports bytes of the file";
+    EXPECT_GE(reported, 0);
+    EXPECT_TRUE(batch.Stopped());
+    EXPECT_TRUE(batch.Converted.empty());
+    EXPECT_TRUE(batch.Failed.empty());
+    EXPECT_FALSE(fs::exists(folder_ / "out" / "long.rtf"));
+    EXPECT_NE(batch.Summary().find("1 documents were not converted"), std::string::npos)
+        << batch.Summary();
 }
 
 TEST_F(BatchRun, AMissingKindleGenIsSaidOnceInTheSummary) {
