@@ -95,7 +95,7 @@ bool TDataPlugin::Open(const std::string& fileName, uint32_t magic) {
     Elements.reset();
     FileName = fileName;
     for (;;) {
-        Stream = std::fopen(fileName.c_str(), "rb");
+        Stream = std::fopen(fileName.c_str(), "rbe");
         if (Stream != nullptr) break;
         LastError = WithFileName("Cannot open file \"%s\".", fileName);
         if (!AskRetry || !AskRetry(LastError)) return false;

@@ -67,10 +67,10 @@ bool CopyOneFile(const std::string& from, const std::string& to, bool overwrite)
         return symlink(target.c_str(), to.c_str()) == 0;
     }
     if (!S_ISREG(src.st_mode)) return false;
-    int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW);
+    int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
     std::string temp = to + ".~tmpXXXXXX";
-    int out = mkstemp(temp.data());
+    int out = mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
         close(in);
         return false;

@@ -72,11 +72,6 @@ uint32_t DosDateTime(time_t when) {
     return date << 16 | time;
 }
 
-bool HasHighBytes(std::string_view bytes) {
-    return std::any_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
-}
-
 void Append(std::string& out, const uint8_t* bytes, size_t length) {
     out.append(reinterpret_cast<const char*>(bytes), length);
 }
@@ -210,7 +205,7 @@ bool TZipFile::WriteEntryData(TSource& source, uint32_t& crc, int64_t& packed, i
 
 bool TZipFile::AddFile(const std::string& sourcePath, const std::string& entryName) {
     if (!IsOpen) return false;
-    FilePtr file(std::fopen(sourcePath.c_str(), "rb"));
+    FilePtr file(std::fopen(sourcePath.c_str(), "rbe"));
     struct stat info {};
     if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
         LastError = FormatMessage("Cannot open file \"%s\".", sourcePath);

@@ -61,4 +61,11 @@ std::string LowerAscii(std::string_view text);
 // "Cannot open file "%s"." and its kin: the pattern with %s replaced by the argument.
 std::string FormatMessage(std::string_view pattern, std::string_view argument);
 
+// A name with bytes beyond ASCII (stored as UTF-8 with FlagUtf8Name).
+inline bool HasHighBytes(std::string_view bytes) {
+    for (const char c : bytes)
+        if (static_cast<uint8_t>(c) >= 0x80) return true;
+    return false;
+}
+
 } // namespace vel::zipformat

@@ -76,11 +76,6 @@ constexpr int64_t DeflateSlack = 1024;
 // they go through a buffer of this size.
 constexpr size_t UnpackStep = size_t{1} << 20;
 
-bool HasHighBytes(std::string_view bytes) {
-    return std::any_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
-}
-
 bool IsValidUtf8Name(std::string_view bytes) {
     return WideToAnsi(Utf8CodePage, AnsiToWide(Utf8CodePage, bytes)) == bytes;
 }

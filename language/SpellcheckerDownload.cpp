@@ -9,7 +9,10 @@
 #include "ui/MessageBox.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vel {
 
@@ -126,6 +129,47 @@ void RemoveQuietly(const std::string& path) {
     std::filesystem::remove(path, e);
 }
 
+// Puts the two downloaded files (their names + ".new") in place of the dictionary's files:
+// both, or neither. The old files are kept under ".~old" until both new ones are in, and put
+// back when the second cannot take its place. The name of the file that failed, or empty.
+std::string InstallDictionaryPair(const std::string& folder, const TDictionaryEntry& files) {
+    const std::string names[] = {files.Aff.Name, files.Dic.Name};
+    bool kept[2] = {false, false};
+    auto cleanUp = [&] {
+        for (const std::string& name : names) {
+            RemoveQuietly(folder + name + ".new");
+            RemoveQuietly(folder + name + ".~old");
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = folder + names[i];
+        struct stat old {};
+        if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) continue;
+        RemoveQuietly(path + ".~old");
+        if (link(path.c_str(), (path + ".~old").c_str()) != 0) {
+            cleanUp();
+            return names[i];
+        }
+        kept[i] = true;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = folder + names[i];
+        if (rename((path + ".new").c_str(), path.c_str()) == 0) continue;
+        // the first file is in already: its old self goes back
+        if (i == 1) {
+            const std::string first = folder + names[0];
+            if (kept[0])
+                rename((first + ".~old").c_str(), first.c_str());
+            else
+                RemoveQuietly(first);
+        }
+        cleanUp();
+        return names[i];
+    }
+    cleanUp();
+    return {};
+}
+
 // Downloads, checks and installs the dictionary of the language; true when its checker runs.
 bool DownloadDictionary(TSpellcheckManager& manager, int32_t language, const std::string& host,
                         const TDownloadableSpellchecker& entry, const std::string& languageName) {
@@ -176,15 +220,10 @@ bool DownloadDictionary(TSpellcheckManager& manager, int32_t language, const std
             return false;
         }
     }
-    std::error_code e;
-    for (const TDictionaryFile* file : parts) {
-        std::filesystem::rename(folder + file->Name + ".new", folder + file->Name, e);
-        if (e) {
-            RemoveQuietly(folder + files.Aff.Name + ".new");
-            RemoveQuietly(folder + files.Dic.Name + ".new");
-            ShowErrorMessage("Error writing file \"" + folder + file->Name + "\".");
-            return false;
-        }
+    const std::string failed = InstallDictionaryPair(folder, files);
+    if (!failed.empty()) {
+        ShowErrorMessage("Error writing file \"" + folder + failed + "\".");
+        return false;
     }
     return manager.AddDownloadedDictionary(folder + files.Dic.Name, language) != nullptr;
 }

@@ -3,6 +3,7 @@
 #include "core/Encrypt.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/readers/Load.h"
@@ -12,11 +13,13 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <strings.h>
 #include <system_error>
 
@@ -64,6 +67,35 @@ std::string BatchToday() {
     return text;
 }
 
+// The text without the sentence it ends with when that sentence is a question ("... is not a
+// valid file. Attempt to detect ...?" keeps its first sentence); a text that is one question
+// stays as it is.
+std::string WithoutClosingQuestion(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.empty() || text.back() != '?') return text;
+    const size_t end = text.rfind(". ");
+    return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+// A symbolic link on the way from the target folder to the target (the target itself
+// included), or empty when there is none: nothing is written through one, since it may lead
+// anywhere outside the folder the user chose.
+std::string BatchLinkOnTheWay(std::string targetFolder, const std::string& target) {
+    while (targetFolder.size() > 1 && targetFolder.back() == '/')
+        targetFolder.pop_back();
+    const fs::path relative = fs::path(target).lexically_relative(fs::path(targetFolder));
+    fs::path at = fs::path(targetFolder);
+    std::error_code error;
+    for (const fs::path& part : relative) {
+        at /= part;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (error || !fs::exists(status)) return {};
+        if (fs::is_symlink(status)) return at.string();
+    }
+    return {};
+}
+
 // Stands in for the message box while a file is converted: what the loader and the writers
 // say is kept for the summary, and every question gets the answer of its Esc key (Cancel,
 // else No, else OK), so that nothing waits for the user and no Retry repeats for ever.
@@ -85,6 +117,8 @@ public:
         }
         for (char& c : text)
             if (c == '\r' || c == '\n') c = ' ';
+        // The summary reports what happened: a question's closing question is not asked there.
+        if (request.Buttons != ButtonBit(mbOK)) text = WithoutClosingQuestion(text);
         if (std::find(texts_.begin(), texts_.end(), text) == texts_.end()) texts_.push_back(text);
         return ButtonResult(MessageCancelButton(request.Buttons));
     }
@@ -107,6 +141,8 @@ private:
 struct TBatchConversion::TMobiRuns {
     std::mutex Lock;
     int32_t Running = 0;
+    // Set by Esc: the running conversion is killed, the waiting ones never start.
+    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::pair<std::string, TKindleGenResult>> Ended;
 };
 
@@ -177,14 +213,34 @@ std::string BatchProgressMessage(size_t position, size_t count, const std::strin
            " (" + BatchNameOf(file) + ") ...";
 }
 
+std::vector<std::string> TBatchConversion::Targets() const {
+    const std::string format = BatchFormats()[FormatIndex].Name;
+    std::string extension = format;
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> targets;
+    std::set<std::string> taken;
+    for (const std::string& file : Files) {
+        std::string target = BatchTargetPath(SourceFolder, TargetFolder, file, format);
+        // "notes.rtf" and "notes.docx" of one folder: the second keeps its whole name
+        if (taken.count(target))
+            target = (fs::path(target).parent_path() /
+                      (fs::path(file).filename().string() + "." + extension))
+                         .string();
+        if (taken.count(target)) target.clear();
+        taken.insert(target);
+        targets.push_back(target);
+    }
+    return targets;
+}
+
 std::vector<std::string> TBatchConversion::ExistingTargets() const {
     std::vector<std::string> existing;
-    const std::string name = BatchFormats()[FormatIndex].Name;
     std::error_code error;
-    for (const std::string& file : Files) {
-        const std::string target = BatchTargetPath(SourceFolder, TargetFolder, file, name);
-        if (fs::exists(fs::symlink_status(target, error))) existing.push_back(target);
-    }
+    for (const std::string& target : Targets())
+        if (!target.empty() && fs::exists(fs::symlink_status(target, error)) &&
+            BatchLinkOnTheWay(TargetFolder, target).empty())
+            existing.push_back(target);
     return existing;
 }
 
@@ -197,11 +253,22 @@ bool TBatchConversion::Step() {
         Skipped.push_back(file + ": it no longer exists");
         return !Done();
     }
-    const std::string target =
-        BatchTargetPath(SourceFolder, TargetFolder, file, BatchFormats()[FormatIndex].Name);
+    if (targets_.size() != Files.size()) targets_ = Targets();
+    const std::string target = targets_[next_ - 1];
+    if (target.empty()) {
+        Failed.push_back(
+            {file, "its converted file would have the name of another converted file"});
+        return !Done();
+    }
     if (std::find(Files.begin(), Files.end(), target) != Files.end() ||
         fs::equivalent(file, target, error)) {
         Failed.push_back({file, "the converted file would replace a source document"});
+        return !Done();
+    }
+    if (const std::string link = BatchLinkOnTheWay(TargetFolder, target); !link.empty()) {
+        Skipped.push_back(
+            file + ": " + link +
+            " is a symbolic link in the target folder; nothing is written through it");
         return !Done();
     }
     if (!OverwriteExisting && fs::exists(fs::symlink_status(target, error))) {
@@ -209,9 +276,15 @@ bool TBatchConversion::Step() {
         return !Done();
     }
     std::string reason;
-    if (ConvertOne(file, target, reason))
-        Converted.push_back(file);
-    else if (PasswordCancelled)
+    const bool ok = ConvertOne(file, target, reason);
+    if (interrupted_) return false;
+    if (ok) {
+        // what the summary counts is there
+        if (fs::is_regular_file(fs::symlink_status(target, error)))
+            Converted.push_back(file);
+        else
+            Failed.push_back({file, "the converted file " + target + " is not there"});
+    } else if (PasswordCancelled)
         Stop();
     else
         Failed.push_back({file, reason});
@@ -234,7 +307,16 @@ bool TBatchConversion::ConvertOne(const std::string& file, const std::string& ta
     }
 
     TBatchMessages messages;
-    const bool converted = ConvertLoaded(file, target, reason);
+    bool converted = false;
+    try {
+        converted = ConvertLoaded(file, target, reason);
+    } catch (const TStepStopped&) {
+        // Esc in the middle of the file: it counts among those not converted
+        --next_;
+        Stop();
+        interrupted_ = true;
+        return false;
+    }
     if (!messages.Empty()) {
         if (converted)
             Notes.push_back({file, messages.Joined()});
@@ -314,11 +396,20 @@ void TBatchConversion::StartMobiEdition(const std::string& book) {
         std::lock_guard<std::mutex> guard(mobi_->Lock);
         ++mobi_->Running;
     }
-    RunKindleGen(book, [runs = mobi_, book](const TKindleGenResult& result) {
-        std::lock_guard<std::mutex> guard(runs->Lock);
-        runs->Ended.emplace_back(book, result);
-        --runs->Running;
-    });
+    TKindleGenLimits limits;
+    limits.Cancel = mobi_->Cancel;
+    RunKindleGen(
+        book,
+        [runs = mobi_, book](const TKindleGenResult& result) {
+            std::lock_guard<std::mutex> guard(runs->Lock);
+            runs->Ended.emplace_back(book, result);
+            --runs->Running;
+        },
+        limits);
+}
+
+void TBatchConversion::CancelMobiEditions() {
+    if (mobi_) *mobi_->Cancel = true;
 }
 
 void TBatchConversion::TakeMobiResults() {

@@ -6,7 +6,8 @@
 // A batch never writes over one of its sources (a target folder inside the source tree is
 // refused), asks once what to do with targets that exist, goes on after a file that fails and
 // ends with a summary. It converts one file per step, so the window can run its event loop
-// (and take Esc) between files. Symbolic links are never followed.
+// (and take Esc) between files. Symbolic links are never followed: not in the source tree,
+// and not in the target tree, where a file whose way passes a link is skipped.
 
 #include <cstdint>
 #include <functional>
@@ -64,18 +65,29 @@ public:
     // batch goes on; their failures join the summary.
     bool MakeMobiEditions = true;
 
-    // Targets that exist already (to ask about them once, before the run).
+    // Where each file goes, in the order of Files: BatchTargetPath, except that a file whose
+    // target an earlier file takes ("notes.rtf" and "notes.docx" as "notes.epub") keeps its
+    // whole name ("notes.docx.epub"); empty where that is taken too (the file fails).
+    std::vector<std::string> Targets() const;
+    // Targets that exist already (to ask about them once, before the run); a target reached
+    // through a symbolic link is not one of them: it is skipped.
     std::vector<std::string> ExistingTargets() const;
-    // Converts the next file; false when none is left (or the batch was stopped).
+    // Converts the next file; false when none is left (or the batch was stopped). A long
+    // step reports its progress (ReportStepProgress): a hook that says stop ends it at
+    // once, and that file counts among those not converted.
     bool Step();
     bool Done() const { return next_ >= Files.size() || stopped_; }
     // Ends the batch before its next file (Esc, or a cancelled password).
     void Stop() { stopped_ = true; }
+    bool Stopped() const { return stopped_; }
     size_t Position() const { return next_; }
     // MOBI conversions started and not yet ended.
     bool MobiPending() const;
     // Waits for the MOBI conversions still running and takes their results.
     void FinishMobiEditions();
+    // Ends the MOBI conversions: the running one is killed, the waiting ones do not start;
+    // each is listed as not made.
+    void CancelMobiEditions();
 
     std::vector<std::string> Converted, Skipped;
     std::vector<TFailure> Failed;
@@ -97,8 +109,10 @@ private:
     void TakeMobiResults();
     struct TMobiRuns;
     std::shared_ptr<TMobiRuns> mobi_;
+    std::vector<std::string> targets_; // Targets(), made at the first step
     size_t next_ = 0;
     bool stopped_ = false;
+    bool interrupted_ = false; // stopped in the middle of a file
     bool passwordAsked_ = false;
     std::string password_; // enciphered
 };

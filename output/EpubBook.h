@@ -119,7 +119,10 @@ private:
     void CloseLists();
     void WalkRuns(const TPar& par, bool label, int32_t p);
     void AddText(std::u16string_view text);
+    // Markup that stands whole (an element with its end, or an empty one) among the text.
     void AddRaw(std::string_view markup);
+    // Writes the link's opening tag; link_ becomes the field that ends it.
+    void OpenLink(const std::string& target, const TField& field);
     void FlushText();
     void EmitText(std::u16string_view text, TCharFormat format);
     void SetAttribute(uint8_t code, int32_t value);

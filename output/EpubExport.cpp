@@ -7,6 +7,7 @@
 #include "core/Languages.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "core/TempFiles.h"
 #include "core/Zip.h"
 #include "engine/model/DocObject.h"
@@ -22,12 +23,14 @@
 #include "engine/writers/Save.h"
 #include "engine/writers/SaveContext.h"
 #include "output/EpubBook.h"
+#include "platform/system/Files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace vel {
 
@@ -440,7 +443,8 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
         identifier = "VLM-" + guid;
     }
 
-    const std::string partial = target + ".part";
+    // the archive is made beside the target, under a name that fits beside any name
+    std::string partial;
     auto run = [&](int64_t limit) -> bool {
         TWorkFolder work;
         if (work.Path.empty()) throw std::runtime_error("no work folder can be made.");
@@ -464,6 +468,7 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
         return true;
     };
     try {
+        close(CreateTempFileBeside(target, partial));
         if (!settings.SizePolicy) {
             run(NoLimit);
         } else {
@@ -487,9 +492,13 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
             std::filesystem::remove(partial, error);
             return fail("the file cannot be replaced.");
         }
+    } catch (const TStepStopped&) {
+        std::error_code ignored;
+        if (!partial.empty()) std::filesystem::remove(partial, ignored);
+        throw;
     } catch (const std::exception& e) {
         std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
+        if (!partial.empty()) std::filesystem::remove(partial, ignored);
         return fail(e.what());
     }
     result.Written = true;

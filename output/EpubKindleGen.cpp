@@ -3,11 +3,10 @@
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Process.h"
 #include "ui/MessageBox.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -100,7 +99,8 @@ std::string FindKindleGen(const std::vector<std::string>& extraFolders) {
 }
 
 TKindleGenResult ConvertWithKindleGen(const std::string& converter, const std::string& book,
-                                      std::string_view commandLine) {
+                                      std::string_view commandLine,
+                                      const TKindleGenLimits& limits) {
     TKindleGenResult result;
     result.Converter = converter;
     if (converter.empty()) {
@@ -110,43 +110,31 @@ TKindleGenResult ConvertWithKindleGen(const std::string& converter, const std::s
                          "in the program's folder, the user data folder or on PATH.";
         return result;
     }
-    const std::vector<std::string> args = KindleGenArguments(
-        commandLine.empty() ? std::string_view(DefaultTemplate) : commandLine, book);
-    int ends[2];
-    if (pipe(ends) != 0) {
+    const bool cancelledBefore = limits.Cancel && *limits.Cancel;
+    TProgramRun run;
+    if (!cancelledBefore) {
+        TProgramLimits programLimits;
+        programLimits.TimeLimitMs = limits.TimeLimitMs;
+        programLimits.Cancelled = [cancel = limits.Cancel] { return cancel && *cancel; };
+        run = RunProgramToEnd(
+            converter,
+            KindleGenArguments(
+                commandLine.empty() ? std::string_view(DefaultTemplate) : commandLine, book),
+            programLimits);
+    }
+    result.Output = run.Output;
+    result.ExitCode = run.End == TProgramRun::Exited ? run.ExitCode : -1;
+    if (cancelledBefore || run.End == TProgramRun::Cancelled) {
+        result.Status = TKindleGenResult::Cancelled;
+        result.Message = "The MOBI edition of \"" + book + "\" was not made: it was cancelled.";
+    } else if (run.End == TProgramRun::NotStarted) {
         result.Status = TKindleGenResult::NotStarted;
         result.Message = "KindleGen \"" + converter + "\" could not be started.";
-        return result;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(ends[1], 1);
-        dup2(ends[1], 2);
-        close(ends[0]);
-        close(ends[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(converter.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(converter.c_str(), argv.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    if (pid < 0) {
-        close(ends[0]);
-        result.Status = TKindleGenResult::NotStarted;
-        result.Message = "KindleGen \"" + converter + "\" could not be started.";
-        return result;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
-        if (result.Output.size() < (1u << 20)) result.Output.append(buffer, static_cast<size_t>(n));
-    close(ends[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (result.ExitCode == 0) {
+    } else if (run.End == TProgramRun::TimedOut) {
+        result.Status = TKindleGenResult::TimedOut;
+        result.Message = "KindleGen did not finish converting \"" + book + "\" within " +
+                         std::to_string(limits.TimeLimitMs / 1000) + " seconds and was stopped.";
+    } else if (result.ExitCode == 0) {
         result.Status = TKindleGenResult::Converted;
         result.Message = "KindleGen converted \"" + book + "\".";
     } else {
@@ -158,17 +146,19 @@ TKindleGenResult ConvertWithKindleGen(const std::string& converter, const std::s
     return result;
 }
 
-void RunKindleGen(const std::string& book, std::function<void(const TKindleGenResult&)> done) {
+void RunKindleGen(const std::string& book, std::function<void(const TKindleGenResult&)> done,
+                  TKindleGenLimits limits) {
     const std::string converter = FindKindleGen();
     const std::string commandLine = Options().LoadSave.kindlegen_cmdline;
     {
         std::lock_guard<std::mutex> guard(workersLock);
         ++runningWorkers;
     }
-    std::thread([converter, book, commandLine, done = std::move(done)] {
+    std::thread([converter, book, commandLine, done = std::move(done), limits] {
         {
             std::lock_guard<std::mutex> one(conversionLock);
-            const TKindleGenResult result = ConvertWithKindleGen(converter, book, commandLine);
+            const TKindleGenResult result =
+                ConvertWithKindleGen(converter, book, commandLine, limits);
             if (done) done(result);
         }
         std::lock_guard<std::mutex> guard(workersLock);

@@ -4,11 +4,14 @@
 // program's folder, the user data folder and on PATH. Its command-line template (the option
 // kindlegen_cmdline, "%1" when empty) is split into arguments first and "%1" is replaced in
 // each afterwards, so a path with spaces, quotes or "%1" in it arrives as one argument. It
-// runs without a shell on a worker thread, one conversion at a time; its exit status and
-// its messages come back to the caller.
+// runs without a shell on a worker thread, one conversion at a time, with a time limit, and
+// can be cancelled (the converter is killed then); its exit status and its messages come back
+// to the caller.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,14 @@
 namespace vel {
 
 struct TKindleGenResult {
-    enum TStatus : uint8_t { Missing, NotStarted, Converted, Failed } Status = Missing;
+    enum TStatus : uint8_t {
+        Missing,
+        NotStarted,
+        Converted,
+        Failed,
+        TimedOut,  // killed when its time was up
+        Cancelled, // killed, or never started, because the user stopped it
+    } Status = Missing;
     int32_t ExitCode = 0;
     std::string Converter; // the program run
     std::string Output;    // what it wrote, standard output and errors together
@@ -30,14 +40,26 @@ std::vector<std::string> KindleGenArguments(std::string_view commandLine, const 
 // The converter's path, or empty when there is none. extraFolders are searched first.
 std::string FindKindleGen(const std::vector<std::string>& extraFolders = {});
 
-// Runs the converter on the book and waits for it (called on the worker).
+// How long a conversion may take, and the switch that cancels it (or the conversions that
+// share it, before they start).
+inline constexpr int64_t KindleGenTimeLimitMs = 10 * 60 * 1000;
+struct TKindleGenLimits {
+    int64_t TimeLimitMs = KindleGenTimeLimitMs;
+    std::shared_ptr<const std::atomic<bool>> Cancel;
+};
+
+// Runs the converter on the book and waits for it (called on the worker). A converter past
+// its time or cancelled is killed and reaped before this returns; it inherits no descriptor
+// of the program's but its output pipe.
 TKindleGenResult ConvertWithKindleGen(const std::string& converter, const std::string& book,
-                                      std::string_view commandLine);
+                                      std::string_view commandLine,
+                                      const TKindleGenLimits& limits = {});
 
 // Starts the conversion of the book on the worker. done is called on the worker thread with
 // the result; the caller hands it over to its own thread. While a conversion runs the next
 // one waits for it.
-void RunKindleGen(const std::string& book, std::function<void(const TKindleGenResult&)> done);
+void RunKindleGen(const std::string& book, std::function<void(const TKindleGenResult&)> done,
+                  TKindleGenLimits limits = {});
 // Waits until every conversion started has ended (the program's end, tests).
 void WaitForKindleGen();
 // The results of finished conversions started by OfferMobiEdition, for the user interface

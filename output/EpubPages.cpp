@@ -5,6 +5,7 @@
 #include "core/HtmlVocabulary.h"
 #include "core/Languages.h"
 #include "core/NumberFormat.h"
+#include "core/StepProgress.h"
 #include "engine/layout/LineFormats.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
@@ -166,6 +167,7 @@ void TEpubBook::WriteEpubParagraphs(int32_t first, int32_t last) {
 }
 
 void TEpubBook::WriteOneParagraph(int32_t p) {
+    ReportStepProgress(p, doc_.ParagraphCount());
     const TPar& par = *doc_.GetParagraph(p);
     const int32_t headingLevel = std::clamp<int32_t>(levels_[static_cast<size_t>(p)], 0, 9);
     if (IsHiddenHeading(p)) {
@@ -494,6 +496,14 @@ void TEpubBook::AddText(std::u16string_view text) {
         if (c != RAW) pending_ += QuoteOf(c);
 }
 
+// The link's opening tag goes straight into the line, after the text before it: held back
+// with the text, it would land inside that text's span and close before the link does.
+void TEpubBook::OpenLink(const std::string& target, const TField& field) {
+    FlushText();
+    line_ += "<a href=\"" + EncodeXmlText(std::string_view(target)) + "\">";
+    link_ = &field;
+}
+
 void TEpubBook::AddRaw(std::string_view markup) {
     pending_ += RAW;
     pending_ += Utf8ToWide(markup);
@@ -516,7 +526,17 @@ void TEpubBook::EmitText(std::u16string_view text, TCharFormat format) {
         format[cfVertPos] = 0;
     bool plain = true;
     const int32_t cls = TextClassOf(format, lineHeight_, plain);
-    const bool span = !coverMode_ && !plain;
+    // markup alone (an anchor, a picture, a link's own tag) needs no span of text around it
+    bool markupOnly = true;
+    for (size_t i = 0; i < text.size() && markupOnly; ++i) {
+        if (text[i] != RAW) {
+            markupOnly = false;
+        } else {
+            i = text.find(RAW, i + 1);
+            if (i == std::u16string_view::npos) break;
+        }
+    }
+    const bool span = !coverMode_ && !plain && !markupOnly;
     if (span)
         line_ +=
             "<span class=\"t" + (level_ ? element_ : std::string()) + std::to_string(cls) + "\">";
@@ -644,7 +664,8 @@ std::string TEpubBook::HyperlinkTarget(const TField& field) const {
         return {}; // a file of the disk is not in the book
     }
     if (!info.Location.empty()) target += "#" + UrlForm(info.Location);
-    return target;
+    // an address no reader could follow stays text
+    return IsWellFormedUrl(target) ? target : std::string();
 }
 
 void TEpubBook::FieldStart(TField& field, const uint8_t*& o, const uint8_t* end) {
@@ -693,9 +714,7 @@ void TEpubBook::FieldStart(TField& field, const uint8_t*& o, const uint8_t* end)
             }
         }
         if (target.empty() || inLink) return;
-        FlushText();
-        AddRaw("<a href=\"" + EncodeXmlText(std::string_view(target)) + "\">");
-        link_ = &field;
+        OpenLink(target, field);
         if (type == ftNoteRef && note && note->Reference) {
             const TField* reference = note->Reference;
             if (reference->IsAutoNumbered()) {
@@ -724,10 +743,7 @@ void TEpubBook::FieldStart(TField& field, const uint8_t*& o, const uint8_t* end)
             return;
         }
         anchor(field);
-        if (field.Note && ids_.count(field.Note)) {
-            AddRaw("<a href=\"" + EncodeXmlText(std::string_view(NoteLink(*field.Note))) + "\">");
-            link_ = &field;
-        }
+        if (field.Note && ids_.count(field.Note)) OpenLink(NoteLink(*field.Note), field);
         applyFollowing();
         if (field.IsAutoNumbered()) {
             AddText(NoteNumber(&field));
@@ -754,11 +770,7 @@ void TEpubBook::FieldStart(TField& field, const uint8_t*& o, const uint8_t* end)
         FlushText();
         bool opened = false;
         if (!inLink && ids_.count(reference)) {
-            AddRaw("<a href=\"" +
-                   EncodeXmlText(std::string_view(PageOf(reference->Start.Par) + "#a" +
-                                                  std::to_string(ids_[reference]))) +
-                   "\">");
-            link_ = &field;
+            OpenLink(PageOf(reference->Start.Par) + "#a" + std::to_string(ids_[reference]), field);
             opened = true;
         }
         applyFollowing();
@@ -819,7 +831,10 @@ void TEpubBook::WriteEpubPicture(TDocObject& object, bool label) {
     const std::string path = folder_ + "/Ops/images/" + name;
     std::error_code error;
     std::filesystem::create_directories(folder_ + "/Ops/images", error);
-    if (!SavePictureFile(&doc_, object.Image, path, jpeg ? pftJpeg : pftPng)) {
+    // a JPEG or PNG goes in as its own bytes, which must be a picture a reader can open
+    const bool copied = object.Image.Kind == (jpeg ? ikJpeg : ikPng);
+    if ((copied && !PictureDecodes(object.Image)) ||
+        !SavePictureFile(&doc_, object.Image, path, jpeg ? pftJpeg : pftPng)) {
         // a picture that cannot be decoded is left out and counted
         if (!isCover) --imageCounter_;
         ++PicturesLeftOut;

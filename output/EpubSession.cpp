@@ -14,9 +14,6 @@
 #include "platform/system/Process.h"
 #include "ui/MessageBox.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -54,39 +51,16 @@ const std::string* FindMeta(const std::string& key) {
     return nullptr;
 }
 
-// A program's whole output (its standard output), run without a shell.
+// A program's whole output (its standard output), run without a shell; empty when it fails.
 std::string ProgramOutput(const std::string& program, const std::vector<std::string>& args) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        return {};
-    }
-    if (pid == 0) {
-        dup2(pipeEnds[1], 1);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    TProgramLimits limits;
+    limits.MergeErrors = false;
+    const TProgramRun run = RunProgramToEnd(program, args, limits);
+    if (run.End != TProgramRun::Exited || run.ExitCode != 0) return {};
+    std::string out = run.Output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
         out.pop_back();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+    return out;
 }
 
 } // namespace

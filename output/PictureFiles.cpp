@@ -206,6 +206,16 @@ bool SavePictureFile(TDoc*, TDocObjectImage& image, const std::string& fileName,
     return true;
 }
 
+bool PictureDecodes(TDocObjectImage& image) {
+    if (!image.HasData()) return false;
+    try {
+        const std::unique_ptr<TBitmap> bitmap = DecodeImage(image.Kind, image.ReadData());
+        return bitmap && bitmap->Width() > 0 && bitmap->Height() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string FindFreeNumberedName(const std::string& format) {
     const size_t at = format.find("%d");
     for (int64_t n = 1; n < INT32_MAX; ++n) {

@@ -32,6 +32,10 @@ const char* PictureFileExtension(int32_t type);
 // converted or written.
 bool SavePictureFile(TDoc* doc, TDocObjectImage& image, const std::string& fileName, int32_t type);
 
+// True when the image's data decodes as a picture (a metafile: renders), so that a byte copy
+// of it is a picture a reader can show.
+bool PictureDecodes(TDocObjectImage& image);
+
 // The first of format(1), format(2), ... that names no existing file; format holds one %d.
 std::string FindFreeNumberedName(const std::string& format);
 

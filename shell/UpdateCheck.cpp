@@ -34,10 +34,19 @@ bool IsHttpsAddress(std::string_view text) {
     return true;
 }
 
-std::string UpdateLineBreaks(std::string text) {
-    for (size_t at; (at = text.find("||")) != std::string::npos;)
-        text.replace(at, 2, "\r\n");
-    return text;
+// Every "||", read from the left, becomes a line break; in one pass, however many there are.
+std::string UpdateLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '|' && i + 1 < text.size() && text[i + 1] == '|') {
+            out += "\r\n";
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string& UpdateHostValue() {
@@ -154,6 +163,16 @@ TUpdateDescription ReadUpdateDescription(const std::string& fileName,
         description.Newer.insert(description.Newer.begin(), std::move(release));
     }
     return description;
+}
+
+std::string UpdatePackageName(std::string_view updatePath) {
+    const size_t slash = updatePath.find_last_of("/\\");
+    const std::string_view name =
+        slash == std::string_view::npos ? updatePath : updatePath.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return {};
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    return std::string(name);
 }
 
 std::string UpdateDetailsText(const TUpdateDescription& description) {

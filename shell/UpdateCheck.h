@@ -39,6 +39,11 @@ TUpdateDescription ReadUpdateDescription(const std::string& fileName,
                                          std::string_view runningVersion = RunningVersionText);
 constexpr int32_t MaxUpdateSections = 1000;
 
+// The name the package is stored under in the temporary folder: the last part of its path
+// on the host, when that is a plain file name (not empty, "." or "..", no control
+// characters); empty otherwise, and then nothing is downloaded.
+std::string UpdatePackageName(std::string_view updatePath);
+
 // What the details memo shows: one block per newer release, newest first.
 std::string UpdateDetailsText(const TUpdateDescription& description);
 

@@ -2,10 +2,10 @@
 
 #include "core/ConstTables.h"
 #include "core/Languages.h"
-#include "dialogs/gui/AutocorrectRulesForm.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
+#include "dialogs/gui/AutocorrectRulesForm.h"
 #include "engine/model/AutocorrectLookup.h"
 #include "engine/model/SpellingLookup.h"
 #include "language/AutocorrectLookupImpl.h"
@@ -13,10 +13,11 @@
 #include "language/AutocorrectRules.h"
 #include "language/SpellcheckManager.h"
 #include "language/WordForms.h"
+#include "panels/gui/InsertSymbol.h"
+#include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "ui/MessageBox.h"
-#include "panels/gui/InsertSymbol.h"
 #include "ui/gui/StrLstEdit.h"
 
 #include <QCheckBox>
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 namespace vel {
 
@@ -329,10 +331,10 @@ bool TAutocorrectOptionsForm::LoadFrom(const std::string& fileName) {
 }
 
 bool TAutocorrectOptionsForm::SaveTo(const std::string& fileName) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    const std::string bytes = WriteAutocorrectPairFile(rules_);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    // beside the file and renamed over it: a full disk leaves the old file whole
+    try {
+        WriteFileAtomic(fileName, WriteAutocorrectPairFile(rules_));
+    } catch (const std::system_error&) {
         ShowMessageBox("The file \"" + fileName + "\" cannot be written.", mtError,
                        ButtonBit(mbOK));
         return false;
@@ -362,14 +364,14 @@ bool AcEditList(std::vector<std::string>& items, const char* caption, const char
 } // namespace
 
 void TAutocorrectOptionsForm::EditCapSentExceptions() {
-    AcEditList(rules_.CapSentExceptions, "AutoCorrect Exceptions", "Do&n't capitalize after:",
-               static_cast<uint32_t>(rules_.Language + 1024),
+    AcEditList(rules_.CapSentExceptions, "AutoCorrect Exceptions",
+               "Do&n't capitalize after:", static_cast<uint32_t>(rules_.Language + 1024),
                [](const std::string& item) { return IsValidCapSentException(item); });
 }
 
 void TAutocorrectOptionsForm::EditOtherExceptions() {
-    AcEditList(rules_.OtherExceptions, "AutoCorrect Exceptions", "Do&n't correct:",
-               static_cast<uint32_t>(rules_.Language + 1024), {});
+    AcEditList(rules_.OtherExceptions, "AutoCorrect Exceptions",
+               "Do&n't correct:", static_cast<uint32_t>(rules_.Language + 1024), {});
 }
 
 void TAutocorrectOptionsForm::EditOrdinals() {
@@ -382,8 +384,8 @@ void TAutocorrectOptionsForm::EditOrdinals() {
 }
 
 void TAutocorrectOptionsForm::EditFileExtensions() {
-    AcEditList(Options().FileExts, "Supported File Extensions", "File e&xtensions:",
-               UserDefaultLangId(),
+    AcEditList(Options().FileExts, "Supported File Extensions",
+               "File e&xtensions:", UserDefaultLangId(),
                [](const std::string& item) { return IsValidFileExtension(item); });
 }
 

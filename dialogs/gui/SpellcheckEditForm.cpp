@@ -6,6 +6,7 @@
 #include "dialogs/gui/DialogBase.h"
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
+#include "platform/system/Files.h"
 #include "ui/MessageBox.h"
 
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 namespace vel {
 
@@ -145,7 +147,12 @@ bool RestoreSpellcheckerFiles(TSpellcheckManager& manager) {
             fs::remove(original, e);
         } else {
             fs::create_directories(fs::path(original).parent_path(), e);
-            fs::copy_file(copy, original, fs::copy_options::overwrite_existing, e);
+            // beside the file and renamed over it: a full disk leaves the file as it is
+            try {
+                WriteFileAtomic(original, ReadWholeFile(copy));
+            } catch (const std::system_error& error) {
+                e = error.code();
+            }
         }
         if (e) failed += "\r" + original;
     }

@@ -69,7 +69,7 @@ template <class F> bool WriteTempFile(std::string& name, F&& write) {
     std::FILE* out = nullptr;
     for (int attempt = 0; attempt < 100 && !out; ++attempt) {
         name = MakeTempFileNameOfKind(0);
-        out = std::fopen(name.c_str(), "wbx");
+        out = std::fopen(name.c_str(), "wbxe");
         if (!out && errno != EEXIST) return false;
     }
     if (!out) return false;
@@ -264,7 +264,7 @@ void TDocObjectImage::CloseFile() {
 }
 
 bool TDocObjectImage::OpenFile(const std::string& fileName, bool owned) {
-    file_ = std::fopen(fileName.c_str(), "rb");
+    file_ = std::fopen(fileName.c_str(), "rbe");
     if (!file_) {
         if (owned) std::remove(fileName.c_str());
         return false;
@@ -290,7 +290,7 @@ bool TDocObjectImage::StoreToTempFile(const std::string& sourceFile) {
     if (file_ && sourceFile == fileName_) return true; // closing would delete our own file
     CloseFile();
     if (PictureMemory().AdoptFiles) return OpenFile(sourceFile, false);
-    std::FILE* source = std::fopen(sourceFile.c_str(), "rb");
+    std::FILE* source = std::fopen(sourceFile.c_str(), "rbe");
     if (!source) return false;
     std::string name;
     bool ok = WriteTempFile(name, [&](std::FILE* out) {

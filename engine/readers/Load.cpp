@@ -9,6 +9,7 @@
 #include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "core/TempFiles.h"
 #include "core/Zip.h"
 #include "engine/model/AutoList.h"
@@ -520,6 +521,7 @@ bool TLoadRun::Run() {
     state.Format = format > dfTXT ? dfTXT : format;
     state.Progress = [this](int64_t offset) {
         if (environment_.ShowProgress) services_.SetProgress(offset);
+        if (file_) ReportStepProgress(offset, fileSize_);
     };
     if (file_ && (format >= dfTXT || format == dfWRI)) OpenTemplate();
     state.Template = template_;
@@ -806,12 +808,16 @@ bool TDoc::Load(TDocOpeningOptions& options) {
     TLoadServices& services = LoadServices();
     const bool savedProgress = environment.ShowProgress;
     const int32_t depth = FlagStackDepth();
-    bool ok = false;
+    bool ok = false, stopped = false;
     {
         TLoadRun run(*this, options);
         try {
             ok = run.Run();
             if (ok) run.Succeeded();
+        } catch (const TStepStopped&) {
+            // the user stopped the step the load is part of: that step ends here
+            ok = false;
+            stopped = true;
         } catch (const std::exception&) {
             // Memory or a failing step: the document is not reported as opened.
             if (options.Source == 0)
@@ -826,6 +832,7 @@ bool TDoc::Load(TDocOpeningOptions& options) {
         services.SetStatusMessage({});
     environment.ShowProgress = savedProgress;
     PopFlags(FlagStackDepth() - depth);
+    if (stopped) throw TStepStopped();
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -260,6 +261,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     if (preview) RestoreDocumentZoom();
 
     uint8_t result = 2;
+    bool stopped = false; // by the user, through the step the save is part of
     try {
         if (fileSave) {
             if (!File.WritingSafeCopy && !(options.Flags & sfCopy))
@@ -272,10 +274,13 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         if (result == 0 && fileSave && !ctx.CommitFile()) result = 2;
     } catch (const TSaveCancelled&) {
         result = 2;
+    } catch (const TStepStopped&) {
+        result = 2;
+        stopped = true;
     } catch (const std::exception&) {
         result = 2;
     }
-    if (result != 0 && fileSave && !ctx.UserAsked) {
+    if (result != 0 && fileSave && !ctx.UserAsked && !stopped) {
         ShowErrorMessage(FillPlaceholders("Error writing file \"%s\".", {FileName}));
     }
     if (result != 0) {
@@ -300,6 +305,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     services.RequestInterfaceUpdate(false);
     if (preview) ApplyPreviewZoom();
     PopFlag();
+    if (stopped) throw TStepStopped();
     return result;
 }
 

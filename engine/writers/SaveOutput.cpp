@@ -4,6 +4,7 @@
 
 #include "core/Encrypt.h"
 #include "core/Languages.h"
+#include "core/StepProgress.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -239,6 +240,7 @@ void TSaveContext::BeginProgress() {
 
 void TSaveContext::ShowProgress() {
     if (ShowsProgress()) SaveServices().SetProgress(ProgressParagraph);
+    ReportStepProgress(ProgressParagraph, Options.Range.End.Par - Options.Range.Start.Par + 1);
 }
 
 // ---- the marking pass ----

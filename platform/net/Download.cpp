@@ -162,8 +162,10 @@ struct TDownloadAttempt {
     long Status = 0;
     std::string ETag;
     std::string LastModified;
-    int64_t RangeStart = -1;
-    bool Started = false; // the first body byte was judged
+    int64_t RangeStart = -1; // of a 206 reply's "Content-Range: bytes first-last/size"
+    int64_t RangeEnd = -1;
+    int64_t RangeSize = -1; // -1 also for "*", a size the server does not know
+    bool Started = false;   // the first body byte was judged
     TDownloadError Abort = TDownloadError::None;
     int64_t ContentLength = -1;
 };
@@ -177,7 +179,7 @@ size_t DownloadHeader(char* data, size_t size, size_t count, void* user) {
         attempt.Status = space == std::string_view::npos ? 0 : std::atol(line.data() + space + 1);
         attempt.ETag.clear();
         attempt.LastModified.clear();
-        attempt.RangeStart = -1;
+        attempt.RangeStart = attempt.RangeEnd = attempt.RangeSize = -1;
         attempt.ContentLength = -1;
     } else if (HeaderIs(line, "etag")) {
         attempt.ETag = TrimHeaderValue(line.substr(5));
@@ -188,7 +190,12 @@ size_t DownloadHeader(char* data, size_t size, size_t count, void* user) {
     } else if (HeaderIs(line, "content-range")) {
         // "bytes first-last/size"
         const std::string value = TrimHeaderValue(line.substr(14));
-        if (value.compare(0, 6, "bytes ") == 0) attempt.RangeStart = std::atoll(value.c_str() + 6);
+        long long first = -1, last = -1, size = -1;
+        if (std::sscanf(value.c_str(), "bytes %lld-%lld/%lld", &first, &last, &size) >= 2) {
+            attempt.RangeStart = first;
+            attempt.RangeEnd = last;
+            attempt.RangeSize = size;
+        }
     }
     return size * count;
 }
@@ -208,9 +215,13 @@ bool StartDownloadBody(TDownloadAttempt& attempt) {
             attempt.Written = 0;
         }
         attempt.Expected = attempt.ContentLength;
-    } else if (attempt.Status == 206 && attempt.RangeStart == attempt.Offset) {
-        attempt.Expected = attempt.ContentLength < 0 ? -1 : attempt.Offset + attempt.ContentLength;
+    } else if (attempt.Status == 206 && attempt.Offset > 0 &&
+               attempt.RangeStart == attempt.Offset && attempt.RangeEnd >= attempt.RangeStart &&
+               (attempt.RangeSize < 0 || attempt.RangeEnd + 1 == attempt.RangeSize)) {
+        // the rest of the file, from the first byte the part lacks to its last
+        attempt.Expected = attempt.RangeEnd + 1;
     } else {
+        // any other reply, a part of the file among them when the whole was asked for
         attempt.Abort = TDownloadError::HttpStatus;
         return false;
     }
@@ -286,7 +297,7 @@ void SetDownloadCertificateAuthority(const std::string& caFile) {
 }
 
 std::string FileSha256(const std::string& fileName) {
-    FILE* file = std::fopen(fileName.c_str(), "rb");
+    FILE* file = std::fopen(fileName.c_str(), "rbe");
     if (!file) return {};
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool ok = context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
@@ -330,7 +341,7 @@ TDownloadResult HttpDownload(const TDownloadRequest& request, TDownloadHandover*
         TDownloadAttempt attempt;
         attempt.Handover = handover;
         attempt.Request = &request;
-        attempt.File = std::fopen(part.c_str(), offset > 0 ? "r+b" : "wb");
+        attempt.File = std::fopen(part.c_str(), offset > 0 ? "r+be" : "wbe");
         if (!attempt.File || (offset > 0 && std::fseek(attempt.File, offset, SEEK_SET) != 0)) {
             if (attempt.File) std::fclose(attempt.File);
             std::remove(part.c_str());

@@ -7,6 +7,7 @@
 #include <cups/cups.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -45,7 +46,7 @@ std::string NewTemporaryPdf() {
     const std::string folder = PrivateTempFolder();
     if (folder.empty()) return {};
     std::string pattern = folder + "/print-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return {};
     close(fd);
     return pattern;

@@ -37,6 +37,18 @@ std::string ResolveSymbolicLinks(const std::string& fileName) {
     return name;
 }
 
+int CreateTempFileBeside(const std::string& target, std::string& name) {
+    constexpr std::string_view suffix = ".~tmpXXXXXX";
+    constexpr size_t longestName = 255; // bytes, as Linux file systems allow
+    const size_t slash = target.rfind('/');
+    const size_t length = target.size() - (slash == std::string::npos ? 0 : slash + 1);
+    name =
+        (length + suffix.size() <= longestName ? target : FolderOf(target)) + std::string(suffix);
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) Fail(errno, "Cannot create file", target);
+    return fd;
+}
+
 TAtomicFile::TAtomicFile(const std::string& fileName) : target_(ResolveSymbolicLinks(fileName)) {
     struct stat old {};
     const bool exists = lstat(target_.c_str(), &old) == 0;
@@ -51,9 +63,7 @@ TAtomicFile::TAtomicFile(const std::string& fileName) : target_(ResolveSymbolicL
                                                                 : 0;
         if (denied != 0) Fail(denied, "Cannot create file", fileName);
     }
-    temp_ = target_ + ".~tmpXXXXXX";
-    fd_ = mkstemp(temp_.data());
-    if (fd_ < 0) Fail(errno, "Cannot create file", fileName);
+    fd_ = CreateTempFileBeside(target_, temp_);
     // Keep the mode of the file being replaced (and its owner and group, where this process
     // may give them); a new file gets the usual 0666 & ~umask.
     mode_t mode = 0;
@@ -109,7 +119,7 @@ void TAtomicFile::Commit() {
     // The rename itself reaches the disk with its folder.
     const size_t slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -134,7 +144,7 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::string& fileName, size_t maxSize) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = std::fopen(fileName.c_str(), "rbe");
     if (!file) Fail(errno, "Cannot open file", fileName);
     std::string bytes;
     char chunk[65536];

@@ -1,7 +1,10 @@
 #pragma once
 // Starting outside programs: always with an argument vector, never through a shell, so no
-// text of a path or setting can change what runs.
+// text of a path or setting can change what runs. A program started here inherits standard
+// input, output and errors (or the pipe it writes to) and no other descriptor of ours.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,27 @@ namespace vel {
 // With processId the caller gets the child's id and must wait for it.
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder = {}, int* processId = nullptr);
+
+// How a program run to its end through RunProgramToEnd may run.
+struct TProgramLimits {
+    int64_t TimeLimitMs = 0;              // 0: no limit
+    std::function<bool()> Cancelled;      // asked every 50 ms at most; true ends the program
+    bool MergeErrors = true;              // its errors go into Output too (else to ours)
+    size_t OutputLimit = size_t{1} << 20; // bytes kept of what it writes
+};
+
+struct TProgramRun {
+    enum TEnd : uint8_t { NotStarted, Exited, Signalled, TimedOut, Cancelled } End = NotStarted;
+    int32_t ExitCode = -1; // when it Exited
+    std::string Output;    // what it wrote, up to the limit
+};
+
+// Runs the program (a path, or a name looked up in PATH) in a process group of its own with
+// standard input from /dev/null, collecting what it writes, until it ends, its time is up or
+// the caller cancels. A program past its time or cancelled is killed with its whole group
+// and reaped before this returns; one that ended is reaped too, so no process is left behind.
+TProgramRun RunProgramToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                            const TProgramLimits& limits = {});
 
 // True when the process runs with the rights of the superuser.
 bool IsProcessElevated();

@@ -84,7 +84,7 @@ bool MoveToTrash(const std::string& path) {
         std::string name = n == 1 ? base : base + "." + std::to_string(n);
         std::string infoFile = trash + "info/" + name + ".trashinfo";
         // The info file is made exclusively: its name reserves the name in files/.
-        int fd = open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        int fd = open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;

@@ -1,6 +1,7 @@
 #include "shell/gui/BatchConvertCommand.h"
 
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "dialogs/gui/BatConvFrm.h"
 #include "engine/readers/LoadServices.h"
 #include "engine/writers/SaveContext.h"
@@ -10,12 +11,14 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vel {
 
@@ -24,7 +27,8 @@ namespace {
 constexpr int32_t BatchConversionCommand = 233;
 constexpr const char* MsgWaitingForKindleGen = "Making the MOBI editions with KindleGen ...";
 
-// Takes Esc while a batch runs: the batch ends before its next file.
+// Takes Esc while a batch runs: the batch ends before its next file, and the MOBI editions
+// being made end at once (the converter is killed).
 class TBatchEscFilter : public QObject {
 public:
     explicit TBatchEscFilter(TBatchConversion& batch) : batch_(batch) {}
@@ -32,6 +36,7 @@ public:
         if (event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             batch_.Stop();
+            batch_.CancelMobiEditions();
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -76,6 +81,23 @@ void BatchConvert() {
     environment.BatchConversion = true;
     TBatchEscFilter escFilter(batch);
     qApp->installEventFilter(&escFilter);
+    // A long file shows how far it is, and Esc is looked for while it converts: the window's
+    // input and painting go on, its timers wait for the step's end.
+    size_t shown = 0; // the file whose progress the status bar shows, 1-based
+    TStepProgressScope stepProgress([&batch, &shown](int64_t position, int64_t maximum) {
+        const size_t file = batch.Position();
+        if (shown != file && file >= 1 && file <= batch.Files.size()) {
+            if (shown != 0) LoadServices().EndProgress(true);
+            shown = file;
+            LoadServices().BeginProgress(
+                std::max<int64_t>(1, maximum),
+                BatchProgressMessage(file, batch.Files.size(), batch.Files[file - 1]));
+        }
+        LoadServices().SetProgress(position);
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        return !batch.Stopped();
+    });
     QEventLoop loop;
     std::function<void()> step = [&] {
         if (batch.Done()) {
@@ -90,13 +112,14 @@ void BatchConvert() {
             loop.quit();
             return;
         }
-        LoadServices().SetStatusMessage(
-            BatchProgressMessage(batch.Position() + 1, batch.Files.size(), batch.Files[batch.Position()]));
+        LoadServices().SetStatusMessage(BatchProgressMessage(
+            batch.Position() + 1, batch.Files.size(), batch.Files[batch.Position()]));
         batch.Step();
         QTimer::singleShot(0, &loop, step);
     };
     QTimer::singleShot(0, &loop, step);
     loop.exec();
+    if (shown != 0) LoadServices().EndProgress(true);
     qApp->removeEventFilter(&escFilter);
     environment.BatchConversion = wasBatch;
     LoadServices().SetStatusMessage({});

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <filesystem>
 
 namespace vel {
 
@@ -93,6 +92,7 @@ TCheckUpdateForm::TCheckUpdateForm() {
                    "Continue to check for updates now,\ror click Close if you do not wish to do "
                    "the checking at present."),
         this);
+    IntroLbl->setTextFormat(Qt::PlainText); // it shows the host's name
     IntroLbl->setWordWrap(true);
     AutoCheckChkBx =
         new QCheckBox(QStringLiteral("&Remind me to check for updates on a monthly basis"), this);
@@ -101,6 +101,8 @@ TCheckUpdateForm::TCheckUpdateForm() {
     AutoCheckChkBx->setFont(bold);
     AutoCheckChkBx->setChecked((Options().Internal.InternalFlags & 16) != 0);
     NewVerFoundLbl = new QLabel(this);
+    // it shows the server's text: never as rich text
+    NewVerFoundLbl->setTextFormat(Qt::PlainText);
     NewVerFoundLbl->setWordWrap(true);
     NewVerFoundLbl->setFont(bold);
     DetailsMemo = new QPlainTextEdit(this);
@@ -188,7 +190,8 @@ void TCheckUpdateForm::MoreDetailsBtnClick() {
 
 void TCheckUpdateForm::UpdtBtnClick() {
     if (phase_ != phResult) return;
-    if (Description.UpdateSha256.empty() || Description.UpdatePath.empty()) {
+    const std::string package = UpdatePackageName(Description.UpdatePath);
+    if (Description.UpdateSha256.empty() || package.empty()) {
         ShowErrorMessage("The update description names no checked package.\rNothing was "
                          "downloaded.");
         SetModalResult(mrCancel);
@@ -203,10 +206,8 @@ void TCheckUpdateForm::UpdtBtnClick() {
     ProgressBar->setValue(0);
     CloseAllowed = false;
     const std::string temp = GetTempFolder();
-    InstallerFile = temp.empty()
-                        ? std::string()
-                        : temp + std::filesystem::path(Description.UpdatePath).filename().string();
-    if (InstallerFile.empty() || InstallerFile == temp) {
+    InstallerFile = temp.empty() ? std::string() : temp + package;
+    if (InstallerFile.empty()) {
         ShowErrorMessage(TempFolderFailureMessage);
         CloseAllowed = true;
         SetModalResult(mrCancel);

@@ -112,6 +112,27 @@ TEST(HtmlText, LengthsAddressesAndFontNames) {
         EXPECT_TRUE(IsScriptAddress(address)) << WideToUtf8(address);
     for (const char16_t* address : {u"http://x/javascript:", u"javascript", u"#data:", u"file.htm"})
         EXPECT_FALSE(IsScriptAddress(address)) << WideToUtf8(address);
+    const std::pair<const char*, bool> urls[] = {
+        {"http://example.com/a%20b?q=1#top", true},
+        {"https://user@[::1]:8080/", true},
+        {"ftp://127.0.0.1/file", true},
+        {"mailto:someone@example.com?subject=Hi", true},
+        {"urn:isbn:0451450523", true},
+        {"mailto:", false},
+        {"mailto:@example.com", false},
+        {"http://[::1", false},
+        {"http://[::1]x/", false},
+        {"http://", false},
+        {"http:example.com", false},
+        {"http://host:99999/", false},
+        {"http://a/b%zz", false},
+        {"http://a/#one#two", false},
+        {"http://a/[x]", false},
+        {"1http://a/", false},
+        {"no scheme", false},
+    };
+    for (const auto& [url, wellFormed] : urls)
+        EXPECT_EQ(IsWellFormedUrl(url), wellFormed) << url;
 }
 
 // ---- pages ----

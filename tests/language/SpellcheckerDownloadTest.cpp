@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vel {
@@ -158,6 +159,59 @@ TEST_F(SpellcheckerDownload, AFileThatFailsItsCheckLeavesNothingBehind) {
     EXPECT_EQ(manager_->GetSpellchecker(kGerman, true), nullptr);
     std::error_code e;
     EXPECT_TRUE(!fs::exists(Folder()) || fs::is_empty(Folder())) << Folder();
+}
+
+// A downloaded dictionary replaces the one there whole or not at all: where its second file
+// cannot take its place, the first file's old version is back.
+TEST_F(SpellcheckerDownload, ADictionaryIsReplacedWholeOrNotAtAll) {
+    ServeGermanDictionary();
+    struct Case {
+        const char* Name;
+        bool DicInTheWay; // a folder where the .dic goes: the .dic cannot take its place
+        std::string Aff, Dic;
+        std::vector<std::string> Asked;
+        std::vector<std::string> Files; // all the folder holds afterwards
+    } cases[] = {
+        {"the second file fails",
+         true,
+         "old affixes\n",
+         "",
+         {"Error writing file"},
+         {"de_DE.aff", "de_DE.dic"}},
+        {"both replaced",
+         false,
+         "SET UTF-8\n",
+         "2\nHaus\nBaum\n",
+         {},
+         {"de_DE.aff", "de_DE.dic", "de_DE.vsc"}}, // and the checker's description
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        WriteFileAtomic(Folder() + "de_DE.aff", "old affixes\n");
+        if (c.DicInTheWay)
+            fs::create_directories(Folder() + "de_DE.dic/in the way");
+        else
+            WriteFileAtomic(Folder() + "de_DE.dic", "1\nalt\n");
+        TSpellcheckManager manager(Folder(), home_.Root + "system");
+        manager.MissingLanguages = {kGerman};
+        box_.Asked.clear();
+        box_.Answers = {mrYes};
+        EXPECT_EQ(OfferSpellcheckerDownload(manager), c.Asked.empty() ? 1 : 0) << AskedTexts();
+        ASSERT_EQ(box_.Asked.size(), 1 + c.Asked.size()) << AskedTexts();
+        for (size_t i = 0; i < c.Asked.size(); ++i)
+            EXPECT_NE(box_.Asked[i + 1].Text.find(c.Asked[i]), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(Folder() + "de_DE.aff"), c.Aff);
+        if (!c.DicInTheWay) {
+            EXPECT_EQ(ReadWholeFile(Folder() + "de_DE.dic"), c.Dic);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Folder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.Files);
+    }
 }
 
 TEST(DictionaryIndex, EntriesThatAreIncompleteOrUnsafeAreRefused) {

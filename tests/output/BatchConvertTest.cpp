@@ -5,11 +5,12 @@
 #include "output/BatchConvert.h"
 
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/model/StyleSheet.h"
+#include "tests/engine/EngineManagersTest.h"
 #include "tests/engine/SampleDocuments.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
-#include "tests/engine/EngineManagersTest.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,12 @@ protected:
                                "exit 0\n";
         fs::permissions(path, fs::perms::owner_all);
         setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
+    }
+    static std::string FileText(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     std::string Converted() {
         std::ifstream in(folder_ / "bin" / "books.txt");
@@ -130,6 +137,101 @@ TEST_F(BatchRun, EveryEpubGoesToKindleGenAndItsFailuresJoinTheSummary) {
     EXPECT_NE(summary.find("MOBI editions made: 1."), std::string::npos) << summary;
     EXPECT_NE(summary.find("No MOBI edition of " + bad), std::string::npos) << summary;
     EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+// Stopping a batch's MOBI editions kills the running converter and starts no other: the
+// wait for them ends at once and each book is listed as not made.
+TEST_F(BatchRun, CancelledMobiEditionsEndTheWaitAndAreListed) {
+    Write("one.rtf", "{\\rtf1\\ansi One\\par}");
+    Write("two.rtf", "{\\rtf1\\ansi Two\\par}");
+    const fs::path bin = folder_ / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "kindlegen") << "#!/bin/sh\nexec sleep 600\n";
+    fs::permissions(bin / "kindlegen", fs::perms::owner_all);
+    setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+    TBatchConversion batch = Batch("EPUB");
+    while (batch.Step()) {
+    }
+    EXPECT_TRUE(batch.MobiPending());
+    batch.CancelMobiEditions();
+    batch.FinishMobiEditions();
+    EXPECT_FALSE(batch.MobiPending());
+    EXPECT_EQ(batch.MobiMade, 0);
+    ASSERT_EQ(batch.MobiFailed.size(), 2u);
+    for (const auto& failure : batch.MobiFailed)
+        EXPECT_NE(failure.Reason.find("it was cancelled"), std::string::npos) << failure.Reason;
+}
+
+// Nothing is written through a symbolic link of the target tree (a file linked to one
+// outside it, a folder linked to another), two sources of one name get two targets, and a
+// loader's question reaches the summary as what happened, without the question.
+TEST_F(BatchRun, TargetsAreNeverWrittenThroughLinksNorOverEachOther) {
+    Write("good.rtf", "{\\rtf1\\ansi Good\\par}");
+    fs::create_directories(folder_ / "src" / "sub" / "deeper");
+    Write("sub/deeper/nested.rtf", "{\\rtf1\\ansi Nested\\par}");
+    Write("notes.rtf", "{\\rtf1\\ansi Notes in RTF\\par}");
+    Write("notes.txt", "Notes in text");
+    Write("binary.txt", std::string("\x00\x01\x02\x03\xFF\xFE\x00\x00binary", 14));
+    const fs::path outside = folder_ / "outside";
+    fs::create_directories(outside / "folder");
+    std::ofstream(outside / "victim.docx") << "the user's own file";
+    fs::create_directories(folder_ / "out");
+    fs::create_symlink(outside / "victim.docx", folder_ / "out" / "good.docx");
+    fs::create_symlink(outside / "folder", folder_ / "out" / "sub");
+
+    TBatchConversion batch = Batch("DOCX");
+    batch.Files.clear();
+    for (const char* extension : {"rtf", "txt"})
+        CollectBatchFiles(batch.SourceFolder, extension, true, batch.Files);
+    std::sort(batch.Files.begin(), batch.Files.end());
+    EXPECT_TRUE(batch.ExistingTargets().empty()) << "links are skipped, not replaced";
+    while (batch.Step()) {
+    }
+    EXPECT_EQ(FileText(outside / "victim.docx"), "the user's own file");
+    EXPECT_TRUE(fs::is_empty(outside / "folder"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "out" / "good.docx"));
+    ASSERT_EQ(batch.Skipped.size(), 2u);
+    EXPECT_NE(batch.Skipped[0].find("good.docx is a symbolic link"), std::string::npos)
+        << batch.Skipped[0];
+    EXPECT_NE(batch.Skipped[1].find("sub is a symbolic link"), std::string::npos)
+        << batch.Skipped[1];
+
+    // notes.rtf and notes.txt: notes.docx and notes.txt.docx, both counted, both there
+    EXPECT_EQ(batch.Converted.size(), 2u) << batch.Summary();
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "notes.docx"));
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "notes.txt.docx"));
+
+    ASSERT_EQ(batch.Failed.size(), 1u) << batch.Summary();
+    EXPECT_NE(batch.Failed[0].Reason.find("does not seem to be a valid text document"),
+              std::string::npos)
+        << batch.Failed[0].Reason;
+    EXPECT_EQ(batch.Failed[0].Reason.find('?'), std::string::npos) << batch.Failed[0].Reason;
+}
+
+// A long file reports how far it is while it converts, and a report answered with stop ends
+// the step at once: nothing is written and the file counts among those not converted.
+TEST_F(BatchRun, ALongFileReportsItsProgressAndStopsWhenAsked) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "A line of text, number " + std::to_string(i) + ".\n";
+    Write("long.txt", text);
+    TBatchConversion batch = Batch("RTF");
+    batch.Files = {(folder_ / "src" / "long.txt").string()};
+    int64_t reported = -1, of = -1;
+    TStepProgressScope stopAtOnce([&](int64_t position, int64_t maximum) {
+        reported = position;
+        of = maximum;
+        return false;
+    });
+    EXPECT_FALSE(batch.Step());
+    EXPECT_EQ(of, static_cast<int64_t>(text.size())) << "the load reports bytes of the file";
+    EXPECT_GE(reported, 0);
+    EXPECT_TRUE(batch.Stopped());
+    EXPECT_TRUE(batch.Converted.empty());
+    EXPECT_TRUE(batch.Failed.empty());
+    EXPECT_FALSE(fs::exists(folder_ / "out" / "long.rtf"));
+    EXPECT_NE(batch.Summary().find("1 documents were not converted"), std::string::npos)
+        << batch.Summary();
 }
 
 TEST_F(BatchRun, AMissingKindleGenIsSaidOnceInTheSummary) {

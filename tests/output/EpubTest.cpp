@@ -10,16 +10,20 @@
 #include "core/Settings.h"
 #include "core/Zip.h"
 #include "engine/model/BorderRec.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
+#include "tests/engine/EngineManagersTest.h"
 #include "tests/engine/SampleDocuments.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/Tabs.h"
-#include "tests/engine/EngineManagersTest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -55,6 +59,16 @@ bool HaveEpubcheck() {
         int status = 0;
         RunCommand("command -v java", status);
         return status == 0 && std::filesystem::exists(EpubcheckJar);
+    }();
+    return have;
+}
+
+// Java runs a program from its source (EpubCheckBooks.java) where it has its compiler.
+bool HaveJavaSourceLauncher() {
+    static const bool have = [] {
+        int status = 0;
+        const std::string modules = RunCommand("java --list-modules", status);
+        return status == 0 && modules.find("jdk.compiler@") != std::string::npos;
     }();
     return have;
 }
@@ -106,22 +120,36 @@ protected:
     }
     // epubcheck's verdict on the book ("" when it passes or is not installed) and the
     // pages that an XML parser without DTDs refuses.
-    std::string Check(const std::string& name) {
-        const std::string file = (folder_ / name).string();
+    std::string Check(const std::string& name) { return CheckBooks({name}); }
+    // The same for several books at once: one run of the parser and one of epubcheck.
+    std::string CheckBooks(const std::vector<std::string>& names) {
+        std::string files;
+        for (const std::string& name : names)
+            files += " '" + (folder_ / name).string() + "'";
         int status = 0;
         std::string problems;
         const std::string script = "import sys,zipfile,xml.etree.ElementTree as E\n"
-                                   "z=zipfile.ZipFile(sys.argv[1])\n"
-                                   "for n in z.namelist():\n"
+                                   "for f in sys.argv[1:]:\n"
+                                   " z=zipfile.ZipFile(f)\n"
+                                   " for n in z.namelist():\n"
                                    "  if n.endswith(('.html','.opf','.ncx','.xml')):\n"
                                    "    try: E.fromstring(z.read(n))\n"
                                    "    except Exception as e: print(n,e)\n";
         std::ofstream(folder_ / "parse.py") << script;
-        problems += RunCommand("python3 " + (folder_ / "parse.py").string() + " " + file, status);
+        problems += RunCommand("python3 " + (folder_ / "parse.py").string() + files, status);
         if (HaveEpubcheck()) {
-            const std::string report =
-                RunCommand(std::string("java -jar ") + EpubcheckJar + " -q " + file, status);
-            if (status != 0) problems += report;
+            std::vector<std::string> runs;
+            if (names.size() > 1 && HaveJavaSourceLauncher())
+                runs.push_back(std::string("java -cp ") + EpubcheckJar + " " + VELMORAN_TEST_DATA +
+                               "/../output/EpubCheckBooks.java" + files);
+            else
+                for (const std::string& name : names)
+                    runs.push_back(std::string("java -jar ") + EpubcheckJar + " -q '" +
+                                   (folder_ / name).string() + "'");
+            for (const std::string& run : runs) {
+                const std::string report = RunCommand(run, status);
+                if (status != 0) problems += report;
+            }
         }
         return problems;
     }
@@ -228,12 +256,13 @@ TEST_F(Epub, LanguageTagsComeFromThePrimaryLanguage) {
 
 TEST_F(Epub, BooksOfVariedDocumentsPassTheChecks) {
     if (!HaveEpubcheck()) GTEST_LOG_(INFO) << "epubcheck is not installed: only the XML parse runs";
+    std::vector<std::string> books;
     for (const char* sample : SampleNames) {
         auto doc = NewDoc();
         BuildSample(*doc, sample);
         const std::string name = std::string(sample) + ".epub";
         const auto book = Export(*doc, name);
-        EXPECT_EQ(Check(name), "") << sample;
+        books.push_back(name);
         ASSERT_TRUE(book.count("Ops/content.opf")) << sample;
         EXPECT_EQ(book.at("mimetype"), "application/epub+zip");
         // the first entry is the stored "mimetype"
@@ -241,6 +270,7 @@ TEST_F(Epub, BooksOfVariedDocumentsPassTheChecks) {
         EXPECT_EQ(raw.substr(30, 8), "mimetype") << sample;
         EXPECT_EQ(raw[8], 0) << sample;
     }
+    EXPECT_EQ(CheckBooks(books), "");
 
     // A table of contents with no bookmark on it, whose first link goes to a heading's
     // bookmark, and a page break inside a paragraph.
@@ -313,6 +343,8 @@ TEST_F(Epub, HostileTextsLeaveNoScriptAndNoBrokenRule) {
     TField* script = b.Field(fkField, ftHyperlink, u"HYPERLINK \"javascript:alert(1)\"");
     TField* mail = b.Field(fkField, ftHyperlink, u"HYPERLINK \"someone@example.com\"");
     TField* www = b.Field(fkField, ftHyperlink, u"HYPERLINK \"www.example.com\"");
+    TField* empty = b.Field(fkField, ftHyperlink, u"HYPERLINK \"mailto:\"");
+    TField* open = b.Field(fkField, ftHyperlink, u"HYPERLINK \"http://[::1\"");
     b.Add(RunBuilder()
               .Attr(cfFont, font)
               .Text("<script>alert(2)</script> & \x93quoted\x94")
@@ -328,6 +360,12 @@ TEST_F(Epub, HostileTextsLeaveNoScriptAndNoBrokenRule) {
               .Start(www->Handle())
               .Text("web")
               .End(www->Handle())
+              .Start(empty->Handle())
+              .Text("nobody")
+              .End(empty->Handle())
+              .Start(open->Handle())
+              .Text("unclosed")
+              .End(open->Handle())
               .ParMark());
     b.Finish();
     const auto book = Export(*doc, "hostile.epub");
@@ -338,6 +376,10 @@ TEST_F(Epub, HostileTextsLeaveNoScriptAndNoBrokenRule) {
     EXPECT_EQ(page.find("&nbsp;"), std::string::npos);
     EXPECT_NE(page.find("href=\"mailto:someone@example.com\""), std::string::npos);
     EXPECT_NE(page.find("href=\"http://www.example.com\""), std::string::npos);
+    // addresses that are no URLs stay text
+    EXPECT_EQ(page.find("href=\"mailto:\""), std::string::npos);
+    EXPECT_EQ(page.find("[::1"), std::string::npos);
+    EXPECT_NE(page.find("nobody"), std::string::npos);
     EXPECT_NE(page.find("\xE2\x80\x9Cquoted\xE2\x80\x9D"), std::string::npos); // as UTF-8
     const std::string& css = book.at("Ops/style.css");
     EXPECT_EQ(css.find("body{color:red"), std::string::npos) << css;
@@ -365,6 +407,20 @@ TEST_F(Epub, FailureNamesTheFileAndLeavesNothing) {
     EXPECT_NE(result.Message.find(target), std::string::npos) << result.Message;
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target + ".part"));
+}
+
+// A book whose name is as long as a file name may be is written, and nothing is left beside it.
+TEST_F(Epub, ABookOfTheLongestNameIsWritten) {
+    auto doc = NewDoc();
+    BuildSample(*doc, "formatting");
+    const std::string name = std::string(250, 'b') + ".epub";
+    TEbookResult result;
+    Export(*doc, name, &result);
+    EXPECT_TRUE(result.Written) << result.Message;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{name});
 }
 
 // ---- splitting ----
@@ -466,6 +522,77 @@ TEST_F(Epub, NotesGoToNotesPagesWithTheirHeading) {
     m.Finish();
     const auto big = Export(*many, "notes2.epub");
     EXPECT_TRUE(big.count("Ops/notes2.html"));
+}
+
+// Notes as documents write them, one form a paragraph: a superscript reference in a group of
+// its own, Word's character style, a reference that starts its paragraph, two notes in one
+// paragraph, an endnote, a mark of the author's own, a reference without superscript and a
+// note reference field linking to a note; with and without curly brackets.
+TEST_F(Epub, EveryFormOfNoteReferenceGivesWellFormedPages) {
+    const std::string body =
+        "\\pard Text{\\super\\chftn{\\footnote \\pard\\plain {\\super\\chftn} Note.}} more.\\par "
+        "Word{\\cs16\\super\\chftn}{\\footnote \\pard\\plain\\s15 {\\cs16\\super\\chftn} "
+        "Note.}\\par "
+        "{\\super\\chftn{\\footnote \\pard\\plain {\\super\\chftn} Note.}} begins.\\par "
+        "One{\\super\\chftn{\\footnote \\pard\\plain {\\super\\chftn} First.}} "
+        "two{\\cs16\\super\\chftn}{\\footnote \\pard\\plain {\\cs16\\super\\chftn} Second.}.\\par "
+        "End{\\super\\chftn}{\\footnote\\ftnalt \\pard\\plain {\\super\\chftn} End.\\par "
+        "second}.\\par "
+        "Custom{\\super *}{\\footnote \\pard\\plain {\\super *} Own.}\\par "
+        "Plain\\chftn{\\footnote \\pard\\plain \\chftn Note.}\\par "
+        "Marked{\\super\\chftn{\\footnote \\pard\\plain {\\super\\chftn} "
+        "{\\*\\bkmkstart n1}Note.{\\*\\bkmkend n1}}} see {\\field{\\*\\fldinst "
+        "{NOTEREF n1 \\\\f \\\\h}}{\\fldrslt {\\super 1}}}.\\par";
+    settings_.SizePolicy = false;
+    for (const bool enclose : {false, true}) {
+        SCOPED_TRACE(enclose ? "in brackets" : "bare");
+        settings_.EncloseNoteRef = enclose;
+        auto doc = std::make_unique<TDoc>(true);
+        ASSERT_TRUE(LoadRtfFromMemory(*doc, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                                            "{\\stylesheet{\\s0 Normal;}{\\s15 footnote text;}"
+                                            "{\\*\\cs16 \\super footnote reference;}}" +
+                                                body + "}")
+                        .Ok());
+        StyleManager()->IdentifyBuiltInStyles(*doc->Styles);
+        const std::string name = enclose ? "brackets.epub" : "notes.epub";
+        const auto book = Export(*doc, name);
+        ASSERT_TRUE(book.count("Ops/001.html"));
+        const std::string& page = book.at("Ops/001.html");
+        size_t links = 0;
+        for (size_t at = 0; (at = page.find("href=\"notes.html#a", at)) != std::string::npos; ++at)
+            ++links;
+        EXPECT_GE(links, 9u) << page;
+    }
+    EXPECT_EQ(CheckBooks({"notes.epub", "brackets.epub"}), "");
+}
+
+// The documents the interop tests read, each made a book: every page parses and epubcheck
+// passes them all.
+TEST_F(Epub, TheInteropDocumentsMakeCleanBooks) {
+    std::vector<std::string> books;
+    for (const char* folder : {"rtf", "word", "libreoffice"}) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(fs::path(VELMORAN_TEST_DATA) / folder))
+            if (entry.path().extension() != ".dump" && entry.path().extension() != ".fodt")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            SCOPED_TRACE(file.string());
+            TDoc doc(true);
+            doc.PushFlagOn(flNoQuestions);
+            TDocOpeningOptions opening;
+            opening.FileName = file.string();
+            ASSERT_TRUE(doc.Load(opening));
+            doc.CloseFileHandle();
+            doc.RenumberLists();
+            doc.PaginateAll();
+            const std::string name = std::string(folder) + "-" + file.filename().string() + ".epub";
+            Export(doc, name);
+            books.push_back(name);
+        }
+    }
+    EXPECT_GE(books.size(), 20u);
+    EXPECT_EQ(CheckBooks(books), "");
 }
 
 TEST_F(Epub, PicturesFitToThePageGetPagesOfTheirOwn) {
@@ -684,6 +811,35 @@ TEST_F(KindleGen, ThePathArrivesAsOneArgumentAndTheStatusComesBack) {
     const TKindleGenResult missing = ConvertWithKindleGen({}, book, "%1");
     EXPECT_EQ(missing.Status, TKindleGenResult::Missing);
     EXPECT_NE(missing.Message.find("was not found"), std::string::npos);
+}
+
+// A converter past its time is killed and the result says so; a cancelled one does not run;
+// none inherits a descriptor of the program's (57 here, left open to children on purpose).
+TEST_F(KindleGen, ASlowConverterIsStoppedAndNoneInheritsOurDescriptors) {
+    const int ours = open("/dev/null", O_RDONLY);
+    dup2(ours, 57);
+    close(ours);
+    const std::string converter = (folder_ / "kindlegen").string();
+    std::ofstream(converter) << "#!/bin/sh\n[ -e /proc/$$/fd/57 ] && echo inherited\n"
+                                "[ \"$1\" = slow ] && exec sleep 600\necho converted\n";
+    fs::permissions(converter, fs::perms::owner_all);
+
+    const TKindleGenResult quick = ConvertWithKindleGen(converter, "quick", "%1");
+    EXPECT_EQ(quick.Status, TKindleGenResult::Converted);
+    EXPECT_EQ(quick.Output, "converted\n");
+
+    TKindleGenLimits limits;
+    limits.TimeLimitMs = 300;
+    const TKindleGenResult slow = ConvertWithKindleGen(converter, "slow", "%1", limits);
+    EXPECT_EQ(slow.Status, TKindleGenResult::TimedOut);
+    EXPECT_NE(slow.Message.find("did not finish converting \"slow\""), std::string::npos)
+        << slow.Message;
+
+    limits.Cancel = std::make_shared<std::atomic<bool>>(true);
+    const TKindleGenResult cancelled = ConvertWithKindleGen(converter, "slow", "%1", limits);
+    EXPECT_EQ(cancelled.Status, TKindleGenResult::Cancelled);
+    EXPECT_NE(cancelled.Message.find("was not made"), std::string::npos);
+    close(57);
 }
 
 TEST_F(KindleGen, ConversionsRunOnAWorker) {

@@ -125,6 +125,8 @@ TEST_F(Download, RefusedAndFailedDownloadsKeepTheOldTarget) {
          TDownloadError::Certificate},
         {"endless response", tls.Url("endless"), "", 1 << 20, TDownloadError::TooLarge},
         {"larger than the caller takes", tls.Url("big.bin"), "", 4999, TDownloadError::TooLarge},
+        {"a part of the file for the whole", tls.Url("partial"), "", 1 << 20,
+         TDownloadError::HttpStatus},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

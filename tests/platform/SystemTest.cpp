@@ -126,6 +126,22 @@ TEST(Files, AtomicReplaceFollowsLinksButRefusesLoopsAndReadOnlyFiles) {
     chmod((s.Root + "locked").c_str(), 0644);
 }
 
+// A file whose name is as long as a name may be is replaced too: its temporary file takes a
+// short name in the same folder.
+TEST(Files, AtomicReplaceOfTheLongestNameUsesAShortTemporaryName) {
+    TScratch s;
+    const std::string longest(255, 'n');
+    s.Write(longest, "old");
+    WriteFileAtomic(s.Root + longest, "new");
+    EXPECT_EQ(ReadWholeFile(s.Root + longest), "new");
+    std::string temporary;
+    close(CreateTempFileBeside(s.Root + longest, temporary));
+    EXPECT_EQ(temporary.rfind(s.Root + ".~tmp", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.size(), s.Root.size() + 11);
+    close(CreateTempFileBeside(s.Root + "short", temporary));
+    EXPECT_EQ(temporary.rfind(s.Root + "short.~tmp", 0), 0u) << temporary;
+}
+
 TEST(Trash, ItemsGoToTheUserTrashWithTheirRecord) {
     TScratch s;
     const char* old = std::getenv("XDG_DATA_HOME");

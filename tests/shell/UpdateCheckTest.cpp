@@ -82,6 +82,36 @@ TEST(UpdateCheck, DetailsShowLineBreaksAndDates) {
               "line\r\n\r\n");
 }
 
+// Runs of "|" read from the left: each pair a line break, an odd one left as it is.
+TEST(UpdateCheck, BarsBecomeLineBreaksPairByPair) {
+    const std::string file =
+        (fs::temp_directory_path() / ("velupd-" + std::to_string(getpid()) + "-bars.txt")).string();
+    std::ofstream(file, std::ios::binary)
+        << "[General]\r\nUpdate_Count=1\r\n[Update_1]\r\nVersion=0.2\r\nDetails=a|||b||||c|\r\n";
+    const TUpdateDescription description = ReadUpdateDescription(file, "0.1.0");
+    fs::remove(file);
+    ASSERT_EQ(description.Newer.size(), 1u);
+    EXPECT_EQ(description.Newer[0].Details, "a\r\n|b\r\n\r\nc|");
+}
+
+// The package is stored under the last part of its path, and only when that is a plain
+// file name: "pkg/.." would make it the temporary folder's parent.
+TEST(UpdateCheck, ThePackageNameIsAPlainFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"setup.tar.gz", "setup.tar.gz"},
+        {"files/setup.tar.gz", "setup.tar.gz"},
+        {"files\\setup.tar.gz", "setup.tar.gz"},
+        {"pkg/..", ""},
+        {"pkg/.", ""},
+        {"..", ""},
+        {"pkg/", ""},
+        {"", ""},
+        {"pkg/set\nup", ""},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(UpdatePackageName(path), name) << path;
+}
+
 TEST(UpdateCheck, SectionsStopAtAThousand) {
     std::vector<std::string> versions(1005, "0.9");
     const std::string file = WriteUpdateDescription("many", "Update_Count=5000\r\n", versions);

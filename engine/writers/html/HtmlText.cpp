@@ -195,4 +195,91 @@ bool IsScriptAddress(std::u16string_view address) {
     return false;
 }
 
+namespace {
+
+bool IsAsciiAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+    return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// host [":" port], the host a name or a bracketed IPv6 literal.
+bool IsUrlHostAndPort(std::string_view authority) {
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos || close < 3) return false;
+        const std::string_view literal = authority.substr(1, close - 1);
+        if (literal.find(':') == std::string_view::npos) return false;
+        for (const char c : literal)
+            if (!IsHexDigit(c) && c != ':' && c != '.') return false;
+        const std::string_view rest = authority.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') return false;
+        port = rest.empty() ? rest : rest.substr(1);
+    } else {
+        const size_t colon = authority.find(':');
+        const std::string_view host = authority.substr(0, colon);
+        if (host.empty()) return false;
+        for (const char c : host)
+            if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) &&
+                std::string_view("-._~%!$&'()*+,;=").find(c) == std::string_view::npos)
+                return false;
+        if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+    }
+    if (port.size() > 5) return false;
+    for (const char c : port)
+        if (!IsAsciiDigit(c)) return false;
+    return port.empty() || std::stoi(std::string(port)) <= 65535;
+}
+
+} // namespace
+
+bool IsWellFormedUrl(std::string_view url) {
+    size_t colon = 0;
+    while (colon < url.size() && url[colon] != ':') {
+        const char c = url[colon];
+        if (!(IsAsciiAlpha(c) ||
+              (colon > 0 && (IsAsciiDigit(c) || c == '+' || c == '-' || c == '.'))))
+            return false;
+        ++colon;
+    }
+    if (colon == 0 || colon == url.size()) return false;
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (size_t i = 0; i < url.size(); ++i)
+        if (url[i] == '%' &&
+            (i + 2 >= url.size() || !IsHexDigit(url[i + 1]) || !IsHexDigit(url[i + 2])))
+            return false;
+    const size_t hash = url.find('#');
+    if (hash != std::string_view::npos && url.find('#', hash + 1) != std::string_view::npos)
+        return false;
+    std::string_view rest = url.substr(colon + 1);
+    std::string_view authority;
+    const bool hierarchical = rest.substr(0, 2) == "//";
+    if (hierarchical) {
+        rest.remove_prefix(2);
+        const size_t end = rest.find_first_of("/?#");
+        authority = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        if (!authority.empty() && !IsUrlHostAndPort(authority)) return false;
+    }
+    // brackets belong to an IPv6 host only
+    if (rest.find_first_of("[]") != std::string_view::npos) return false;
+    if (scheme == "http" || scheme == "https" || scheme == "ftp")
+        return hierarchical && !authority.empty();
+    if (scheme == "mailto") {
+        const std::string_view address = rest.substr(0, rest.find_first_of("?#"));
+        const size_t at = address.find('@');
+        return at != std::string_view::npos && at > 0 && at + 1 < address.size();
+    }
+    return true;
+}
+
 } // namespace vel

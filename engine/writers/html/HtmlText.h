@@ -45,5 +45,9 @@ std::string UrlForm(std::string_view utf8);
 // however it is spelt: case, and blanks or controls around and inside the scheme, do not
 // matter.
 bool IsScriptAddress(std::u16string_view address);
+// The address (as UrlForm writes it) parses as a URL: a scheme, escapes of two hexadecimal
+// digits, one fragment at most; http, https and ftp with a host (a bracketed IPv6 literal
+// closed, a port of digits); mailto with an address that has both sides of its "@".
+bool IsWellFormedUrl(std::string_view url);
 
 } // namespace vel

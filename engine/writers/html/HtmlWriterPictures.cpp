@@ -36,7 +36,7 @@ constexpr int32_t MaxSymbolPixels = 400;
 
 // Creates the file with the bytes unless it exists; false when nothing was written.
 bool CreateNewFile(const std::string& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    std::FILE* file = std::fopen(path.c_str(), "wbxe");
     if (!file) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;

@@ -13,6 +13,7 @@
 #include "language/AutocorrectRules.h"
 #include "platform/system/Files.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
+#include "tests/platform/FileSizeLimit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -92,6 +93,30 @@ TEST_F(AutocorrectOptionsFormTest, LoadsPairFilesWithAndWithoutAByteOrderMark) {
         form.reject();
         EXPECT_EQ(ValueOf("teh"), u"the");
     }
+}
+
+// Save To File writes the pairs; where the disk is full (a file-size limit here) it says so
+// and the file that was there stays whole.
+TEST_F(AutocorrectOptionsFormTest, SaveToFileKeepsTheOldFileWhenTheDiskIsFull) {
+    const std::string file = folder + "pairs.txt";
+    TAutocorrectOptionsForm form(nullptr, rules, "English");
+    ASSERT_TRUE(form.SaveTo(file));
+    const std::string saved = ReadWholeFile(file);
+    EXPECT_NE(saved.find("teh\tthe"), std::string::npos) << saved;
+    for (int i = 0; i < 1000; ++i)
+        rules.SetReplacement("key" + std::to_string(i),
+                             "a longer value of pair " + std::to_string(i));
+    const auto saveOnAFullDisk = [&] {
+        int code = 0;
+        if (form.SaveTo(file)) code |= 1;
+        if (ReadWholeFile(file) != saved) code |= 2;
+        if (boxes.LastText() != "The file \"" + file + "\" cannot be written.") code |= 4;
+        if (std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()) != 1)
+            code |= 8;
+        return code;
+    };
+    EXPECT_EQ(test::WithFileSizeLimit(4096, saveOnAFullDisk), 0);
 }
 
 TEST_F(AutocorrectOptionsFormTest, CancelGivesBackTheRulesAndTheSwitches) {
@@ -181,7 +206,7 @@ TEST_F(AutocorrectOptionsFormTest, ListEditorsRefuseEntriesThatAreNoExceptionsOr
     WhileModal({tryEntries({"velx", ".velx"})});
     form.FileExtBtn->click();
     const std::vector<std::pair<std::string, bool>> expected = {
-        {"approx.", true}, {"e.g.", true}, {"x", false}, {"a,b.", false},
+        {"approx.", true}, {"e.g.", true}, {"x", false},    {"a,b.", false},
         {"etc", false},    {"velx", true}, {".velx", false}};
     EXPECT_EQ(offered, expected);
     EXPECT_TRUE(rules.CapSentExceptions.empty()) << "Cancel of the list keeps it";

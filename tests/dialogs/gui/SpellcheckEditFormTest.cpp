@@ -8,14 +8,19 @@
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
 #include "platform/system/Files.h"
+#include "tests/platform/FileSizeLimit.h"
 
 #include <QFileDialog>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vel {
 namespace {
@@ -210,6 +215,30 @@ TEST_F(SpellcheckEditFormTest, AddRefusesAFileOutsideTheFolderAndNewMakesOne) {
     const TSpellchecker* french =
         manager->Checkers()[static_cast<size_t>(Row(form, kFrench))].get();
     EXPECT_EQ(french->EditableLexicons().size(), 1u) << "the description file is restored";
+}
+
+// A restore that cannot write a file (a full disk: a file-size limit here) says which, and
+// leaves that file as it was instead of a fragment of the old one.
+TEST_F(SpellcheckEditFormTest, ARestoreOnAFullDiskLeavesNoFragment) {
+    std::string words;
+    for (int i = 0; i < 2000; ++i)
+        words += "Wort" + std::to_string(i) + "\r\n";
+    WriteFileAtomic(user() + "German.tlx", words);
+    Load();
+    BackupSpellcheckerFiles(*manager);
+    WriteFileAtomic(user() + "German.tlx", "Autobahn\r\n");
+    const auto restoreOnAFullDisk = [&] {
+        int code = 0;
+        if (RestoreSpellcheckerFiles(*manager)) code |= 1;
+        if (ReadWholeFile(user() + "German.tlx") != "Autobahn\r\n") code |= 2;
+        if (boxes.LastText().find("could not be restored:\r" + user() + "German.tlx") ==
+            std::string::npos)
+            code |= 4;
+        return code;
+    };
+    EXPECT_EQ(test::WithFileSizeLimit(4096, restoreOnAFullDisk), 0);
+    EXPECT_TRUE(RestoreSpellcheckerFiles(*manager));
+    EXPECT_EQ(ReadWholeFile(user() + "German.tlx"), words);
 }
 
 TEST_F(SpellcheckEditFormTest, WithoutSpellcheckersEveryButtonIsDisabled) {

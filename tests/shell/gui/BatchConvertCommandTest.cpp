@@ -3,11 +3,12 @@
 
 #include "shell/gui/BatchConvertCommand.h"
 
-#include "engine/model/Formats.h"
-#include "platform/system/Files.h"
 #include "core/Settings.h"
 #include "dialogs/gui/BatConvFrm.h"
+#include "engine/model/Formats.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/readers/LoadServices.h"
+#include "platform/system/Files.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "ui/gui/DlgButtons.h"
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace vel::test {
 namespace {
@@ -41,24 +44,30 @@ protected:
     }
     // Runs the command, filling the dialog and pressing OK.
     void Run(bool escape = false) {
-        WhileModal({[this, escape] {
+        RunWith({0, 5}, "DOCX", escape ? std::function<bool()>([] { return true; }) : nullptr);
+    }
+    // The same with these source types (check box positions) and target format; Esc once
+    // `escapeWhen` holds after the dialog has closed.
+    void RunWith(std::vector<int> types, const char* format, std::function<bool()> escapeWhen) {
+        WhileModal({[&] {
             auto* form = ModalWindow<TBatConvForm>();
             ASSERT_TRUE(form);
             form->SrcPathEdt->setText(QString::fromStdString(Source));
             form->DestPathEdt->setText(QString::fromStdString(Target));
-            form->TypeChkBx[0]->setChecked(true);
-            form->TypeChkBx[5]->setChecked(true);
+            for (const int type : types)
+                form->TypeChkBx[type]->setChecked(true);
             form->SubFoldChkBx->setChecked(true);
-            form->DestFmtCmbBx->setCurrentText("DOCX");
-            if (escape) PressEscOnceTheBatchRuns(form);
+            form->DestFmtCmbBx->setCurrentText(format);
+            if (escapeWhen)
+                PressEscOnce([form, escapeWhen] { return !form->isVisible() && escapeWhen(); });
             form->DlgButtons->Buttons[bkOK]->click();
         }});
         BatchConvert();
     }
-    // Esc once the dialog has closed and the batch has begun.
-    static void PressEscOnceTheBatchRuns(QWidget* form) {
-        QTimer::singleShot(0, [form] {
-            if (form->isVisible()) return PressEscOnceTheBatchRuns(form);
+    // Esc once `ready` holds, looked at between the batch's steps.
+    static void PressEscOnce(std::function<bool()> ready) {
+        QTimer::singleShot(0, [ready] {
+            if (!ready()) return PressEscOnce(ready);
             QWidget window;
             PressKey(&window, Qt::Key_Escape);
         });
@@ -114,6 +123,41 @@ TEST_F(BatchConvertCommandTest, EscEndsTheBatchAndTheSummarySaysWhatWasLeft) {
     EXPECT_EQ(Boxes.LastText().find("Converted: 2."), std::string::npos) << Boxes.LastText();
     EXPECT_NE(Boxes.LastText().find("were not converted"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Target + "/x/y.docx"));
+}
+
+// A long file shows its progress while it converts, and Esc then stops it at once: the file
+// is not written and counts among those not converted.
+TEST_F(BatchConvertCommandTest, EscStopsALongFileWhileItConverts) {
+    std::filesystem::remove_all(Source);
+    std::filesystem::remove_all(Target);
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "A line of text, number " + std::to_string(i) + ".\n";
+    Touch(Source + "/long.txt", text);
+    LoadServices().ProgressTexts.clear();
+    RunWith({5}, "RTF", [] {
+        const auto& shown = LoadServices().ProgressTexts;
+        return !shown.empty() && shown.back().find("(long.txt)") != std::string::npos;
+    });
+    EXPECT_NE(Boxes.LastText().find("Converted: 0."), std::string::npos) << Boxes.LastText();
+    EXPECT_NE(Boxes.LastText().find("1 documents were not converted"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Target + "/long.rtf"));
+}
+
+// After the last file the batch waits for its MOBI editions; Esc ends that wait at once
+// (the converter is killed) and the summary says which were not made.
+TEST_F(BatchConvertCommandTest, EscEndsTheWaitForKindleGen) {
+    std::filesystem::remove_all(Target);
+    const std::string bin = Home.Root + "bin";
+    const std::string started = Home.Root + "started";
+    Touch(bin + "/kindlegen", "#!/bin/sh\ntouch '" + started + "'\nexec sleep 600\n");
+    std::filesystem::permissions(bin + "/kindlegen", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    RunWith({0}, "EPUB", [&] { return std::filesystem::exists(started); });
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(Boxes.LastText().find("Converted: 1."), std::string::npos) << Boxes.LastText();
+    EXPECT_NE(Boxes.LastText().find("it was cancelled"), std::string::npos) << Boxes.LastText();
 }
 
 } // namespace

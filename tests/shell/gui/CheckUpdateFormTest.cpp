@@ -187,6 +187,33 @@ TEST_F(CheckUpdateForm, NoNewerReleaseOrAWrongPackageSaysSo) {
     EXPECT_TRUE(PendingProgram.empty());
 }
 
+// What the server sends is shown as text: markup in a version stays as it is typed and
+// cannot widen the window; a package path whose last part is no plain file name is refused
+// before anything is downloaded.
+TEST_F(CheckUpdateForm, TheServersTextIsPlainAndItsPackageNameAPlainFileName) {
+    const std::string version = "9.5.<b>bold</b><table width=2000><tr><td>x</td></tr></table>";
+    for (const char* path : {"pkg/..", "pkg/."}) {
+        SCOPED_TRACE(path);
+        box_.Asked.clear();
+        StartServer("[General]\nUpdate_Count=1\nUpdate_URL=" + std::string(path) +
+                    "\nUpdate_SHA256=" + std::string(64, 'a') + "\n[Update_1]\nVersion=" + version +
+                    "\n");
+        TCheckUpdateForm form;
+        form.show();
+        form.ContinueBtnClick();
+        FinishWorker(form);
+        ASSERT_EQ(form.Phase(), TCheckUpdateForm::phResult) << AskedTexts();
+        EXPECT_EQ(form.NewVerFoundLbl->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(form.NewVerFoundLbl->text().contains(QString::fromStdString(version)));
+        EXPECT_LT(form.sizeHint().width(), 1000);
+        form.UpdtBtnClick();
+        EXPECT_EQ(form.Worker(), nullptr);
+        ASSERT_EQ(box_.Asked.size(), 1u);
+        EXPECT_NE(box_.Asked[0].Text.find("names no checked package"), std::string::npos);
+        EXPECT_TRUE(form.InstallerFile.empty());
+    }
+}
+
 TEST_F(CheckUpdateForm, ClosingDuringTheDownloadAsksAndNoLetsItGoOn) {
     StartServer("[General]\nUpdate_Count=1\nUpdate_URL=slow\nUpdate_SHA256=" +
                 std::string(64, 'b') + "\nUpdate_Size=2000000000\n[Update_1]\nVersion=3.5\n");
