@@ -734,8 +734,7 @@ public:
     void EnsureHeaderFooterStyles();
     // Puts held runs (a header or footer text within its marks) at the start of the headers-and-
     // footers story.
-    void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks,
-                                        THeldObjects& held);
+    void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks, THeldObjects& held);
     // Reads a range as held runs, through RTF as a copy does: the number of paragraphs and
     // the offset of the last paragraph end in the runs. False, with the document's properties
     // as they were, when it cannot be read.
@@ -976,6 +975,12 @@ public:
     // rewritten by the kind (TConvertKind), formatting kept; flag 2 restores the selection.
     void ConvertText(const TCompoundFragment* fragment, const TDocRange* range, uint8_t kind,
                      uint16_t flags, const TConvertTextRequest* request);
+
+    // ---- AutoCorrect over inserted text (engine/ops/AutoCorrectNow.cpp) ----
+    // Runs the AutoCorrect rules of the mask `rules` (bit n = rule n) over text a command has
+    // just inserted, in one paragraph, without asking: each correction is undone with the
+    // operation before it. True (and flAutoCorrectChanged) when a rule acted.
+    bool AutoCorrectRange(const TSpan& span, uint32_t rules);
 
     // ---- hyphenation commands (engine/ops/ManualHyphenation.cpp) ----
     // Operation 50: the document's hyphenation settings become these (undo gives the old
