@@ -117,9 +117,8 @@ bool TDialogServices::OpenStyleSource(const std::string& path, TStyleImportSourc
 }
 
 bool TDialogServices::OpenFolder(const std::string& folder) {
-    const std::string failure = "The folder \"" + folder +
-                                "\" cannot be shown: no program on this desktop shows "
-                                "folders. Open it in your file manager.";
+    const std::string failure =
+        "The folder \"" + folder + "\" cannot be shown: no program on this desktop shows folders.";
     if (StartWatchedProgram("xdg-open", {folder}, failure)) return true;
     ShowErrorMessage(failure);
     return false;
