@@ -25,6 +25,7 @@ TEST_F(PointerModesGuiTest, TheMagnifyingGlassShowsUnderThePointerAndZoomsAtACli
         ASSERT_NE(window, nullptr);
         QWidget* view = window->View();
         const QPoint middle = view->rect().center();
+        const QPoint rest = QCursor::pos();
         QCursor::setPos(view->mapToGlobal(middle));
         const qint64 glass = PointerCursor(psMagnGlass).pixmap().cacheKey();
         ASSERT_NE(view->cursor().pixmap().cacheKey(), glass);
@@ -46,6 +47,7 @@ TEST_F(PointerModesGuiTest, TheMagnifyingGlassShowsUnderThePointerAndZoomsAtACli
         }
         EXPECT_EQ(doc.Zoom, zoom + 25);
         GetCommandManager().Execute(kNormalPointer);
+        QCursor::setPos(rest);
     });
 }
 
