@@ -117,7 +117,11 @@ bool TDialogServices::OpenStyleSource(const std::string& path, TStyleImportSourc
 }
 
 bool TDialogServices::OpenFolder(const std::string& folder) {
-    return StartProgram("xdg-open", {folder});
+    const std::string failure =
+        "The folder \"" + folder + "\" cannot be shown: no program on this desktop shows folders.";
+    if (StartWatchedProgram("xdg-open", {folder}, failure)) return true;
+    ShowErrorMessage(failure);
+    return false;
 }
 
 bool TDialogServices::AddToFavorites(const std::string& file, const std::string& subfolder) {

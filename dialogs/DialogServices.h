@@ -54,7 +54,9 @@ public:
     virtual std::vector<std::string> TemplatesAndOpenDocuments();
     virtual TTemplateApplier& TemplateApplier() { return unavailable_; }
 
-    // Opens a folder in the desktop's file manager (no shell is involved).
+    // Opens a folder in the desktop's file manager (no shell is involved). When nothing on the
+    // desktop shows folders the user is told where the folder is (at once, or when the opener
+    // has ended).
     virtual bool OpenFolder(const std::string& folder);
     // Adds a document to the favourites sub-folder (relative to the favourites root).
     virtual bool AddToFavorites(const std::string& file, const std::string& subfolder);

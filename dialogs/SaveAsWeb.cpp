@@ -132,7 +132,9 @@ bool TSaveAsWebUi::RunForm(TSaveAsWebSession& session) {
 }
 
 bool TSaveAsWebUi::OpenInBrowser(const std::string& file) {
-    return StartProgram("xdg-open", {file});
+    return StartWatchedProgram("xdg-open", {file},
+                               "Unable to open \"" + file +
+                                   "\": no program on this desktop opens it.");
 }
 
 TSaveAsWebUi& SaveAsWebUi() {

@@ -25,6 +25,8 @@ public:
     }
     // The command's short name (the browse buttons' hints).
     virtual std::string CommandHint(int32_t /*id*/) { return {}; }
+    // What the status bar says of the command: why it cannot run now, when it cannot.
+    virtual std::string CommandStatusText(int32_t /*id*/) { return {}; }
     virtual void PlaySoundEvent(int32_t /*event*/) {}
     virtual void RequestUIUpdate() {}
     virtual void ClearStatusMessage() {}

@@ -329,7 +329,9 @@ std::string TEbookUi::FindReader() {
 
 bool TEbookUi::OpenBook(const std::string& file) {
     BooksOpened.push_back(file);
-    return StartProgram("xdg-open", {file});
+    return StartWatchedProgram("xdg-open", {file},
+                               "Unable to open \"" + file +
+                                   "\": no program on this desktop opens it.");
 }
 
 TEbookUi& EbookUi() {

@@ -7,6 +7,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
 #include "engine/ops/EditorHost.h"
+#include "ui/MenuResource.h"
 
 #include <algorithm>
 #include <chrono>
@@ -203,9 +204,11 @@ bool TCommandManager::CheckEnabled(int32_t id) {
     const TCommandBlock block = CommandBlockOf(id);
     if (block == cbNone) return true;
     // A command that waits for later work says so whatever else holds now; an id that no
-    // handler serves and that waits for nothing is unknown.
+    // handler serves and that waits for nothing is unknown. Paste Options and Cell Alignment
+    // only open the sub-menus they head: no handler runs them.
     if (Waiting && Waiting(id)) return Refuse(urNotBuiltYet);
-    if (!HasHandler(id)) return Refuse(urUnknownCommand);
+    const bool subMenuHead = id == kPasteOptionsCommand || id == kCellAlignmentCommand;
+    if (!HasHandler(id) && !subMenuHead) return Refuse(urUnknownCommand);
     return BlockRuleAllows(block, id);
 }
 

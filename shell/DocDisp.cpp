@@ -1,8 +1,8 @@
 #include "shell/DocDisp.h"
 
 #include "core/CommandLine.h"
-#include "core/DroppedFiles.h"
 #include "core/ConstTables.h"
+#include "core/DroppedFiles.h"
 #include "core/Encrypt.h"
 #include "core/Languages.h"
 #include "core/Paths.h"
@@ -11,6 +11,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/EditingTime.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
@@ -358,6 +359,41 @@ void TDocDispatcher::CloseQuietly(TDoc* document) {
 
 // FindSafeCopies and OpenAtStartup: shell/Startup.cpp.
 
+namespace {
+
+constexpr uint8_t kFormatHyperlinksUndoName = 44;
+
+// A hyperlink to each file, showing its path, a space between two; together one undo step.
+void InsertDroppedLinks(TDoc& doc, const std::vector<std::string>& files) {
+    int32_t inserted = 0;
+    for (const std::string& file : files) {
+        doc.PushFlagOn(flPastingClipBank);
+        if (inserted > 0) {
+            const uint32_t serial = doc.GetLastOperationSerial();
+            TMemory space;
+            space.AppendByte(' ');
+            int32_t flags = 0;
+            doc.PushFlagOn(flKeepTypingLanguage);
+            doc.Perform(otTypeText, {&space, &flags});
+            doc.PopFlag();
+            if (doc.GetLastOperationSerial() != serial)
+                JoinToPrevious(doc, doc.GetLastOperationSerial());
+        } else {
+            doc.SetCaretPosition(doc.Caret, TDoc::cpClearSelection);
+        }
+        const uint32_t serial = doc.GetLastOperationSerial();
+        std::u16string path = Utf8ToWide(file);
+        std::u16string instruction = BuildHyperlinkField(path, u"", u"");
+        doc.UndoNameOverride = kFormatHyperlinksUndoName;
+        doc.Perform(otInsertHyperlink, {&instruction, &path});
+        doc.PopFlag();
+        if (doc.GetLastOperationSerial() == serial) continue;
+        if (inserted++ > 0) JoinToPrevious(doc, doc.GetLastOperationSerial());
+    }
+}
+
+} // namespace
+
 void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& dropped, int32_t mode) {
     // Links stand for their targets; an internet shortcut inserted gives its address.
     const std::vector<std::string> files = GetDroppedFileNames(dropped, mode);
@@ -366,15 +402,14 @@ void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& dropped,
             OpenPath(file);
         return;
     }
-    if (mode == 2) {
-        // hyperlink fields cannot be inserted by an operation yet
-        EditorHost().ShowStatusMessage("Hyperlinks to dropped files cannot be inserted yet.");
-        return;
-    }
     if (files.empty()) return;
     if (DocumentCount() == 0) GetCommandManager().Execute(100);
     TDoc* doc = GetCommandDocument() ? GetCommandDocument() : GetActiveDocument();
     if (!doc) return;
+    if (mode == 2) {
+        InsertDroppedLinks(*doc, files);
+        return;
+    }
     // Each file is pasted at the caret; together they are one undo step.
     TFileInsertionScope insertingFiles;
     int32_t inserted = 0;

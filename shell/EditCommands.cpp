@@ -12,6 +12,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/ops/AutoCorrect.h"
 #include "engine/ops/ConvertText.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
@@ -798,9 +799,37 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
     joinTablesAfterwards = false;
 }
 
+constexpr uint32_t kFrenchPrimaryLanguage = 12;
+
+// French dates are typed with the ordinal "1er": AutoCorrect formats what was just typed as
+// it would have while typing, undone with the text. The caret stays at the text's end.
+void AutoCorrectInsertedDate(TDoc& doc, uint32_t serialBefore, int32_t length) {
+    constexpr uint32_t kOrdinalsRule = 1u << acrOrdinals;
+    constexpr uint8_t kTextInputUndoName = 15;
+    const TDocPosition end = doc.Caret;
+    const TPar* paragraph = doc.GetParagraph(end.Par);
+    if (!paragraph || length <= 0 || end.Offset < length) return;
+    const int32_t before = paragraph->CharCount();
+    if (!doc.AutoCorrectRange({{end.Par, end.Offset - length, 0, 0}, length}, kOrdinalsRule))
+        return;
+    JoinOperationsSince(doc, serialBefore, TJoinedName::First);
+    if (TOperation* last = doc.GetNewestOperation()) last->NameCode = kTextInputUndoName;
+    if (!doc.HasSelection()) return;
+    doc.ClearSelection(0);
+    doc.SetCaret(end.Par, end.Offset + paragraph->CharCount() - before);
+    if (TOperation* last = doc.GetNewestOperation()) {
+        last->SelectionAfter->Clear();
+        last->CaretAfter = doc.Caret;
+    }
+}
+
 } // namespace
 
 void InsertDateTimeFormat(TDoc& doc, uint32_t language, int32_t index) {
+    InsertDateTimeFormat(doc, language, index, DocumentTimeNow());
+}
+
+void InsertDateTimeFormat(TDoc& doc, uint32_t language, int32_t index, double now) {
     TDateTimeFormatInfo& catalogue = Options().DateTime;
     TLangDateTimeFormatInfo& info = catalogue.GetLangInfo(language);
     if (index < 0 || index >= info.FormatCount()) return;
@@ -812,25 +841,21 @@ void InsertDateTimeFormat(TDoc& doc, uint32_t language, int32_t index) {
     const int32_t savedForced = doc.ForcedLanguage;
     doc.ForcedLanguage = static_cast<int32_t>(language);
     if (catalogue.UpdDtTm) {
-        if (!IsOperationBuilt(otInsertFieldOfType)) {
-            ShowInfoMessage("Date and time fields cannot be inserted in this version yet; "
-                            "switch off updating to insert the date as text.");
-        } else {
-            int32_t type = index < info.DateFormatCount() ? 31 : 32;
-            std::string instruction =
-                "\\@ \"" + EscapeFieldText(ExpandNamedDateFormats(format)) + "\"";
-            if (caseStyle != 0) instruction += std::string(" \\* ") + CaseSwitchNames[caseStyle];
-            std::u16string wide = Utf8ToWide(instruction);
-            doc.Perform(otInsertFieldOfType, {&type, &wide});
-        }
+        int32_t type = index < info.DateFormatCount() ? 31 : 32;
+        std::string instruction = "\\@ \"" + EscapeFieldText(ExpandNamedDateFormats(format)) + "\"";
+        if (caseStyle != 0) instruction += std::string(" \\* ") + CaseSwitchNames[caseStyle];
+        std::u16string wide = Utf8ToWide(instruction);
+        doc.Perform(otInsertFieldOfType, {&type, &wide});
     } else {
-        std::u16string text =
-            Utf8ToWide(FormatDateTimeWithLocale(format, language, DocumentTimeNow()));
+        std::u16string text = Utf8ToWide(FormatDateTimeWithLocale(format, language, now));
         text = ApplyDateCaseStyle(std::move(text), caseStyle, language);
         TMemory memory;
         memory.AppendWideString(text);
         int32_t flags = tfWide | (WiseCutPaste() ? 0x20 : 0);
-        doc.Perform(otTypeText, {&memory, &flags});
+        const uint32_t serialBefore = doc.GetLastOperationSerial();
+        const bool typed = doc.Perform(otTypeText, {&memory, &flags}) == TPerformResult::Done;
+        if (typed && (language & 0x3FF) == kFrenchPrimaryLanguage)
+            AutoCorrectInsertedDate(doc, serialBefore, static_cast<int32_t>(text.size()));
     }
     doc.ForcedLanguage = savedForced;
     doc.PopFlag();
@@ -945,9 +970,9 @@ void RegisterEditCommands(TCommandManager& manager) {
     add(3014, 3022);
     add(3025, 3027);
     add(3080, 3083);
-    for (int32_t id :
-         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3500, 3510, 3511, 3540, 3560, 3620, 3680,
-          3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3805, 3810, 3820, 3840, 3860, 3880, 3900})
+    for (int32_t id : {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3500, 3510,
+                       3511, 3540, 3560, 3620, 3680, 3700, 3720, 3740, 3745, 3760, 3780,
+                       3785, 3800, 3805, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);
     // The paragraph and case commands come with their engine operations.

@@ -44,8 +44,11 @@ void SetOvertypeMode(bool on);
 
 // Inserts the format of that index of the language's catalogue at the caret, as the options
 // say: a date or time field when they update automatically, else the text of now, in the
-// case style last used.
+// case style last used. French text is then passed through AutoCorrect's ordinals ("1er"
+// raised), undone with it. `now` is the date-time to write (days since 30 December 1899);
+// without it, the current one.
 void InsertDateTimeFormat(TDoc& doc, uint32_t language, int32_t index);
+void InsertDateTimeFormat(TDoc& doc, uint32_t language, int32_t index, double now);
 
 extern const char* const NoteEndDeletionMessage;
 extern const char* const ClipboardCopyErrorMessage;

@@ -26,13 +26,22 @@ std::string NamePart(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// The mail program's failure, with the files the user can attach by hand.
+std::string MailFailureText(const std::vector<std::string>& attachments) {
+    std::string text = MailLaunchErrorMessage;
+    text += attachments.size() == 1 ? "\r\rThe file to send is:\r" : "\r\rThe files to send are:\r";
+    for (const std::string& file : attachments)
+        text += "\r" + file;
+    return text;
+}
+
 bool StartMailProgram(const std::vector<std::string>& attachments) {
     std::vector<std::string> arguments;
     for (const std::string& file : attachments) {
         arguments.push_back("--attach");
         arguments.push_back(file);
     }
-    return StartProgram("xdg-email", arguments);
+    return StartWatchedProgram("xdg-email", arguments, MailFailureText(attachments));
 }
 
 // The document written in its own format into the file; false after telling the user.
@@ -167,7 +176,7 @@ void SendFilesByMail(const std::vector<std::string>& displayNames,
     }
     // The copies stay in the work folder for the mail program to read.
     const bool started = mailLauncher ? mailLauncher(attachments) : StartMailProgram(attachments);
-    if (!started) ShowInfoMessage(MailLaunchErrorMessage);
+    if (!started) ShowErrorMessage(MailFailureText(attachments));
 }
 
 void SendDocumentsByMail(const std::vector<TDoc*>& documents) {

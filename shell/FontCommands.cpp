@@ -14,6 +14,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "ui/FontManager.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -268,7 +269,25 @@ void RunFontParamCommand(TCommandManager& manager, int32_t id, const std::any& p
     CommonEnd(manager, id, doc, brushOn, current, format, 0);
 }
 
+constexpr int32_t kLanguageCommand = 12440;
+constexpr uint8_t kChangeLanguageUndoName = 39; // "change language"
+
 } // namespace
+
+void ApplyLanguage(TCommandManager& manager, TDoc& doc, uint32_t language, bool fromMenu) {
+    if (fromMenu) GetLangManager().AddRecentLang(language);
+    TCharFormat format = UndefinedCharFormat;
+    format[cfLanguage] = static_cast<int32_t>(language);
+    SubtractCharFormat(format, doc.SelectionCharFormat);
+    if (format[cfLanguage] == UNDEFINED_VALUE) return;
+    uint8_t flags = 0;
+    doc.UndoNameOverride = kChangeLanguageUndoName;
+    if (fromMenu) doc.PushFlagOn(flMenuLanguage);
+    PerformForCommand(manager, kLanguageCommand, doc, otFormatFont,
+                      {nullptr, nullptr, &flags, &format});
+    if (fromMenu) doc.PopFlag();
+    RequestInterfaceUpdate();
+}
 
 void RegisterFontCommands(TCommandManager& manager) {
     auto add = [&manager](int32_t first, int32_t last) {

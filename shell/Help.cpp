@@ -9,10 +9,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 
-#include <cerrno>
 #include <chrono>
-#include <sys/wait.h>
-#include <thread>
 
 namespace vel {
 
@@ -39,22 +36,30 @@ bool IsWebAddress(std::string_view text) {
     return StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "http://");
 }
 
+constexpr const char* WebBrowserFailureText =
+    "Error launching Web browser.\rYou might wish to visit this URL manually:\r\r";
+
 } // namespace
 
 std::string DefaultHelpBaseAddress() {
     return std::string(WebPageAddresses[wpHomePage]) + "en/help/";
 }
 
+std::string DesktopOpenFailureText(const std::string& address) {
+    if (IsWebAddress(address) || StartsWithNoCase(address, "www."))
+        return std::string(WebBrowserFailureText) + address;
+    if (StartsWithNoCase(address, "mailto:"))
+        return "Error launching mail client.\r\rThe address is:\r\r" + address.substr(7);
+    return "Unable to open \"" + address + "\": no program on this desktop opens it.";
+}
+
 bool OpenWithDesktop(const std::string& address) {
-    int pid = 0;
-    if (!StartProgram("xdg-open", {address}, {}, &pid)) return false;
-    // The opener ends soon; collect it so that no finished child stays behind.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    return StartWatchedProgram("xdg-open", {address}, DesktopOpenFailureText(address));
+}
+
+void ReportDesktopFailures() {
+    for (const std::string& text : TakeProgramFailures())
+        ShowErrorMessage(text);
 }
 
 THelpManager::THelpManager() : Ticks(HelpTicks), OpenAddress(OpenWithDesktop) {
@@ -80,10 +85,7 @@ void THelpManager::OpenHelpPage(const std::string& pageName) {
     const uint32_t elapsed = (Ticks() - LastOpenTick) & 0x7FFFFFFF;
     if (PageOpened && elapsed < HelpThrottleMs) return;
     const std::string address = BaseAddress + pageName;
-    if (!OpenAddress(address))
-        ShowErrorMessage("Error launching Web browser.\rYou might wish to visit this URL "
-                         "manually:\r\r" +
-                         address);
+    if (!OpenAddress(address)) ShowErrorMessage(DesktopOpenFailureText(address));
     PlaySoundEvent(evHelp);
     LastOpenTick = Ticks();
     PageOpened = true;

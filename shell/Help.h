@@ -53,7 +53,15 @@ inline constexpr uint32_t HelpThrottleMs = 3000;
 // The program's help manager, made on first use with the settings store's base address.
 THelpManager& GetHelpManager();
 
-// Starts the desktop's opener ("xdg-open") on the address, without a shell.
+// Starts the desktop's opener ("xdg-open") on the address, without a shell. False when it
+// could not be started; when it starts but nothing on the desktop opens the address, the
+// user is told later (ReportDesktopFailures) what could not be opened and where it is.
 bool OpenWithDesktop(const std::string& address);
+// What the user is told when nothing opened the address: a web address to visit by hand, a
+// mail address, or the file that could not be opened.
+std::string DesktopOpenFailureText(const std::string& address);
+// Tells the user of each outside program started for them that ended with a failure since the
+// last call (the main window's housekeeping timer calls it).
+void ReportDesktopFailures();
 
 } // namespace vel

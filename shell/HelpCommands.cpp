@@ -6,6 +6,7 @@
 #include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
 #include "shell/Help.h"
+#include "ui/MessageBox.h"
 
 #include <any>
 #include <filesystem>
@@ -34,7 +35,9 @@ bool OpenAddress(const std::string& address) {
     const std::optional<std::string> checked = LinkAddressToOpen(address);
     if (!checked) return false;
     THelpManager& help = GetHelpManager();
-    return help.OpenAddress ? help.OpenAddress(*checked) : OpenWithDesktop(*checked);
+    if (help.OpenAddress ? help.OpenAddress(*checked) : OpenWithDesktop(*checked)) return true;
+    ShowErrorMessage(DesktopOpenFailureText(*checked));
+    return false;
 }
 
 void RunHelpCommand(int32_t id) {

@@ -166,7 +166,9 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
         break;
     case 880:
     case 150330:
-        update.Visible = id == 880 ? update.Enabled : manager_.IsEnabled(880);
+        // The spelling menus leave the thesaurus out where it cannot run; the main menu
+        // keeps it, greyed with its reason.
+        if (!mainMenu) update.Visible = id == 880 ? update.Enabled : manager_.IsEnabled(880);
         break;
     case 3720:
         update.Checked = Ask(Environment.InsertMode, true);
@@ -303,9 +305,8 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
     case 90400: {
         std::string caption;
         const auto& sideBySide = manager_.Environment.SideBySide;
-        const std::string other = Environment.OtherDocumentName
-                                      ? Environment.OtherDocumentName()
-                                      : OtherSideBySideDocumentName();
+        const std::string other = Environment.OtherDocumentName ? Environment.OtherDocumentName()
+                                                                : OtherSideBySideDocumentName();
         if (sideBySide && sideBySide())
             caption = "Close Side by Side";
         else if (!other.empty())

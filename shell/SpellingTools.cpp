@@ -8,7 +8,9 @@
 #include "language/SpellcheckManager.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
+#include "shell/FontCommands.h"
 #include "shell/InteractiveSpellcheck.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -73,6 +75,11 @@ TCheckedWord TSpellingTools::CheckWordAtCaret(TDoc& doc) {
 std::vector<std::string> TSpellingTools::UserDictionaries() const {
     const TCaretWord& c = M().CaretWord();
     return c.Checker ? c.Checker->EditableLexicons() : std::vector<std::string>{};
+}
+
+std::vector<int32_t> TSpellingTools::RecentLanguages() const {
+    const std::vector<uint32_t>& recent = GetLangManager().RecentLangs();
+    return {recent.begin(), recent.end()};
 }
 
 std::string TSpellingTools::LanguageName(int32_t language) const {
@@ -183,10 +190,10 @@ void TSpellingTools::RunMenuItem(int32_t command, int32_t tag) {
     case EditDictionaryCommandId:
         EditDictionary(*doc, tag);
         break;
+    case LanguageItemsCommand:
+        if (tag < 0) ApplyLanguage(GetCommandManager(), *doc, static_cast<uint32_t>(-tag), true);
+        break;
     default:
-        // AutoCorrect entries, languages and the dictionary editor are not part of the
-        // program yet.
-        ShowInfoMessage("This spelling item is not available yet.");
         break;
     }
 }
@@ -215,15 +222,6 @@ void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tool
                              [&tools](int32_t) {
                                  if (TDoc* doc = GetCommandDocument())
                                      tools.EditDictionary(*doc, 0);
-                             },
-                             {}});
-    // Without the dialogs (which register their own 819) the AutoCorrect options cannot be
-    // shown: said, not pretended.
-    manager.RegisterHandler({AutoCorrectMoreCommand,
-                             AutoCorrectMoreCommand,
-                             [](int32_t) {
-                                 ShowInfoMessage("The AutoCorrect options are not part of this "
-                                                 "version of Velmoran yet.");
                              },
                              {}});
     TEnablingRules* rules = EnablingRules();

@@ -1,8 +1,8 @@
 #pragma once
 // The spelling tools behind the document window's spelling menu: the word at the caret as
 // the spellcheck manager sees it, and what the menu's items do with it (812 a suggestion,
-// 813 Ignore All, 816 Add to Dictionary, 840 Delete Doubled Word). A replacement is one
-// undo step named as a spelling change.
+// 813 Ignore All, 816 Add to Dictionary, 820 a language for the word, 840 Delete Doubled
+// Word). A replacement is one undo step named as a spelling change.
 
 #include "docwindow/ContextMenus.h"
 
@@ -23,8 +23,8 @@ inline constexpr int32_t AddToDictionaryCommandId = 816;
 inline constexpr int32_t DeleteDoubledWordCommand = 840;
 inline constexpr int32_t ClearIgnoredWordsCommand = 814;
 inline constexpr int32_t EditDictionaryCommandId = 817;
-inline constexpr int32_t AutoCorrectMoreCommand = 819;
 inline constexpr int32_t AutocorrectWithSuggestionCommand = 818;
+inline constexpr int32_t LanguageItemsCommand = 820;
 
 class TSpellingTools : public TSpellingMenuSource {
 public:
@@ -36,6 +36,8 @@ public:
     bool IsLanguageCheckable(int32_t language) const override;
     TCheckedWord CheckWordAtCaret(TDoc& doc) override;
     std::vector<std::string> UserDictionaries() const override;
+    // The recent languages of the language manager.
+    std::vector<int32_t> RecentLanguages() const override;
     std::string LanguageName(int32_t language) const override;
     void RunMenuItem(int32_t command, int32_t tag) override;
 
@@ -62,7 +64,7 @@ private:
     TSpellcheckManager* manager_ = nullptr;
 };
 
-// Registers 813, 814, 816, 817, 819 and 840 on the command document with the tools, and
+// Registers 813, 814, 816, 817 and 840 on the command document with the tools, and
 // answers the enabling rules' questions about the caret word (rules installed before).
 void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tools);
 

@@ -222,22 +222,22 @@ bool ChooseTemplateFile(std::string& name, const std::string& title,
     return chosen;
 }
 
-void ChangeDefaultTemplate(TDocDispatcher* dispatcher, const std::string& message,
+bool ChangeDefaultTemplate(TDocDispatcher* dispatcher, const std::string& message,
                            const std::function<void(TDoc&)>& apply) {
     const std::string name = GetTemplateNameForFormat(Options().General.DefDocTemplates.DefDocFmt);
     const std::string question =
         message + "\r\rThis change will affect all new documents created from the \"" +
         FileNamePart(name) + "\" template.";
     if (ShowMessageBox(question, mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
-        return;
+        return false;
     TTemplateDocument doc = OpenTemplate(dispatcher, name);
-    if (!doc.Document) return;
+    if (!doc.Document) return false;
     if (apply) apply(*doc.Document);
-    if (doc.IsOpenDocument()) return; // the change stays in the window, unsaved
+    if (doc.IsOpenDocument()) return true; // the change stays in the window, unsaved
     TDocSavingOptions options;
     options.Range = doc.Document->GetMainTextRange();
     options.Format = doc.Document->FormatCode;
-    doc.Document->Save(options);
+    return doc.Document->Save(options) == 0;
 }
 
 } // namespace vel

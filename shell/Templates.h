@@ -77,8 +77,9 @@ bool ChooseTemplateFile(std::string& name, const std::string& title, const TTemp
 
 // The Default buttons of the formatting dialogs: after the user confirms, the change is
 // applied to the template of new documents, which is saved unless it is open in a window
-// (the change then stays there, unsaved).
-void ChangeDefaultTemplate(TDocDispatcher* dispatcher, const std::string& message,
+// (the change then stays there, unsaved). False when nothing was changed (No, or the
+// template could not be read or written).
+bool ChangeDefaultTemplate(TDocDispatcher* dispatcher, const std::string& message,
                            const std::function<void(TDoc&)>& apply);
 
 } // namespace vel

@@ -1,6 +1,7 @@
 #include "shell/Timers.h"
 
 #include "engine/model/Document.h"
+#include "shell/Help.h"
 
 #include <algorithm>
 #include <chrono>
@@ -95,6 +96,7 @@ bool TMainTimers::Tick(int32_t timer) {
     case tmCallback:
         return Call(env_.TimerCallback);
     case tmHousekeeping:
+        ReportDesktopFailures();
         if (env_.ReadOptions) env_.ReadOptions(env_);
         if (env_.PrintDialogUpkeep) env_.PrintDialogUpkeep();
         BackupRun();

@@ -2,8 +2,9 @@
 // The main window's timers and the background work they drive, without the window system:
 // background pagination in slices of at most 50 ms, backups and safe copies on their
 // intervals, the spelling-icon counter, middle-button auto-scroll and the zoom buttons'
-// auto-repeat. Every comparison of ticks uses one monotonic 64-bit millisecond clock, which
-// tests replace.
+// auto-repeat; the housekeeping tick also tells the user of outside programs started for them
+// (the desktop's opener, the mail program) that ended in failure. Every comparison of ticks
+// uses one monotonic 64-bit millisecond clock, which tests replace.
 //
 // A save inside a timer may show a message box whose own event loop delivers timer ticks
 // again: the backup and safe-copy runs carry an under-way marker, so that a nested tick

@@ -3,10 +3,10 @@
 #include "core/Languages.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
 #include "dialogs/gui/ImportCsvForm.h"
 #include "platform/system/Files.h"
-#include "platform/system/Process.h"
 #include "platform/text/Locale.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/FileDialogs.h"
@@ -174,7 +174,7 @@ TManageAddrBookFrm::TManageAddrBookFrm() {
         file = dialog.FileName;
         return true;
     };
-    OpenFolder = [](const std::string& folder) { StartProgram("xdg-open", {folder}); };
+    OpenFolder = [](const std::string& folder) { DialogServices().OpenFolder(folder); };
 
     connect(ViewBtn, &QPushButton::clicked, this, [this] { ViewClick(); });
     connect(NewBtn, &QPushButton::clicked, this, [this] { NewClick(); });

@@ -5,6 +5,7 @@
 #include "dialogs/gui/BackupDlgs.h"
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/SmallDlgs.h"
+#include "output/AddressBook.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
@@ -70,7 +71,8 @@ TUpDownEdit* MinutesBox(QWidget* parent, int32_t max) {
 }
 
 std::string StripTrailingSeparator(std::string folder) {
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
     return folder;
 }
 
@@ -125,7 +127,8 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
                        0, 0);
     general->addLayout(WithRoomForArrows(HistEdt), 0, 1);
     MeasSysCmbBx = new QComboBox(tabs[opGeneral]);
-    for (const char* name : MeasurementNames) MeasSysCmbBx->addItem(name);
+    for (const char* name : MeasurementNames)
+        MeasSysCmbBx->addItem(name);
     general->addWidget(BuddyLabel("&Measurement system:", MeasSysCmbBx, tabs[opGeneral]), 1, 0);
     general->addWidget(MeasSysCmbBx, 1, 1);
     UserNameEdt = new QLineEdit(tabs[opGeneral]);
@@ -137,11 +140,11 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     FontSizesBtn = new QPushButton("Font Si&zes...", tabs[opGeneral]);
     OptionalMessagesBtn = new QPushButton("Option&al Messages...", tabs[opGeneral]);
     FormatsBtn = new QPushButton("F&ormats && Templates...", tabs[opGeneral]);
-    auto* addressBooks = new QPushButton("Address &Books...", tabs[opGeneral]);
-    for (QPushButton* button : {FavoriteFontsBtn, FontSizesBtn, OptionalMessagesBtn, FormatsBtn,
-                                addressBooks})
+    AddressBooksBtn = new QPushButton("Address &Books...", tabs[opGeneral]);
+    for (QPushButton* button :
+         {FavoriteFontsBtn, FontSizesBtn, OptionalMessagesBtn, FormatsBtn, AddressBooksBtn})
         generalButtons->addWidget(button);
-    UnavailableButtons = {addressBooks};
+    connect(AddressBooksBtn, &QPushButton::clicked, this, [] { ShowAddressBooksDialog(); });
     connect(FavoriteFontsBtn, &QPushButton::clicked, this, [this] { EditFavoriteFonts(); });
     // The font sizes are edited live (the font boxes list them); Cancel puts them back.
     connect(FontSizesBtn, &QPushButton::clicked, this, [this] {
@@ -153,7 +156,8 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
 
     // View
     FieldShadingCmbBx = new QComboBox(tabs[opView]);
-    for (const char* name : FieldShadingNames) FieldShadingCmbBx->addItem(name);
+    for (const char* name : FieldShadingNames)
+        FieldShadingCmbBx->addItem(name);
     auto* shading = new QHBoxLayout;
     shading->addWidget(BuddyLabel("&Field shading:", FieldShadingCmbBx, tabs[opView]));
     shading->addWidget(FieldShadingCmbBx);
@@ -202,7 +206,8 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     colors->addWidget(SaveAsBtn, 0, 2);
     colors->addWidget(DeleteBtn, 0, 3);
     ColItemLstBx = new QListWidget(tabs[opColors]);
-    for (const char* name : ColorItemNames) ColItemLstBx->addItem(name);
+    for (const char* name : ColorItemNames)
+        ColItemLstBx->addItem(name);
     colors->addWidget(BuddyLabel("&Items:", ColItemLstBx, tabs[opColors]), 1, 0);
     colors->addWidget(ColItemLstBx, 2, 0, 1, 2);
     ColCmbBx = new QComboBox(tabs[opColors]);
@@ -222,7 +227,8 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
         else
             ShowInfoMessage(NotAvailableMessage("Spellcheckers & Dictionaries"));
     });
-    for (QVBoxLayout* layout : layouts) layout->addStretch();
+    for (QVBoxLayout* layout : layouts)
+        layout->addStretch();
 
     // Below the pages: the settings file.
     auto* files = new QHBoxLayout;
@@ -248,7 +254,8 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     ManageChanges(Manager, HLinkULineChkBx);
     ManageChanges(Manager, ColCmbBx);
     ManageChanges(Manager, SmrtClrsChkBx);
-    connect(UserNameEdt, &QLineEdit::textEdited, this, [this] { Manager.ControlChanged(UserNameEdt); });
+    connect(UserNameEdt, &QLineEdit::textEdited, this,
+            [this] { Manager.ControlChanged(UserNameEdt); });
     connect(ViewAllSymbChkBx, &QCheckBox::clicked, this, [this](bool checked) {
         if (!Manager.Active) return;
         SetAllSpecialSymbols(Editor.Copy, checked);
@@ -279,12 +286,6 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     });
     connect(SaveAsBtn, &QPushButton::clicked, this, [this] { SaveSchemeAs(); });
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteScheme(); });
-    for (QPushButton* button : UnavailableButtons)
-        connect(button, &QPushButton::clicked, this, [button] {
-            QString caption = button->text();
-            caption.remove("...").replace("&&", "\x01").remove('&').replace("\x01", "&");
-            ShowInfoMessage(NotAvailableMessage(S(caption)));
-        });
     connect(OptionalMessagesBtn, &QPushButton::clicked, this,
             [this] { ShowOptionalMessagesDialog(Editor.Copy.Internal.OptMsgs); });
     connect(SaveToFileBtn, &QPushButton::clicked, this, [this] {
@@ -295,10 +296,9 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
         if (!file.isEmpty()) SaveToFile(S(file));
     });
     connect(LoadFromFileBtn, &QPushButton::clicked, this, [this] {
-        const QString file =
-            QFileDialog::getOpenFileName(this, "Load Settings from File...",
-                                         Q(ResolveSettingsFileName("Velmoran.ini")),
-                                         "INI files (*.ini)");
+        const QString file = QFileDialog::getOpenFileName(
+            this, "Load Settings from File...", Q(ResolveSettingsFileName("Velmoran.ini")),
+            "INI files (*.ini)");
         if (!file.isEmpty()) LoadFromFile(S(file));
     });
 
@@ -311,7 +311,8 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
 TOptionsEditorForm::~TOptionsEditorForm() {
     if (!accepted_) {
         Editor.Revert();
-        if (OptionsDialogHooks().RollBackSpellcheckers) OptionsDialogHooks().RollBackSpellcheckers();
+        if (OptionsDialogHooks().RollBackSpellcheckers)
+            OptionsDialogHooks().RollBackSpellcheckers();
     }
     if (OptionsDialogHooks().EndSpellcheckerBackup) OptionsDialogHooks().EndSpellcheckerBackup();
     LastOptionsPage = Pages->currentIndex();
@@ -328,14 +329,16 @@ void TOptionsEditorForm::FillSchemeCombo() {
     const bool wasActive = Manager.Active;
     Manager.Active = false;
     ColSchemeCmbBx->clear();
-    for (const TColorScheme& scheme : Editor.Schemes) ColSchemeCmbBx->addItem(Q(scheme.Name));
+    for (const TColorScheme& scheme : Editor.Schemes)
+        ColSchemeCmbBx->addItem(Q(scheme.Name));
     Manager.Active = wasActive;
 }
 
 void TOptionsEditorForm::SetData(const void*) {
     const TOptions& o = Editor.Copy;
     const auto rows = OptionFlagBoxes();
-    for (size_t i = 0; i < rows.size(); ++i) FlagBoxes[i]->setChecked(FlagBoxChecked(o, rows[i]));
+    for (size_t i = 0; i < rows.size(); ++i)
+        FlagBoxes[i]->setChecked(FlagBoxChecked(o, rows[i]));
     ViewAllSymbChkBx->setChecked(AllSpecialSymbolsShown(o));
     if (Manager.MayRefresh(HistEdt)) HistEdt->SetValue(o.General.DocsToKeep);
     MeasSysCmbBx->setCurrentIndex(o.General.Measurements);
@@ -366,7 +369,8 @@ void TOptionsEditorForm::SetData(const void*) {
         QPixmap swatch(side, side);
         swatch.fill(Qt::black);
         QPainter painter(&swatch);
-        painter.fillRect(1, 1, side - 2, side - 2, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        painter.fillRect(1, 1, side - 2, side - 2,
+                         QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
         painter.end();
         ColItemLstBx->item(role)->setIcon(QIcon(swatch));
     }
@@ -378,7 +382,8 @@ void TOptionsEditorForm::SetData(const void*) {
 void TOptionsEditorForm::GetData(const void* sender) {
     TOptions& o = Editor.Copy;
     std::vector<bool> checked;
-    for (QCheckBox* box : FlagBoxes) checked.push_back(box->isChecked());
+    for (QCheckBox* box : FlagBoxes)
+        checked.push_back(box->isChecked());
     const uint16_t spellingBefore = o.SpellcheckFlags2;
     const uint8_t generalBefore = o.General.GeneralFlags;
     ReadFlagBoxes(o, checked);
@@ -402,7 +407,8 @@ bool TOptionsEditorForm::EditFavoriteFonts() {
     // Every installed family is offered, whatever "Use My Favorite Fonts only" says.
     std::vector<std::string> installed;
     if (TFontManager* fonts = FontManager())
-        for (const auto& [name, family] : fonts->GetFontNames(false)) installed.push_back(name);
+        for (const auto& [name, family] : fonts->GetFontNames(false))
+            installed.push_back(name);
     std::sort(installed.begin(), installed.end());
     installed.erase(std::unique(installed.begin(), installed.end()), installed.end());
     TStringListEditor editor;
@@ -442,12 +448,13 @@ bool TOptionsEditorForm::EditFavoriteFonts() {
 
 void TOptionsEditorForm::SaveSchemeAs() {
     std::string name = ProposedSchemeName(Editor.Schemes, Editor.SelectedScheme);
-    const bool ok = EditStringValue(name, "Save Color Scheme As", [](void*, const std::string& text) {
-        const std::string refusal = CheckSchemeName(text);
-        if (refusal.empty()) return true;
-        ShowWarningMessage(refusal);
-        return false;
-    });
+    const bool ok =
+        EditStringValue(name, "Save Color Scheme As", [](void*, const std::string& text) {
+            const std::string refusal = CheckSchemeName(text);
+            if (refusal.empty()) return true;
+            ShowWarningMessage(refusal);
+            return false;
+        });
     if (!ok) return;
     Editor.SelectedScheme = vel::SaveSchemeAs(Editor.Schemes, Editor.Working, name);
     FillSchemeCombo();

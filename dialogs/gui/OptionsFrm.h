@@ -57,7 +57,7 @@ public:
     QPushButton* FontSizesBtn = nullptr;
     QPushButton* FormatsBtn = nullptr;
     QPushButton* BackupBtn = nullptr;
-    std::vector<QPushButton*> UnavailableButtons; // sub-dialogs this program has yet to get
+    QPushButton* AddressBooksBtn = nullptr;
     bool RestartRequested = false;
 
     QCheckBox* FlagBox(const char* name) const;

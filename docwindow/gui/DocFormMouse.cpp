@@ -897,8 +897,9 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
             doc.SetSelection(hit.CharPos.Par, hit.CharPos.Offset, hit.CharPos.Par,
                              hit.CharPos.Offset + 1, add);
         const bool line = hit.Object && hit.Object->IsHorizontalLine();
-        if (!services.ExecuteCommand(line ? 15110 : 15000))
-            services.ShowStatusMessage("The object's format cannot be changed here yet.");
+        const int32_t command = line ? 15110 : 15000;
+        if (!services.ExecuteCommand(command))
+            services.ShowStatusMessage(services.CommandStatusText(command));
         break;
     }
     case TDoubleClickAction::SymbolField: {
@@ -908,7 +909,7 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
                              0);
         // The symbols window opens on the selected field; what it inserts replaces it.
         if (!services.ExecuteCommand(3580))
-            services.ShowStatusMessage("The Insert Symbol window is not available.");
+            services.ShowStatusMessage(services.CommandStatusText(3580));
         break;
     }
     case TDoubleClickAction::NoteReference:

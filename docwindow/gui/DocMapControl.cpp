@@ -58,8 +58,14 @@ TDocMap::TDocMap(TDocMapServices services, QWidget* parent)
     });
 }
 
+TDoc* TDocMap::Shown() const {
+    if (!doc_ || !services_.ActiveDocument) return doc_;
+    return services_.ActiveDocument() == doc_ ? doc_ : nullptr;
+}
+
 TDocMapList* TDocMap::Items() {
-    return doc_ ? &lists_[doc_->Serial] : nullptr;
+    TDoc* doc = Shown();
+    return doc ? &lists_[doc->Serial] : nullptr;
 }
 
 int32_t TDocMap::ShownLevels() const {
@@ -76,7 +82,8 @@ int32_t TDocMap::TextWidth(const TDocMapItem& item) const {
 }
 
 bool TDocMap::HasChildren(int32_t item) const {
-    const TDocMapList& list = const_cast<TDocMap*>(this)->lists_[doc_ ? doc_->Serial : -1];
+    const TDoc* doc = Shown();
+    const TDocMapList& list = const_cast<TDocMap*>(this)->lists_[doc ? doc->Serial : -1];
     const int32_t next = item + 1;
     return next < static_cast<int32_t>(list.Items.size()) &&
            list.Items[next].Level > list.Items[item].Level &&
@@ -84,14 +91,15 @@ bool TDocMap::HasChildren(int32_t item) const {
 }
 
 QRect TDocMap::RowTextRect(int32_t row) const {
-    if (!doc_ || row < 0 || row >= static_cast<int32_t>(arrangement_.Rows.size())) return {};
-    const TDocMapList& list = const_cast<TDocMap*>(this)->lists_[doc_->Serial];
+    const TDoc* doc = Shown();
+    if (!doc || row < 0 || row >= static_cast<int32_t>(arrangement_.Rows.size())) return {};
+    const TDocMapList& list = const_cast<TDocMap*>(this)->lists_[doc->Serial];
     const TDocMapItem& item = list.Items[arrangement_.Rows[row]];
-    const int32_t level = drag_ == TDrag::Level &&
-                                  std::find(dragged_.begin(), dragged_.end(),
-                                            arrangement_.Rows[row]) != dragged_.end()
-                              ? item.Level + levelDelta_
-                              : item.Level;
+    const int32_t level =
+        drag_ == TDrag::Level && std::find(dragged_.begin(), dragged_.end(),
+                                           arrangement_.Rows[row]) != dragged_.end()
+            ? item.Level + levelDelta_
+            : item.Level;
     const int32_t y = (row - arrangement_.TopIndex) * rowHeight_ + topMargin_;
     return QRect(TextX(level), y, TextWidth(item) + 4, rowHeight_);
 }
@@ -129,8 +137,7 @@ void TDocMap::UpdateScrollBars() {
     TDocMapList* list = Items();
     for (int32_t row : arrangement_.Rows) {
         const TDocMapItem& item = list->Items[row];
-        content = std::max(content,
-                           TextWidth(item) + (item.Level + 1) * indent_ - indent_ / 2 + 4);
+        content = std::max(content, TextWidth(item) + (item.Level + 1) * indent_ - indent_ / 2 + 4);
     }
     if (arrangement_.Rows.empty())
         content = fontMetrics().horizontalAdvance(MapText(kNoHeadingText)) + 4;
@@ -267,8 +274,8 @@ void TDocMap::ClickAt(const QPoint& at, bool toggleOnly, Qt::KeyboardModifiers m
         if (modifiers & Qt::ControlModifier) {
             SetSelected(item, !IsSelected(item));
         } else if (modifiers & Qt::ShiftModifier) {
-            const auto markRow = std::find(arrangement_.Rows.begin(), arrangement_.Rows.end(),
-                                           arrangement_.Mark);
+            const auto markRow =
+                std::find(arrangement_.Rows.begin(), arrangement_.Rows.end(), arrangement_.Mark);
             const int32_t from = markRow == arrangement_.Rows.end()
                                      ? row
                                      : static_cast<int32_t>(markRow - arrangement_.Rows.begin());
@@ -294,9 +301,8 @@ void TDocMap::ClickAt(const QPoint& at, bool toggleOnly, Qt::KeyboardModifiers m
         SetCollapsed(item, !IsCollapsed(item));
         ArrangeAround(arrangement_.Mark, false);
         if (IsCollapsed(item) && SelectedCount(*list) == 1) {
-            const auto shown = std::find_if(
-                arrangement_.Rows.begin(), arrangement_.Rows.end(),
-                [&](int32_t r) { return IsSelected(list->Items[r]); });
+            const auto shown = std::find_if(arrangement_.Rows.begin(), arrangement_.Rows.end(),
+                                            [&](int32_t r) { return IsSelected(list->Items[r]); });
             if (shown == arrangement_.Rows.end()) {
                 ClearSelection(*list);
                 ArrangeAround(arrangement_.Mark, false);
@@ -312,7 +318,7 @@ void TDocMap::Changed() {
 }
 
 void TDocMap::EndHover() {
-    if (doc_ && doc_->TempHighlight.State != 0) doc_->EndTemporaryHighlight();
+    if (TDoc* doc = Shown(); doc && doc->TempHighlight.State != 0) doc->EndTemporaryHighlight();
 }
 
 void TDocMap::mousePressEvent(QMouseEvent* event) {
@@ -395,10 +401,10 @@ void TDocMap::mouseMoveEvent(QMouseEvent* event) {
         });
         if (sameLevel && !dragged_.empty()) {
             const QRect row = RowTextRect(pressedRow_);
-            QToolTip::showText(mapToGlobal(QPoint(std::max(0, row.left()), row.bottom())),
-                               QString("Level %1").arg(list->Items[dragged_.back()].Level +
-                                                       levelDelta_ + 1),
-                               this);
+            QToolTip::showText(
+                mapToGlobal(QPoint(std::max(0, row.left()), row.bottom())),
+                QString("Level %1").arg(list->Items[dragged_.back()].Level + levelDelta_ + 1),
+                this);
         }
         update();
         return;
@@ -410,11 +416,11 @@ void TDocMap::mouseMoveEvent(QMouseEvent* event) {
         } else if (at.y() > height() - hbar_->sizeHint().height() && vbar_->isVisible()) {
             vbar_->setValue(vbar_->value() + 1);
         }
-        const int32_t drop = std::clamp(
-            static_cast<int32_t>(std::lround(static_cast<double>(at.y() - topMargin_) /
-                                             rowHeight_)) +
-                arrangement_.TopIndex,
-            0, rows);
+        const int32_t drop =
+            std::clamp(static_cast<int32_t>(
+                           std::lround(static_cast<double>(at.y() - topMargin_) / rowHeight_)) +
+                           arrangement_.TopIndex,
+                       0, rows);
         if (drop != dropRow_) {
             dropRow_ = drop;
             update();

@@ -36,7 +36,7 @@ public:
     void Refresh();
     // The active document's items; nullptr without a document.
     TDocMapList* Items();
-    TDoc* Document() const { return doc_; }
+    TDoc* Document() const { return Shown(); }
     const TDocMapArrangement& Arrangement() const { return arrangement_; }
     int32_t ShownLevels() const;
     int32_t RowHeight() const { return rowHeight_; }
@@ -79,6 +79,10 @@ private:
     void CancelDrag();
     void EndHover();
     void Changed();
+    // The document the rows stand for while it is still the active one. The map learns of a
+    // closed document only at its next refresh (the board hides before it refreshes): until
+    // then the pointer it kept is never followed.
+    TDoc* Shown() const;
 
     TDocMapServices services_;
     QScrollBar* vbar_;

@@ -311,14 +311,10 @@ void TRulerControl::HideGuides() {
 
 namespace {
 
-// A command that did not run (its dialog is not there yet, or it is unavailable now) says
-// so rather than leaving the double click without an answer.
+// A command that did not run (it is unavailable now) says why rather than leaving the double
+// click without an answer.
 bool Ran(bool ran, int32_t id) {
-    if (!ran) {
-        std::string name = DocFormServices().CommandHint(id);
-        if (name.empty()) name = "This command";
-        DocFormServices().ShowStatusMessage(name + " is not available.");
-    }
+    if (!ran) DocFormServices().ShowStatusMessage(DocFormServices().CommandStatusText(id));
     return ran;
 }
 

@@ -976,6 +976,12 @@ public:
     void ConvertText(const TCompoundFragment* fragment, const TDocRange* range, uint8_t kind,
                      uint16_t flags, const TConvertTextRequest* request);
 
+    // ---- AutoCorrect over inserted text (engine/ops/AutoCorrectNow.cpp) ----
+    // Runs the AutoCorrect rules of the mask `rules` (bit n = rule n) over text a command has
+    // just inserted, in one paragraph, without asking: each correction is undone with the
+    // operation before it. True (and flAutoCorrectChanged) when a rule acted.
+    bool AutoCorrectRange(const TSpan& span, uint32_t rules);
+
     // ---- hyphenation commands (engine/ops/ManualHyphenation.cpp) ----
     // Operation 50: the document's hyphenation settings become these (undo gives the old
     // ones back); the selection and caret stay.

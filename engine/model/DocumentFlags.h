@@ -78,6 +78,7 @@ enum TDocFlag : int32_t {
     flDetachBookmarks = 88,
     flDetachNoteMarks = 89,
     flRawFormats = 90,
+    flAutoCorrectChanged = 91, // the last AutoCorrectRange changed something
     flFieldIndexDirty = 92,
     flRefreshingHeaderFooterFields = 93,
     flRestoringFieldResults = 95,
@@ -221,6 +222,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {88, "DetachBookmarks", "marks at an insertion point: bookmark and index-entry marks move too"},
     {89, "DetachNoteMarks", "only note-text and header/footer marks are detached"},
     {90, "RawFormats", "formats at a position are read raw (no field-edge rule)"},
+    {91, "AutoCorrectChanged", "the last AutoCorrect over inserted text changed something"},
     {92, "FieldIndexDirty", "the field index must be rebuilt"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
     {95, "RestoringFieldResults", "field results of a header or footer are being put back"},

@@ -113,6 +113,40 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
     }
 }
 
+// The rules to run just after a word in a pass whose rules are `passRules`: the word rules
+// pass them all, but at the first two offsets of a paragraph only the replacement pairs, and
+// after a punctuation sign only those (and hyperlinks after an Internet address).
+uint32_t AcRulesAfterWord(TDoc& doc, int32_t index, int32_t offset, uint32_t passRules) {
+    if (passRules != acPassWordRules) return passRules;
+    if (offset <= 1) return 1u << acrReplaceText;
+    const TParagraphChars par = ReadParagraph(doc, index);
+    if (AcPunctuationAt(par, offset - 2)) {
+        const TWordSpan token = TokenAround(par.Text, offset - 2);
+        const std::u16string text =
+            par.Text.substr(static_cast<size_t>(token.Start), static_cast<size_t>(token.Length()));
+        const bool address =
+            text.find(u"://") != text.npos || StartsWithIgnoringCase(text, u"www.");
+        return (1u << acrReplaceText) | (address ? 1u << acrHyperlinks : 0);
+    }
+    return acPassWordRules;
+}
+
+// The position just after the next word (or punctuation sign) from `offset` on, at most the
+// paragraph's last character.
+int32_t AcNextWord(TDoc& doc, int32_t index, int32_t offset) {
+    const TParagraphChars par = ReadParagraph(doc, index);
+    const int32_t last = std::max(0, par.Length() - 1);
+    int32_t o = std::clamp(offset, 0, last);
+    if (AcPunctuationAt(par, o)) {
+        ++o;
+    } else {
+        while (o < last && IsAlphaNumeric(par.Text[static_cast<size_t>(o)]))
+            ++o;
+        ++o;
+    }
+    return std::min(o, last);
+}
+
 } // namespace
 
 std::u16string AutoCorrectRuleDescription(int32_t rule, const TAutoCorrectResult& result,
@@ -187,34 +221,12 @@ bool TAutoCorrectPass::StartParagraph() {
 }
 
 uint32_t TAutoCorrectPass::RulesAtPosition() const {
-    if (pass_ == 1) return acPassSpacingRules;
-    if (offset_ <= 1) return 1u << acrReplaceText;
-    const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-    const TParagraphChars par = ReadParagraph(doc_, index);
-    if (AcPunctuationAt(par, offset_ - 2)) {
-        const TWordSpan token = TokenAround(par.Text, offset_ - 2);
-        const std::u16string text =
-            par.Text.substr(static_cast<size_t>(token.Start), static_cast<size_t>(token.Length()));
-        const bool address =
-            text.find(u"://") != text.npos || StartsWithIgnoringCase(text, u"www.");
-        return (1u << acrReplaceText) | (address ? 1u << acrHyperlinks : 0);
-    }
-    return acPassWordRules;
+    return AcRulesAfterWord(doc_, doc_.IndexOfParagraph(*paragraph_), offset_,
+                            pass_ == 1 ? acPassSpacingRules : acPassWordRules);
 }
 
 void TAutoCorrectPass::NextWord() {
-    const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-    const TParagraphChars par = ReadParagraph(doc_, index);
-    const int32_t last = std::max(0, par.Length() - 1);
-    int32_t o = std::clamp(offset_, 0, last);
-    if (AcPunctuationAt(par, o)) {
-        ++o;
-    } else {
-        while (o < last && IsAlphaNumeric(par.Text[static_cast<size_t>(o)]))
-            ++o;
-        ++o;
-    }
-    offset_ = std::min(o, last);
+    offset_ = AcNextWord(doc_, doc_.IndexOfParagraph(*paragraph_), offset_);
 }
 
 TPassStatus TAutoCorrectPass::Step() {
@@ -383,6 +395,50 @@ void TAutoCorrectPass::Finish(TPassStatus status) {
     JoinOperationsSince(doc_, serialBefore_, TJoinedName::First);
     states_.fill(0);
     if (TAutocorrectLookup* lookup = AutocorrectLookup()) lookup->EndPass();
+}
+
+bool TDoc::AutoCorrectRange(const TSpan& span, uint32_t rules) {
+    SetFlag(flAutoCorrectChanged, false);
+    const int32_t index = span.Position.Par;
+    const TPar* paragraph = GetParagraph(index);
+    if (!paragraph || span.Length <= 0) return false;
+    const TAutocorrectLookup* lookup = AutocorrectLookup();
+    const int32_t languageRules =
+        lookup
+            ? lookup->LanguageSettings(GetLanguageAt(index, span.Position.Offset)).LanguageFlagCount
+            : 0;
+    bool acted = false;
+    PushFlagOn(flKeepView);
+    PushFlagOn(flKeepTypingLanguage);
+    int32_t end = span.Position.Offset + span.Length;
+    for (const uint32_t passRules : {acPassWordRules, acPassRangeSpacingRules}) {
+        if (!(passRules & rules)) continue;
+        int32_t offset = AcNextWord(*this, index, span.Position.Offset);
+        while (offset < end) {
+            const uint32_t set = AcRulesAfterWord(*this, index, offset, passRules) & rules;
+            for (int32_t rule = 0; rule < AUTOCORRECT_RULE_COUNT; ++rule) {
+                if (!(set & (1u << rule)) ||
+                    !AcMayAct(rule, ReadParagraph(*this, index), offset, languageRules))
+                    continue;
+                const int32_t length = paragraph->CharCount();
+                TDocPosition at{index, offset, 0, 0};
+                auto number = static_cast<uint8_t>(rule);
+                TAutoCorrectResult result;
+                if (Perform(otAutoCorrectRule, {&at, &number, &result}) != TPerformResult::Done)
+                    continue;
+                // The correction undoes with what was inserted.
+                JoinToPrevious(*this, GetLastOperationSerial());
+                acted = true;
+                end += paragraph->CharCount() - length;
+                offset = at.Offset;
+            }
+            if (offset >= paragraph->CharCount() - 1) break;
+            offset = AcNextWord(*this, index, offset);
+        }
+    }
+    PopFlags(2);
+    SetFlag(flAutoCorrectChanged, acted);
+    return acted;
 }
 
 std::string TAutoCorrectPass::CompletionMessage() const {

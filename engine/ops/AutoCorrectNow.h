@@ -36,6 +36,8 @@ enum TAutoCorrectAnswer : uint8_t {
 // Rule sets of the two passes over a word (rules 0-3 and 8-16; rules 4-7, 11 and 16).
 inline constexpr uint32_t acPassWordRules = 0x1FF0F;
 inline constexpr uint32_t acPassSpacingRules = 0x108F0;
+// The second pass over inserted text (TDoc::AutoCorrectRange): rules 4-7.
+inline constexpr uint32_t acPassRangeSpacingRules = 0xF0;
 
 enum class TPassStatus : uint8_t { Running, NeedsAnswer, Finished, Cancelled };
 
@@ -91,8 +93,8 @@ private:
     std::vector<TRange> ranges_;
     size_t range_ = 0;
     const TPar* paragraph_ = nullptr;
-    int32_t pass_ = 0;   // 0 the word rules, 1 the spacing rules
-    int32_t offset_ = 0; // just after a word
+    int32_t pass_ = 0;         // 0 the word rules, 1 the spacing rules
+    int32_t offset_ = 0;       // just after a word
     int32_t offsetBefore_ = 0; // offset_ before the change that waits for an answer
     uint32_t rules_ = 0;
     int32_t ruleIndex_ = 0;

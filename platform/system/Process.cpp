@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <thread>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +126,59 @@ TProgramRun RunProgramToEnd(const std::string& program, const std::vector<std::s
         run.End = TProgramRun::Signalled;
     }
     return run;
+}
+
+namespace {
+
+// Shared with the watching threads, which may outlive main(): never destroyed.
+struct TWatchedPrograms {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    int32_t Running = 0;
+    std::vector<std::string> Failures;
+};
+
+TWatchedPrograms& Watched() {
+    static auto* watched = new TWatchedPrograms;
+    return *watched;
+}
+
+} // namespace
+
+bool StartWatchedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& failure) {
+    int pid = 0;
+    TWatchedPrograms& watched = Watched();
+    {
+        std::lock_guard guard(watched.Lock);
+        if (!StartProgram(program, arguments, {}, &pid)) return false;
+        ++watched.Running;
+    }
+    std::thread([pid, failure, &watched] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard guard(watched.Lock);
+        // A program ended by a signal was closed by someone: no failure of its own.
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) watched.Failures.push_back(failure);
+        --watched.Running;
+        watched.Ended.notify_all();
+    }).detach();
+    return true;
+}
+
+std::vector<std::string> TakeProgramFailures() {
+    TWatchedPrograms& watched = Watched();
+    std::lock_guard guard(watched.Lock);
+    std::vector<std::string> out;
+    out.swap(watched.Failures);
+    return out;
+}
+
+void WaitForWatchedPrograms() {
+    TWatchedPrograms& watched = Watched();
+    std::unique_lock guard(watched.Lock);
+    watched.Ended.wait(guard, [&] { return watched.Running == 0; });
 }
 
 bool IsProcessElevated() {

@@ -37,6 +37,19 @@ struct TProgramRun {
 TProgramRun RunProgramToEnd(const std::string& program, const std::vector<std::string>& arguments,
                             const TProgramLimits& limits = {});
 
+// Starts a program the user waits to see something from (the desktop's opener, the mail
+// program), which tells of a failure only by its exit status ("no method available" goes to
+// a standard error nobody reads). A thread of its own waits for the program, however long
+// it runs (an opener may run the browser in the foreground); when it ends with a status
+// other than 0, `failure` is kept for TakeProgramFailures. False when the program could not
+// be started at all (nothing is kept then: the caller says so at once).
+bool StartWatchedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& failure);
+// The failures of watched programs that have ended since the last call, oldest first.
+std::vector<std::string> TakeProgramFailures();
+// Waits until every watched program started so far has ended.
+void WaitForWatchedPrograms();
+
 // True when the process runs with the rights of the superuser.
 bool IsProcessElevated();
 

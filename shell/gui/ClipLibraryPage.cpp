@@ -2,18 +2,19 @@
 
 #include "core/ConstTables.h"
 #include "core/Settings.h"
+#include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/SmallDlgs.h"
+#include "docwindow/gui/ClipNamePopup.h"
+#include "docwindow/gui/DocPreview.h"
+#include "docwindow/gui/PicturePreview.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "panels/ClipLibrary.h"
 #include "panels/ClipboardManager.h"
 #include "panels/gui/ClipLibPanel.h"
-#include "dialogs/gui/OrganiserDlgs.h"
-#include "dialogs/gui/SmallDlgs.h"
-#include "docwindow/gui/ClipNamePopup.h"
-#include "docwindow/gui/DocPreview.h"
-#include "docwindow/gui/PicturePreview.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/system/Process.h"
 #include "platform/system/Trash.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -30,9 +31,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
-#include <QScreen>
 #include <QPointer>
-#include <QProcess>
+#include <QScreen>
 
 #include <cerrno>
 #include <cstring>
@@ -93,8 +93,7 @@ void ShowLibraryAgain(const std::string& clip) {
 void DeleteClip() {
     const std::string clip = CommandClip();
     if (clip.empty()) return;
-    const std::string question =
-        Fill(OptionalMessages[22].Text, CaptionOf(clip));
+    const std::string question = Fill(OptionalMessages[22].Text, CaptionOf(clip));
     if (ShowOptionalMessage(question, mtConfirmation, 22) != mrYes) return;
     TClipLibPanel* page = ClipLibraryPage();
     const std::string next = page ? page->NeighbourClip() : std::string();
@@ -125,8 +124,9 @@ void EditClip() {
             return;
         }
     }
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(clip)}))
-        ShowErrorMessage("Unable to launch editor for clip \"" + clip + "\".");
+    // Nothing on the desktop may edit pictures: that is said once the opener has ended.
+    const std::string failure = "Unable to launch editor for clip \"" + clip + "\".";
+    if (!StartWatchedProgram("xdg-open", {clip}, failure)) ShowErrorMessage(failure);
 }
 
 // 5212
@@ -316,8 +316,7 @@ void RegisterClipLibraryCommands(TCommandManager& manager) {
                                  if (doc && AddToClipLibrary(*doc)) ShowLibraryAgain(CommandClip());
                              },
                              {}});
-    manager.RegisterHandler(
-        {5260, 5260, [&manager](int32_t) { ShowQuickTables(manager); }, {}});
+    manager.RegisterHandler({5260, 5260, [&manager](int32_t) { ShowQuickTables(manager); }, {}});
 }
 
 } // namespace vel

@@ -78,7 +78,9 @@ private:
     void Show(QPoint at) {
         QAction* item = menu_.actionAt(at);
         const int32_t id = item ? MenuItemTag(item) : 0;
-        if (!item || item->isEnabled() || item->isSeparator() || item->menu() || id <= 0) {
+        // A sub-menu's head with a command of its own (Paste Options, Cell Alignment) says
+        // why it is greyed as any item does.
+        if (!item || item->isEnabled() || item->isSeparator() || id <= 0) {
             Forget();
             return;
         }

@@ -1,5 +1,5 @@
-#include "shell/gui/CheckUpdateForm.h"
 #include "shell/gui/DialogCommands.h"
+#include "shell/gui/CheckUpdateForm.h"
 
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DocDialogs.h"
@@ -14,6 +14,7 @@
 #include "shell/FileCommandDialogs.h"
 #include "shell/HotKeys.h"
 #include "shell/TemplateApplier.h"
+#include "shell/Templates.h"
 #include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/IndexDialogCommands.h"
@@ -82,6 +83,10 @@ public:
     }
     void ForgetDocumentPreview() override {
         if (main_) main_->OpenDocDlg.ForgetPreview();
+    }
+    bool ChangeDefaultTemplate(const std::string& question,
+                               const std::function<void(TDoc&)>& change) override {
+        return vel::ChangeDefaultTemplate(GetDocDispatcher(), question, change);
     }
     bool SaveDefaultTable(TDoc& document, const TTableCopies& table) override {
         return vel::SaveDefaultTable(document, table);

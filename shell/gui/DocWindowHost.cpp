@@ -233,6 +233,10 @@ std::string TDocAreaHost::CommandHint(int32_t id) {
     return GetCommandManager().GetHint(id, true, true, false);
 }
 
+std::string TDocAreaHost::CommandStatusText(int32_t id) {
+    return GetCommandManager().MenuItemStatusText(id);
+}
+
 void TDocAreaHost::PlaySoundEvent(int32_t event) {
     vel::PlaySoundEvent(event);
 }

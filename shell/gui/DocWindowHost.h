@@ -59,6 +59,7 @@ public:
     bool ExecuteCommand(int32_t id) override;
     bool ExecuteCommandWithParam(int32_t id, const std::any& param) override;
     std::string CommandHint(int32_t id) override;
+    std::string CommandStatusText(int32_t id) override;
     void PlaySoundEvent(int32_t event) override;
     void RequestUIUpdate() override;
     void NoteUserActivity() override;

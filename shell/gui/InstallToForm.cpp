@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/Shortcut.h"
 #include "core/TempFiles.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
@@ -186,7 +187,7 @@ TInstallToForm::TInstallToForm(TDriveProbe probe)
     SetHelpTopic(InstallHelpTopic);
     setWindowTitle(toRemovable ? QStringLiteral("Install to Removable Drive")
                                : QStringLiteral("Install to PC"));
-    OpenFolder = [](const std::string& folder) { StartProgram("xdg-open", {folder}); };
+    OpenFolder = [](const std::string& folder) { DialogServices().OpenFolder(folder); };
     StartCopy = [](const std::string& program, const std::vector<std::string>& arguments,
                    int* processId) {
         return StartProgram(program, arguments, FolderOf(program), processId);

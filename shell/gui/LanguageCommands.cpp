@@ -2,9 +2,8 @@
 
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
-#include "engine/ops/Operation.h"
 #include "shell/Command.h"
-#include "shell/CommandSupport.h"
+#include "shell/FontCommands.h"
 #include "ui/LangManager.h"
 #include "ui/gui/ChooseLang.h"
 #include "ui/gui/Menus.h"
@@ -19,28 +18,13 @@ namespace {
 
 constexpr int32_t kLanguageCommand = 12440;
 constexpr int32_t kLanguageHelpTopic = 16000;
-constexpr uint8_t kChangeLanguageUndoName = 39; // "change language"
-
-// The language goes to the selection's text, as one undo step; nothing when the text has
-// it already.
-void ApplyLanguage(TCommandManager& manager, TDoc& doc, uint32_t language) {
-    TCharFormat format = UndefinedCharFormat;
-    format[cfLanguage] = static_cast<int32_t>(language);
-    SubtractCharFormat(format, doc.SelectionCharFormat);
-    if (format[cfLanguage] == UNDEFINED_VALUE) return;
-    uint8_t flags = 0;
-    doc.UndoNameOverride = kChangeLanguageUndoName;
-    PerformForCommand(manager, kLanguageCommand, doc, otFormatFont,
-                      {nullptr, nullptr, &flags, &format});
-    RequestInterfaceUpdate();
-}
 
 void ChangeLanguage(TCommandManager& manager) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     uint32_t language = static_cast<uint32_t>(doc->SelectionCharFormat[cfLanguage]);
     if (!ChooseLanguage(language, kOfferNoLanguage, "Language", kLanguageHelpTopic)) return;
-    ApplyLanguage(manager, *doc, language);
+    ApplyLanguage(manager, *doc, language, false);
 }
 
 } // namespace
@@ -52,9 +36,7 @@ void RegisterLanguageCommands(TCommandManager& manager) {
 
 void LanguageItemClick(TCommandManager& manager, uint32_t language) {
     TDoc* doc = GetCommandDocument();
-    if (!doc) return;
-    GetLangManager().AddRecentLang(language);
-    ApplyLanguage(manager, *doc, language);
+    if (doc) ApplyLanguage(manager, *doc, language, true);
 }
 
 bool BuildLanguageMenu(QMenu& menu, TCommandManager& manager) {

@@ -20,8 +20,9 @@ void RegisterLanguageCommands(TCommandManager& manager);
 // history, the default language). False, with nothing added, when there are no recent
 // languages.
 bool BuildLanguageMenu(QMenu& menu, TCommandManager& manager);
-// The click of a language item: the language goes to the selection's text (one undo step,
-// "change language") and moves to the front of the recent languages.
+// The click of a language item: the language goes to the selection's text, or to the word at
+// the caret (one undo step, "change language"), and moves to the front of the recent
+// languages.
 void LanguageItemClick(TCommandManager& manager, uint32_t language);
 // Shows the language menu at a screen point, owned by parent; nothing when there are no
 // recent languages. The menu's object name is "LanguageMenu".

@@ -2,6 +2,7 @@
 
 #include "shell/UIUpdate.h"
 #include "core/Settings.h"
+#include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -152,8 +153,10 @@ void TMainForm::ShowWaitCursor() {
 void TMainForm::RefreshCursor() {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+    // The view inside the document window chooses the pointer (the window around it does not).
     QMdiSubWindow* window = DocumentArea->activeSubWindow();
-    QWidget* view = window ? window->widget() : nullptr;
+    auto* form = window ? dynamic_cast<TDocForm*>(window->widget()) : nullptr;
+    QWidget* view = form ? form->View() : nullptr;
     if (!view) return;
     const QPoint at = view->mapFromGlobal(QCursor::pos());
     if (!view->rect().contains(at)) return;

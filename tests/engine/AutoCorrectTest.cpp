@@ -243,6 +243,34 @@ TEST_F(AutoCorrectTest, OrdinalsAndFractionsAreRaised) {
     EXPECT_EQ(VertPosAt(0, 14), 2);
 }
 
+// Text a command inserts in one step (a date, say) is corrected by the rules it asks for,
+// only inside what was inserted, without asking; one Undo takes the text and its corrections.
+TEST_F(AutoCorrectTest, InsertedTextIsCorrectedByTheRulesAskedFor) {
+    constexpr uint32_t kOrdinals = 1u << acrOrdinals;
+    auto insert = [&](std::u16string_view text) {
+        TMemory memory;
+        memory.AppendWideString(std::u16string(text));
+        int32_t flags = 0x0800; // the text is UTF-16
+        doc.Perform(otTypeText, {&memory, &flags});
+    };
+    insert(u"the 1st ");
+    const std::string before = ModelDump(doc);
+    insert(u"teh 2nd and 3rd day");
+    EXPECT_TRUE(doc.AutoCorrectRange({{0, 8, 0, 0}, 19}, kOrdinals));
+    EXPECT_TRUE(doc.Flag(flAutoCorrectChanged));
+    EXPECT_EQ(Wide(0), u"the 1st teh 2nd and 3rd day") << "only the rules asked for";
+    EXPECT_EQ(VertPosAt(0, 5), 0) << "before the insertion";
+    EXPECT_EQ(VertPosAt(0, 13), 1);
+    EXPECT_EQ(VertPosAt(0, 21), 1);
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+
+    // Nothing to correct: false, and the flag says so.
+    insert(u"no numbers here");
+    EXPECT_FALSE(doc.AutoCorrectRange({{0, 8, 0, 0}, 15}, kOrdinals));
+    EXPECT_FALSE(doc.Flag(flAutoCorrectChanged));
+}
+
 TEST_F(AutoCorrectTest, FractionsNeedDelimitersAndANonZeroNumerator) {
     for (std::u16string_view typed : {u"x 0/2 ", u"x a1/2 "}) {
         doc.DeleteParagraph(0);

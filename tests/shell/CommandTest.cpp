@@ -6,6 +6,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/SampleDocuments.h"
+#include "ui/MenuResource.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,11 @@ TEST_F(CommandManagerTest, CommandsWithoutHandlersAreUnavailableAndNeverRun) {
     }
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(shown.empty()) << "a refused command runs nothing and reports nothing";
+
+    // Paste Options and Cell Alignment have no handler: they only open their sub-menus, which
+    // stay open to the user.
+    for (int32_t id : {kPasteOptionsCommand, kCellAlignmentCommand})
+        EXPECT_TRUE(manager.IsEnabled(id)) << id;
 
     // Ids outside every block are enabled and run nothing; the toolbar's layout items never.
     EXPECT_TRUE(manager.IsEnabled(150200));

@@ -5,6 +5,7 @@
 #include "core/FileHistory.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/Field.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
@@ -416,9 +417,22 @@ TEST_F(DocDispTest, DroppedFilesGoInAtTheCaretAsOneUndoStep) {
     EXPECT_EQ(text().find("one"), std::string::npos) << "one undo takes both files out";
     EXPECT_EQ(text().find("two"), std::string::npos);
     EXPECT_FALSE(doc->CanUndo());
-    // Hyperlinks need an operation the program lacks: nothing changes.
-    D().HandleDroppedFiles({File("c.txt", "three")}, 2);
-    EXPECT_EQ(text().find("three"), std::string::npos);
+    // Dropped with Ctrl: a link to each file, showing its path, a space between them; one
+    // undo takes them out.
+    const std::string c = File("c.txt", "three"), e = File("e.txt", "four");
+    D().HandleDroppedFiles({c, e}, 2);
+    std::string shown; // the field marks left out
+    for (const char ch : text())
+        if (static_cast<unsigned char>(ch) >= ' ') shown += ch;
+    EXPECT_NE(shown.find(c + " " + e), std::string::npos) << shown;
+    EXPECT_EQ(text().find("three"), std::string::npos) << "links, not contents";
+    size_t links = 0;
+    for (const auto& field : doc->Fields)
+        if (field->Type == ftHyperlink) ++links;
+    EXPECT_EQ(links, 2u);
+    doc->Undo(true);
+    EXPECT_EQ(text().find(c), std::string::npos);
+    EXPECT_FALSE(doc->CanUndo());
 }
 
 // A link inserts the file it leads to; an internet shortcut inserts its address, not itself.
@@ -429,14 +443,16 @@ TEST_F(DocDispTest, DroppedLinksAndInternetShortcutsInsertWhatTheyStandFor) {
     SetActiveDocument(doc);
     doc->SetCaret(0, 5, 0, TDoc::cpClearSelection);
     std::filesystem::create_symlink(File("target.txt", "linked"), Folder + "shortcut.lnk");
-    const std::string site = File("Site.URL", "[InternetShortcut]\r\nURL=https://example.org/x\r\n");
+    const std::string site =
+        File("Site.URL", "[InternetShortcut]\r\nURL=https://example.org/x\r\n");
     D().HandleDroppedFiles({Folder + "shortcut.lnk", site}, 1);
     const std::string after(doc->GetParagraph(0)->Companion.View());
     EXPECT_NE(after.find("linked"), std::string::npos) << after;
     EXPECT_NE(after.find("https://example.org/x"), std::string::npos) << after;
     EXPECT_EQ(after.find("InternetShortcut"), std::string::npos) << after;
     doc->Undo(true);
-    EXPECT_EQ(std::string(doc->GetParagraph(0)->Companion.View()).find("linked"), std::string::npos);
+    EXPECT_EQ(std::string(doc->GetParagraph(0)->Companion.View()).find("linked"),
+              std::string::npos);
 }
 
 } // namespace

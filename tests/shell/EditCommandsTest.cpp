@@ -5,8 +5,11 @@
 #include "shell/EditCommands.h"
 
 #include "engine/model/FormatBrush.h"
+#include "engine/ops/AutoCorrect.h"
 #include "engine/ops/Operation.h"
 #include "engine/readers/LoadServices.h"
+#include "language/AutocorrectLookupImpl.h"
+#include "language/AutocorrectRules.h"
 #include "panels/ClipboardManager.h"
 #include "panels/PasteClipboard.h"
 #include "shell/Command.h"
@@ -351,6 +354,45 @@ TEST_F(EditCommandsTest, AllFormattingIsCopiedAndPastedAsOneStep) {
     ASSERT_TRUE(Run(3840));
     EXPECT_EQ(ModelDump(doc), before);
     FormatBrushState() = TFormatBrushState();
+}
+
+// A French date of the first of the month reads "1er": its "er" is raised as AutoCorrect
+// raises it while typing, and one Undo takes the date with it.
+TEST_F(EditCommandsTest, AFrenchDateRaisesItsOrdinalAndUndoesAsOneStep) {
+    constexpr uint32_t kFrench = 0x040C;
+    constexpr double kMay1st2024 = 45413.5; // days since 30 December 1899, at noon
+    TAutocorrectManager rules;
+    TAutocorrectRuleSets sets{rules};
+    RegisterAutocorrectLookup(&sets);
+    const uint16_t switches = Options().AutocorrectFlags;
+    Options().AutocorrectFlags = AUTOCORRECT_DEFAULT_SWITCHES;
+    Para(In(Times()).Attr(cfLanguage, static_cast<int32_t>(kFrench)).ParMark());
+    doc.SetCaret(0, 0);
+    const std::string before = ModelDump(doc);
+    TLangDateTimeFormatInfo& info = Options().DateTime.GetLangInfo(kFrench);
+    int32_t index = 0;
+    while (index < info.FormatCount() &&
+           info.BuiltInFormat(index) != std::string("'le' d MMMM yyyy"))
+        ++index;
+    InsertDateTimeFormat(doc, kFrench, index, kMay1st2024);
+    RegisterAutocorrectLookup(nullptr);
+    Options().AutocorrectFlags = switches;
+
+    EXPECT_EQ(doc.GetParagraph(0)->Companion.View().substr(0, 15), "le 1er mai 2024");
+    auto raised = [&](int32_t offset) {
+        TCharFormat at;
+        doc.GetCharFormatAt({0, offset + 1, 0, 0}, at);
+        return at[cfVertPos] == 1;
+    };
+    EXPECT_FALSE(raised(3)) << "the 1";
+    EXPECT_TRUE(raised(4));
+    EXPECT_TRUE(raised(5));
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_EQ(doc.Caret.Offset, 15);
+    EXPECT_STREQ(UndoName(doc.UndoList[static_cast<size_t>(doc.UndoIndex)]->NameCode),
+                 "text input");
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
 }
 
 TEST(EditCommands, DateCaseStyles) {

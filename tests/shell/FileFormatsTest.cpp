@@ -92,10 +92,16 @@ TEST_F(SendingTest, MailGetsEachFileOnceUnderAUniqueName) {
     EXPECT_EQ(ReadWholeFile(attached[1]), "two");
     EXPECT_TRUE(boxes.Asked.empty());
 
-    SetMailLauncher([](const std::vector<std::string>&) { return false; });
+    // A mail program that cannot be started: the user is told which file to send.
+    SetMailLauncher([&](const std::vector<std::string>& files) {
+        attached = files;
+        return false;
+    });
     SendFilesByMail({home.Root + "a/Report.rtf"}, {home.Root + "a/Report.rtf"});
+    ASSERT_EQ(attached.size(), 1u);
     ASSERT_EQ(boxes.Asked.size(), 1u);
-    EXPECT_EQ(boxes.Asked[0].Text, MailLaunchErrorMessage);
+    EXPECT_EQ(boxes.Asked[0].Text,
+              std::string(MailLaunchErrorMessage) + "\r\rThe file to send is:\r\r" + attached[0]);
 }
 
 } // namespace

@@ -1,14 +1,22 @@
 #include "shell/Help.h"
 
 #include "core/SettingsStorage.h"
+#include "dialogs/DialogServices.h"
 #include "platform/sound/RecordingSound.h"
+#include "platform/system/Files.h"
+#include "platform/system/Process.h"
 #include "shell/Events.h"
+#include "shell/FileFormats.h"
 #include "shell/Sounds.h"
+#include "shell/Timers.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/shell/SchemeFiles.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace vel {
 namespace {
@@ -150,6 +158,80 @@ TEST_F(HelpTest, BaseAddressIsASetting) {
     TSettingsStorage empty;
     unset.LoadSettings(empty);
     EXPECT_EQ(unset.BaseAddress, DefaultHelpBaseAddress());
+}
+
+// The desktop's opener and mail program stood in for by scripts that behave as they do on a
+// desktop without a handler: "no method available" on standard error, exit status 3.
+class DesktopFailuresTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxService(&Box);
+        Bin = Home.Root + "bin/";
+        std::filesystem::create_directories(Bin);
+        Stand(3);
+        const char* path = std::getenv("PATH");
+        SavedPath = path ? path : "";
+        setenv("PATH", (Bin + ":" + SavedPath).c_str(), 1);
+    }
+    void TearDown() override {
+        WaitForWatchedPrograms();
+        TakeProgramFailures();
+        setenv("PATH", SavedPath.c_str(), 1);
+        SetMailLauncher({});
+        SetMessageBoxService(nullptr);
+    }
+    void Stand(int status) {
+        for (const char* program : {"xdg-open", "xdg-email"}) {
+            const std::string script = Bin + program;
+            WriteFileAtomic(script, "#!/bin/sh\necho \"$0: no method available\" >&2\nexit " +
+                                        std::to_string(status) + "\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+    }
+    // What the main window's housekeeping tick tells, once the programs have ended.
+    std::vector<std::string> Told() {
+        WaitForWatchedPrograms();
+        const size_t before = Box.Asked.size();
+        TTimerEnvironment environment;
+        TMainTimers timers(environment);
+        timers.Tick(tmHousekeeping);
+        std::vector<std::string> told;
+        for (size_t i = before; i < Box.Asked.size(); ++i)
+            told.push_back(Box.Asked[i].Text);
+        return told;
+    }
+
+    TScratchHome Home;
+    TRecordingMessageBox Box;
+    std::string Bin, SavedPath;
+};
+
+// Help, a web page, View Backups and Send by Email: what could not be opened, and where it is.
+TEST_F(DesktopFailuresTest, NothingOpenedIsToldWithWhereItIs) {
+    const std::string page = "https://velmoran.org/en/help/";
+    const std::string folder = Home.Root + "Backups";
+    const std::string document = Home.Root + "Report.rtf";
+    WriteFileAtomic(document, "{\\rtf1 x\\par}");
+    ASSERT_TRUE(OpenWithDesktop(page));
+    WaitForWatchedPrograms();
+    ASSERT_TRUE(DialogServices().OpenFolder(folder));
+    WaitForWatchedPrograms();
+    SendFilesByMail({document}, {document});
+    EXPECT_TRUE(Box.Asked.empty()) << "the window's timer tells, not the thread";
+    const std::vector<std::string> told = Told();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], "Error launching Web browser.\rYou might wish to visit this URL "
+                       "manually:\r\r" +
+                           page);
+    EXPECT_NE(told[1].find("\"" + folder + "\""), std::string::npos) << told[1];
+    EXPECT_EQ(told[2].rfind("Error launching mail client.\r\rThe file to send is:\r\r", 0), 0u)
+        << told[2];
+    EXPECT_NE(told[2].find("Report.rtf"), std::string::npos) << told[2];
+
+    // A program that opened what it was given is never mentioned.
+    Stand(0);
+    ASSERT_TRUE(OpenWithDesktop(page));
+    EXPECT_TRUE(Told().empty());
 }
 
 } // namespace

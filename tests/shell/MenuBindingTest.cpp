@@ -137,6 +137,13 @@ TEST_F(MenuBindingTest, StatesOfTheTables) {
     EXPECT_EQ(binder.Update(16150, {}, true).Visible, std::optional<bool>(true));
     doc.InTable = false;
     doc.Table = 0;
+    // The thesaurus for text it cannot look up: greyed in the main menu, left out (with its
+    // separator) of the spelling menus.
+    doc.Language = 1031;
+    EXPECT_FALSE(binder.Update(880, {}, true).Enabled);
+    EXPECT_FALSE(binder.Update(880, {}, true).Visible.has_value());
+    EXPECT_EQ(binder.Update(880, {}, false).Visible, std::optional<bool>(false));
+    EXPECT_EQ(binder.Update(150330, {}, false).Visible, std::optional<bool>(false));
     // The cell-alignment grid checks the cell whose two alignments match.
     doc.OneTable = true;
     doc.Vertical = 1;

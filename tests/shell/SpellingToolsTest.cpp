@@ -7,6 +7,8 @@
 #include "SpellingFixture.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectRules.h"
+#include "shell/Command.h"
+#include "ui/LangManager.h"
 
 namespace vel::test {
 namespace {
@@ -68,6 +70,37 @@ TEST_F(SpellingToolsTest, AnAutoCorrectEntryAddsThePairAndReplacesTheWord) {
     EXPECT_EQ(Story(), before);
 }
 
+// The menu's language items: the misspelt word takes the language even with the caret at its
+// edge, as one "change language" step, and the language heads the recent languages.
+TEST_F(SpellingToolsTest, ALanguageItemGivesTheWordItsLanguage) {
+    constexpr int32_t kFrench = 0x040C;
+    constexpr uint8_t kChangeLanguageUndoName = 39;
+    const std::vector<uint32_t> saved = GetLangManager().RecentLangs();
+    GetLangManager().ClearRecentLangs();
+    GetLangManager().AddRecentLang(kGerman);
+    EXPECT_EQ(tools.RecentLanguages(), std::vector<int32_t>{kGerman});
+    Line("the cat teh mat");
+    doc.SetCaret(0, 8);
+    const std::string before = Story();
+    {
+        TCommandDocumentScope command(&doc);
+        tools.RunMenuItem(LanguageItemsCommand, -kFrench);
+    }
+    EXPECT_EQ(doc.GetLanguageAt(0, 9), kFrench);
+    EXPECT_EQ(doc.GetLanguageAt(0, 5), kEnglishUS) << "only the word";
+    EXPECT_EQ(doc.GetLanguageAt(0, 13), kEnglishUS) << "only the word";
+    EXPECT_TRUE(DefaultMessageBox().Asked.empty());
+    EXPECT_EQ(tools.RecentLanguages(), (std::vector<int32_t>{kFrench, kGerman}));
+    ASSERT_FALSE(doc.UndoList.empty());
+    EXPECT_EQ(doc.UndoList.back()->NameCode, kChangeLanguageUndoName);
+    doc.Undo(true);
+    EXPECT_EQ(doc.GetLanguageAt(0, 9), kEnglishUS);
+    EXPECT_EQ(Story(), before);
+    GetLangManager().ClearRecentLangs();
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        GetLangManager().AddRecentLang(*it);
+}
+
 TEST_F(SpellingToolsTest, IgnoreAllAndAddToDictionaryClearTheWordEverywhere) {
     Line("zorp qwon");
     doc.SetCaret(0, 1);
@@ -109,8 +142,8 @@ TEST_F(SpellingToolsTest, EditDictionaryHandsTheWordsToTheEditor) {
     Line("blorf cat");
     doc.SetCaret(0, 1);
     std::string caption, initial;
-    SetLexiconWordsEditor([&](const std::string& title, std::vector<std::string>& words,
-                              int32_t, std::string_view word) {
+    SetLexiconWordsEditor([&](const std::string& title, std::vector<std::string>& words, int32_t,
+                              std::string_view word) {
         caption = title;
         initial = std::string(word);
         words.push_back("blorf");
@@ -131,6 +164,17 @@ TEST_F(SpellingToolsTest, EditDictionaryHandsTheWordsToTheEditor) {
     EXPECT_FALSE(tools.EditDictionary(doc, 0)) << "no editor installed";
     ASSERT_FALSE(DefaultMessageBox().Asked.empty());
     EXPECT_NE(DefaultMessageBox().Asked.back().Text.find("not available"), std::string::npos);
+}
+
+// "Add to AutoCorrect..." (819) belongs to the AutoCorrect dialogs: the spelling tools, in
+// whatever order they are registered, never take it over with an answer of their own.
+TEST(SpellingToolCommands, LeaveAddToAutoCorrectToItsDialog) {
+    TCommandManager commands;
+    TSpellingTools tools;
+    RegisterSpellingToolCommands(commands, tools);
+    for (int32_t id : {813, 814, 816, 817, 840})
+        EXPECT_TRUE(commands.HasHandler(id)) << id;
+    EXPECT_FALSE(commands.HasHandler(819));
 }
 
 } // namespace

@@ -33,10 +33,14 @@ struct TRulerRecordingServices : TDocFormServices {
     uint32_t Highlight = 0;
     bool ExecuteCommand(int32_t id) override {
         Commands.push_back(id);
-        return true;
+        return Runs;
     }
+    std::string CommandStatusText(int32_t id) override { return "reason of " + std::to_string(id); }
+    void ShowStatusMessage(const std::string& text) override { Status.push_back(text); }
     void PlaySoundEvent(int32_t event) override { Sounds.push_back(event); }
+    bool Runs = true;
     std::vector<int32_t> Commands, Sounds;
+    std::vector<std::string> Status;
 };
 
 class RulerControlTest : public ::testing::Test {
@@ -215,6 +219,12 @@ TEST_F(RulerControlTest, DoubleClickOnTheVerticalRulerOpensPageSettings) {
     Open(kTwoParagraphs);
     Send(form_->VerRuler, QEvent::MouseButtonDblClick, {12, 200}, Qt::LeftButton);
     EXPECT_EQ(services_.Commands, std::vector<int32_t>{PageSettingsCommand});
+    EXPECT_TRUE(services_.Status.empty());
+    // A command that cannot run now says why, as its greyed menu item does.
+    services_.Runs = false;
+    Send(form_->VerRuler, QEvent::MouseButtonDblClick, {12, 200}, Qt::LeftButton);
+    EXPECT_EQ(services_.Status,
+              std::vector<std::string>{"reason of " + std::to_string(PageSettingsCommand)});
 }
 
 TEST_F(RulerControlTest, DoubleClickOnACellBoundaryOpensTableProperties) {

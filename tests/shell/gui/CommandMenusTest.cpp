@@ -104,9 +104,14 @@ TEST_F(CommandMenusTest, AClosedMenuTakesItsHintOffTheStatusBar) {
 TEST_F(CommandMenusTest, ADisabledItemUnderThePointerSaysWhyItIsDisabled) {
     std::vector<std::string> shown;
     manager.Environment.ShowStatusMessage = [&](const std::string& text) { shown.push_back(text); };
-    manager.Waiting = [](int32_t id) { return id == 180; }; // Save waits for later work
+    // Save and Paste Options wait for later work.
+    manager.Waiting = [](int32_t id) { return id == 180 || id == 3370; };
     QMenuBar bar;
-    AppendMenuEntries(bar, {{"&File", 0, {{"&Copy", 3340, {}}, {"&Save", 180, {}}}}});
+    AppendMenuEntries(bar, {{"&File",
+                             0,
+                             {{"&Copy", 3340, {}},
+                              {"&Save", 180, {}},
+                              {"Pa&ste Options", 3370, {{"Paste &Special...", 3400, {}}}}}}});
     services.BindMenu(bar);
     auto* file = qobject_cast<QMenu*>(Item(bar, 180)->parent());
     ASSERT_NE(file, nullptr);
@@ -125,6 +130,11 @@ TEST_F(CommandMenusTest, ADisabledItemUnderThePointerSaysWhyItIsDisabled) {
     EXPECT_NE(shown.back().find("unavailable"), std::string::npos) << shown.back();
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text().toStdString(), shown.back());
+    // A greyed sub-menu head with a command of its own says why too.
+    ASSERT_FALSE(Item(bar, 3370)->isEnabled());
+    moveTo(3370);
+    EXPECT_EQ(shown.back(), manager.MenuItemStatusText(3370));
+    EXPECT_NE(shown.back().find("unavailable"), std::string::npos) << shown.back();
 
     file->hide();
 }

@@ -37,9 +37,7 @@ constexpr const char* kChaptersRtf =
 
 class DocMapGuiTest : public TInProcessProgramTest {
 protected:
-    void SetUp() override {
-        PrepareProgram("chapters.rtf", kChaptersRtf);
-    }
+    void SetUp() override { PrepareProgram("chapters.rtf", kChaptersRtf); }
     void RunWith(const std::function<void(TMainForm&, TDoc&)>& body) {
         bool ran = false;
         Setup.BeforeMainLoop = [&](TMainForm& form) {
@@ -127,6 +125,30 @@ TEST_F(DocMapGuiTest, AHeadingDraggedAboveAnotherMovesWithItsBodyInOneUndoStep) 
         doc.Undo(true);
         EXPECT_EQ(Story(doc), before);
         EXPECT_FALSE(doc.CanUndo()) << "one step";
+    });
+}
+
+// A closed document leaves the map before the map is refreshed (the board hides first, and a
+// hidden map under the pointer gets its leave event then): the map never follows the pointer
+// it kept.
+TEST_F(DocMapGuiTest, AMapNeverTouchesADocumentThatIsNoLongerActive) {
+    RunWith([&](TMainForm&, TDoc& doc) {
+        TDoc* active = &doc;
+        TDocMapServices services;
+        services.ActiveDocument = [&] { return active; };
+        TDocMap map(services);
+        map.resize(200, 300);
+        map.Refresh();
+        ASSERT_NE(map.Items(), nullptr);
+        doc.StartTemporaryHighlight(nullptr, {{2, 0, 0, 0}, {2, 4, 0, 0}}, false);
+        ASSERT_NE(doc.TempHighlight.State, 0) << "a heading previewed under the pointer";
+        active = nullptr;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&map, &leave);
+        EXPECT_NE(doc.TempHighlight.State, 0) << "the map let go of the document unread";
+        EXPECT_EQ(map.Items(), nullptr);
+        EXPECT_EQ(map.Document(), nullptr);
+        doc.EndTemporaryHighlight();
     });
 }
 

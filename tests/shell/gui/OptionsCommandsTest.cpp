@@ -11,6 +11,7 @@
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/OptionsFrm.h"
 #include "dialogs/gui/SmallDlgs.h"
+#include "output/AddressBook.h"
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
 #include "tests/core/ScratchHome.h"
@@ -25,8 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -43,7 +44,9 @@ protected:
         LastOptionsPage = 0;
         main.show();
         RegisterOptionsCommands(commands, main);
-        commands.RegisterHandler({360, 360, [this](int32_t) {
+        commands.RegisterHandler({360,
+                                  360,
+                                  [this](int32_t) {
                                       if (exitAllowed) main.hide();
                                   },
                                   {}});
@@ -307,7 +310,8 @@ TEST_F(OptionsCommandsTest, FavoriteFontsChangeOnlyWithOk) {
                 // An installed font other than the one listed.
                 ASSERT_GE(list->PredefCmbBx->count(), 2);
                 int index = 0;
-                while (list->PredefCmbBx->itemText(index) == "Arial") ++index;
+                while (list->PredefCmbBx->itemText(index) == "Arial")
+                    ++index;
                 list->PredefCmbBx->setCurrentIndex(index);
                 added = list->PredefCmbBx->currentText().toStdString();
                 list->AddBtnClick();
@@ -327,6 +331,25 @@ TEST_F(OptionsCommandsTest, FavoriteFontsChangeOnlyWithOk) {
     EXPECT_EQ(Options().FontHistory, both);
     EXPECT_EQ(FontManager()->FontHistory, both);
     FontManager()->FontHistory = kept;
+}
+
+// "Address Books..." opens the address-book manager over the dialog.
+TEST_F(OptionsCommandsTest, AddressBooksOpensTheAddressBookManager) {
+    struct TRecordedBookDialogs : TAddressBookDialogs {
+        void ShowAddressBooksDialog() override { ++Shown; }
+        bool EditAddress(std::string&, std::string&, std::string&, bool) override { return false; }
+        bool ChooseAddresses(const std::string&, TEnvAddressList&, bool) override { return false; }
+        int Shown = 0;
+    } books;
+    TAddressBookDialogs* installed = AddressBookDialogs();
+    SetAddressBookDialogs(&books);
+    RunAnswered(640, [&](TOptionsEditorForm& form) {
+        form.AddressBooksBtn->click();
+        form.DlgButtons->Buttons[1]->click();
+    });
+    SetAddressBookDialogs(installed);
+    EXPECT_EQ(books.Shown, 1);
+    EXPECT_TRUE(boxes.Asked.empty());
 }
 
 } // namespace
