@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -93,6 +94,14 @@ protected:
 private:
     TOptions savedOptions_;
 };
+
+// A real document of the shared samples folder beside the source tree, read whole; empty
+// when it is missing.
+inline std::string SampleFile(const std::string& name) {
+    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/../../../shared/samples/" + name,
+                     std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // Each main-text paragraph's list label, "-" for none, joined by "|".
 inline std::string ListLabels(TDoc& doc) {

@@ -87,7 +87,8 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     Put16(main, 2, w97 ? 0xC1 : 0x68);
     Put16(main, 0x0A, w.Flags | (w.PieceTable && !w97 ? 0x04 : 0));
     const uint32_t fcText = static_cast<uint32_t>(main.size());
-    const bool eight = !w97 || w.Compressed;
+    // the older layout keeps two bytes per character where the FIB says so (fExtChar)
+    const bool eight = (!w97 && !(w.Flags & 0x1000)) || w.Compressed;
     for (char16_t c : w.Text) {
         main.push_back(static_cast<uint8_t>(c));
         if (!eight) main.push_back(static_cast<uint8_t>(c >> 8));

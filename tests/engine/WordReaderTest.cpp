@@ -272,6 +272,90 @@ TEST_F(WordReader, ListOverridesNumberAsTheFileGivesThem) {
     }
 }
 
+// Word writes a list table whose length counts the list levels after it, and other
+// programs do not: the levels follow the definitions either way.
+TEST_F(WordReader, ListLevelsFollowTheirDefinitionsWhateverTheTablesLength) {
+    for (const bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "levels counted" : "levels outside the length");
+        TWordBuild build{.Text = u"a\rb\r"};
+        AddListOverrides(build, {-1}, {1, 1});
+        if (counted) {
+            auto& lst = build.Tables.front().second;
+            lst.insert(lst.end(), build.ListLevels.begin(), build.ListLevels.end());
+            build.ListLevels.clear();
+        }
+        bool ok = false;
+        auto doc = LoadMemory(BuildWordFile(build), dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(ListLabels(*doc), "1.|2.");
+    }
+}
+
+// Word 6 and 95 with extended characters (FIB flag 0x1000) keep two bytes per character:
+// below 256 a character of the code page, else two bytes of it, of which only printable
+// ones are text (0x1092 is a closing quote, 0x92, and a control byte).
+TEST_F(WordReader, OlderFilesWithTwoBytesPerCharacterReadTheirText) {
+    for (const bool pieces : {false, true}) {
+        SCOPED_TRACE(pieces ? "with pieces" : "without pieces");
+        bool ok = false;
+        auto doc = Open(BuildWordFile({.Word97 = false,
+                                       .PieceTable = pieces,
+                                       .Text = u"Caf\u00E9 it\u1092s\rTwo\r",
+                                       .Flags = 0x1000}),
+                        &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(WideToUtf8(DumpWideText(*doc)), "Caf\u00E9 it\u2019s\nTwo\n");
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+    }
+}
+
+// A file whose paragraphs do not say they stand in a table still keeps its cells apart.
+TEST_F(WordReader, CellMarksOutsideATableEndTheirParagraphs) {
+    bool ok = false;
+    auto doc = Open(BuildWordFile({.Text = u"One\x07Two\x07\x07Three\r"}), &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "One\nTwo\n\nThree\n");
+    EXPECT_TRUE(doc->Rows.empty());
+}
+
+// Files of public test suites that Word wrote: they open with their text.
+TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
+    const struct {
+        const char* File;
+        std::vector<const char*> Lines; // texts that paragraphs begin with ("\n": are)
+    } cases[] = {
+        // Word 97: list levels counted in the list table's length, cells of a table whose
+        // paragraphs do not say so
+        {"poi-Bug48075.doc",
+         {"\u041F\u0430\u0440\u0430\u043C\u0435\u0442\u0440\u044B\n", // "Parameters"
+          "\u0412\u0438\u0434 \u0441\u0442\u0440\u0430\u0445\u043E\u0432\u0430\u043D"
+          "\u0438\u044F\n"}},
+        // Word 97: header places past the header story
+        {"poi-HeaderFooterProblematic.doc",
+         {"AN ADMINISTRATIVE RECEIVER'S RESPONSIBILITY", "INTRODUCTION"}},
+        // Word 6 (fast-saved, many pieces) with two bytes per character
+        {"poi-Bug51944.doc",
+         {"Many thanks for xxxxxx\u2019x block2xxxx to xxxxxxx a xxxxxxx with you in your office "
+          "this morning.\n",
+          "For and on xxxxxx xx"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string bytes = SampleFile(c.File);
+        ASSERT_FALSE(bytes.empty());
+        box_.Asked.clear();
+        bool ok = false;
+        TDocOpeningOptions options;
+        auto doc = LoadFile(Write("sample.doc", bytes), dfDetect, &ok, &options);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(options.Format, dfDOC);
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        const std::string text = "\n" + WideToUtf8(DumpWideText(*doc));
+        for (const char* line : c.Lines)
+            EXPECT_NE(text.find("\n" + std::string(line)), std::string::npos) << line;
+    }
+}
+
 TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {
     bool ok = false;
     auto doc = Open(BuildWordFile({.Text = u"\u0416a\u00A0b\u2014\r"}), &ok);
@@ -665,6 +749,16 @@ TEST_F(WordReader, Word97FilesOpenWithTheirHeadersAndFooters) {
         {"part of the first section", Reshaped(word97, places(10)), 3},
         {"a size of no whole place",
          Reshaped(word97, [](auto& main, auto&) { Put32(main, 0xF6, 4 * 20 + 2); }), 12},
+        // Word leaves places of slots it no longer uses standing, all ones or past the story:
+        // the second section's slots, here, which come out empty.
+        {"places past the story",
+         Reshaped(word97,
+                  [](auto& main, auto& table) {
+                      const uint32_t fc = main[0xF2] | main[0xF3] << 8 | main[0xF4] << 16;
+                      for (size_t k = 13; k < 19; ++k)
+                          Put32(table, fc + 4 * k, k % 2 ? 0xFFFFFFFFu : 100000u);
+                  }),
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

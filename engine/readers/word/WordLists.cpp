@@ -85,12 +85,14 @@ void TWordReader::ReadLists() {
     const int64_t lcbLst = Fib32(0, 0x2E6);
     const auto lfo = TableBytes(0, 0x2EA);
     if (lcbLst < 2 || lfo.size() < 4) return;
-    // The definitions, and after them the levels of each, in order.
+    // The definitions, and right after them the levels of each, in order. Word counts the
+    // levels in the table's length and other programs do not: the count of definitions
+    // says where they start.
     const auto& table = *table_;
     const auto lst = WordSlice(table, fcLst, lcbLst);
     const size_t count = std::min<size_t>(WordGet16(lst, 0), kMaxLists);
     const auto after = std::span<const uint8_t>(table).subspan(static_cast<size_t>(fcLst));
-    size_t at = static_cast<size_t>(lcbLst);
+    size_t at = 2 + 28 * count;
     for (size_t i = 0; i < count; ++i) {
         const auto lstf = WordSlice(lst, static_cast<int64_t>(2 + 28 * i), 28);
         auto list = std::make_unique<TAutoList>();

@@ -496,11 +496,12 @@ void TWordReader::RegisterParagraph() {
 
 void TWordReader::CellOrRowEnd() {
     const bool inTable = pap_.V[paInTable] == 1;
-    if (doc_.Flag(flTablesAsText)) {
+    // Read as text, and outside a table (a file whose paragraphs do not say they are in one),
+    // a cell's end still ends its paragraph: the cells' texts never run together.
+    if (doc_.Flag(flTablesAsText) || !inTable) {
         if (pap_.V[wpRowEnd] != 1) EndParagraph(ccSpecialChar, scParagraphMark, scParagraphMark);
         return;
     }
-    if (!inTable) return;
     doc_.SetFlag(flReadTables, true);
     if (pap_.V[wpRowEnd] != 1) {
         EndParagraph(ccCellEnd, 0, scCellEnd);
@@ -1001,16 +1002,30 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
         CharacterProps(at);
         ProcessEvents(cp + i);
         unitCp_ = cp + i - storyBase;
-        const char16_t unit =
-            compressed ? EightBitUnit(bytes[static_cast<size_t>(i)])
-                       : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
-                                               bytes[static_cast<size_t>(2 * i + 1)] << 8);
+        char16_t unit = compressed
+                            ? EightBitUnit(bytes[static_cast<size_t>(i)])
+                            : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
+                                                    bytes[static_cast<size_t>(2 * i + 1)] << 8);
+        if (!compressed && !word97_) {
+            // Word 6 and 95 with extended characters keep two bytes per character, both of
+            // the code page: a character of its own below 256, else its two bytes in turn,
+            // of which only printable ones are text.
+            if (unit < 0x100) {
+                unit = EightBitUnit(static_cast<uint8_t>(unit));
+            } else {
+                if (chp_.V[wcDeleted] == 1 || chp_.V[wcSpecial] == 1) continue;
+                for (const uint8_t byte :
+                     {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)})
+                    if (byte >= 32) PutUnit(EightBitUnit(byte), cp + i);
+                continue;
+            }
+        }
         if (chp_.V[wcDeleted] == 1 && unit != 12) continue;
         if (chp_.V[wcSpecial] == 1) {
             if (unit == 8 && word97_ && !InFieldInstruction())
                 ReadDrawnObject(cp + i);
             else
-                HandleSpecialChar(unit, !compressed);
+                HandleSpecialChar(unit, word97_ && !compressed);
             continue;
         }
         PutUnit(unit, cp + i);
@@ -1049,7 +1064,7 @@ void TWordReader::ReadStory(int32_t story) {
         int64_t total = 0;
         for (int s = 0; s < 7; ++s)
             total += storyLength_[static_cast<size_t>(s)];
-        ReadPiece(0, static_cast<uint32_t>(Fib32(0x18, 0x18)), total, true, story, {});
+        ReadPiece(0, static_cast<uint32_t>(Fib32(0x18, 0x18)), total, !extendedChars_, story, {});
         return;
     }
     const auto clx = TableBytes(0x160, 0x1A2);
@@ -1076,7 +1091,7 @@ void TWordReader::ReadStory(int32_t story) {
         const size_t pcd = 4 * (n + 1) + 8 * i;
         uint32_t fc = WordGet32(plc, static_cast<int64_t>(pcd + 2));
         const uint16_t prm = WordGet16(plc, static_cast<int64_t>(pcd + 6));
-        const bool compressed = !word97_ || (fc & 0x40000000) != 0;
+        const bool compressed = word97_ ? (fc & 0x40000000) != 0 : !extendedChars_;
         if (word97_ && (fc & 0x40000000)) fc = (fc & ~0x40000000u) / 2;
         std::span<const uint8_t> grpprl;
         if (prm & 1) {
