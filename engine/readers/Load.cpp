@@ -433,8 +433,10 @@ TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) con
 int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
     TFormatProbe probe{first, fileSize_, handle_, nullptr};
     int32_t format = options_.Format;
+    bool detected = false;
     if (format >= dfDetect) {
         format = DetectFormat(probe);
+        detected = true;
     } else if (!MatchesFormat(format, probe)) {
         if (doc_.Flag(flStrictFormat)) return dfFailed;
         const std::string name = format >= 0 && format < 7 ? DocumentFormatNames[format] : "";
@@ -442,6 +444,16 @@ int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
                            ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
             return dfFailed;
         format = DetectFormat(probe);
+        detected = true;
+    }
+    // A document of another word processor is no text to show as it is stored; plain text
+    // asked for by name still opens.
+    if (detected && format >= dfTXT) {
+        if (const std::string_view other = UnreadableFormatName(probe); !other.empty()) {
+            ShowErrorMessage(
+                FormatLoadMessage(MsgNoReader, {options_.FileName, std::string(other)}));
+            return dfFailed;
+        }
     }
     // A package that could not be read whole is read again by its reader, which reports why.
     if (probe.Zip && probe.Zip->Listing().Status != TZipStatus::ReadFailed &&
