@@ -341,15 +341,8 @@ TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        const std::string bytes = SampleFile(c.File);
-        ASSERT_FALSE(bytes.empty());
-        box_.Asked.clear();
-        bool ok = false;
-        TDocOpeningOptions options;
-        auto doc = LoadFile(Write("sample.doc", bytes), dfDetect, &ok, &options);
-        ASSERT_TRUE(ok) << Asked();
-        EXPECT_EQ(options.Format, dfDOC);
-        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        auto doc = OpenSample(c.File, dfDOC);
+        ASSERT_TRUE(doc);
         const std::string text = "\n" + WideToUtf8(DumpWideText(*doc));
         for (const char* line : c.Lines)
             EXPECT_NE(text.find("\n" + std::string(line)), std::string::npos) << line;

@@ -184,15 +184,8 @@ TEST_F(WriteReader, RealFilesOfWordForDosOpenWithTheirText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        const std::string bytes = SampleFile(c.File);
-        ASSERT_FALSE(bytes.empty());
-        box_.Asked.clear();
-        bool ok = false;
-        TDocOpeningOptions options;
-        auto doc = LoadFile(Write("sample.wri", bytes), dfDetect, &ok, &options);
-        ASSERT_TRUE(ok) << Asked();
-        EXPECT_EQ(options.Format, dfWRI);
-        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        auto doc = OpenSample(c.File, dfWRI);
+        ASSERT_TRUE(doc);
         const std::string text = WideToUtf8(DumpWideText(*doc));
         EXPECT_EQ(text.substr(0, text.find('\n')), c.First);
         EXPECT_NE(text.find(c.Holds), std::string::npos);
