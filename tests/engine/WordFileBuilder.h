@@ -50,8 +50,11 @@ inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // restarting at a number or not (-1); each paragraph in turn names an override from 1 on, or
 // none (0). A paragraph outside the list names none outright: LibreOffice carries the list
 // of the paragraph before over to one that names no override at all.
+// Each override's data begins with a position: all ones as LibreOffice writes it, or as
+// given.
 inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
-                             const std::vector<uint8_t>& paragraphs) {
+                             const std::vector<uint8_t>& paragraphs,
+                             uint32_t dataPosition = 0xFFFFFFFF) {
     std::vector<uint8_t> lst = {1, 0, 10};
     for (size_t k = 0; k < 9; ++k)
         Put16(lst, 2 + 8 + 2 * k, 0x0FFF);
@@ -69,7 +72,7 @@ inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
         Put32(lfo, 4 + 16 * j + 12, starts[j] >= 0 ? 1 : 0);
     }
     for (int32_t start : starts) {
-        Put32(lfo, lfo.size(), 0xFFFFFFFF);
+        Put32(lfo, lfo.size(), dataPosition);
         if (start < 0) continue;
         Put32(lfo, lfo.size(), static_cast<uint32_t>(start));
         Put32(lfo, lfo.size(), 0x10); // level 0, its start number given
@@ -78,6 +81,47 @@ inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
     w.Tables.push_back({0x2EA, lfo});
     for (uint8_t p : paragraphs)
         w.ParPapx.push_back(std::vector<uint8_t>{0x0B, 0x46, p, 0});
+}
+
+// A list of nine levels, one override of it: level 0 "1.", level 1 "1.a.", level 2 "1.a.I"
+// (Roman), deeper levels "1)". Level 2 restarts after every level above it, or with
+// noRestartLimit (LVLF bit fNoRestart and ilvlRestartLim) only after those above the limit.
+// Each paragraph in turn is at the level given, 9 for no list.
+inline void AddOutlineList(TWordBuild& w, std::optional<uint8_t> noRestartLimit,
+                           const std::vector<uint8_t>& paragraphs) {
+    std::vector<uint8_t> lst = {1, 0, 20};
+    lst.resize(2 + 28); // 9 levels, not simple
+    for (size_t k = 0; k < 9; ++k)
+        Put16(lst, 2 + 8 + 2 * k, 0x0FFF);
+    w.ListLevels.clear();
+    const std::u16string texts[3] = {{0, u'.'}, {0, u'.', 1, u'.'}, {0, u'.', 1, u'.', 2}};
+    const uint8_t formats[3] = {0, 4, 1};
+    for (uint8_t k = 0; k < 9; ++k) {
+        std::vector<uint8_t> lvl(28, 0);
+        lvl[0] = 1; // start
+        lvl[4] = k < 3 ? formats[k] : 0;
+        lvl[15] = 1;
+        if (k == 2 && noRestartLimit) {
+            lvl[5] = 0x08;
+            lvl[26] = *noRestartLimit;
+        }
+        const std::u16string text =
+            k < 3 ? texts[k] : std::u16string{static_cast<char16_t>(k), u')'};
+        Put16(lvl, lvl.size(), static_cast<uint32_t>(text.size()));
+        for (char16_t c : text)
+            Put16(lvl, lvl.size(), c);
+        w.ListLevels.insert(w.ListLevels.end(), lvl.begin(), lvl.end());
+    }
+    std::vector<uint8_t> lfo;
+    Put32(lfo, 0, 1);
+    Put32(lfo, 4, 20);
+    Put32(lfo, 20, 0xFFFFFFFF);
+    w.Tables.push_back({0x2E2, lst});
+    w.Tables.push_back({0x2EA, lfo});
+    // sprmPIlfo 1 and sprmPIlvl, or sprmPIlfo 0
+    for (uint8_t level : paragraphs)
+        w.ParPapx.push_back(level < 9 ? std::vector<uint8_t>{0x0B, 0x46, 1, 0, 0x0A, 0x26, level}
+                                      : std::vector<uint8_t>{0x0B, 0x46, 0, 0});
 }
 
 inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<uint8_t>& table) {

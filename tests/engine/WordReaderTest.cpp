@@ -15,6 +15,7 @@
 #include "ui/SharedManagers.h"
 #include "ui/Tabs.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -250,25 +251,61 @@ TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
         EXPECT_EQ(doc->GetParagraph(p)->Format[paList], static_cast<int32_t>(list.Handle()));
 }
 
+// Labels as Word shows them: overrides that restart a list or continue it, and levels that
+// restart after every level above them, only after some, or never.
 TEST_F(WordReader, ListOverridesNumberAsTheFileGivesThem) {
+    using TMake = std::function<void(TWordBuild&)>;
+    const std::vector<uint8_t> outline = {0, 1, 2, 2, 1, 2, 0, 1, 2};
     struct TCase {
         const char* Name;
-        std::vector<int32_t> Starts;
-        std::vector<uint8_t> Paragraphs;
+        TMake Make;
         const char* Labels;
     } cases[] = {
-        {"a restart after the list", {-1, 1}, {1, 1, 1, 2, 2, 0}, "1.|2.|3.|1.|2.|-"},
+        {"a restart after the list",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {-1, 1}, {1, 1, 1, 2, 2, 0});
+         },
+         "1.|2.|3.|1.|2.|-"},
         // the override that restarts comes first in the table, its paragraphs last
-        {"a restart given first", {1, -1, -1}, {2, 2, 3, 1, 1, 0}, "1.|2.|3.|1.|2.|-"},
-        {"a restart at 5 and an unknown override", {5, -1}, {2, 2, 1, 1, 7, 0}, "1.|2.|5.|6.|-|-"},
+        {"a restart given first",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {1, -1, -1}, {2, 2, 3, 1, 1, 0});
+         },
+         "1.|2.|3.|1.|2.|-"},
+        {"a restart at 5 and an unknown override",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {5, -1}, {2, 2, 1, 1, 7, 0});
+         },
+         "1.|2.|5.|6.|-|-"},
+        // the data of each override starts with a position Word need not leave all ones
+        {"a restart at 5 after a position",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {-1, 5}, {1, 1, 2, 2, 0, 0}, 0);
+         },
+         "1.|2.|5.|6.|-|-"},
+        {"levels restarting after every level above",
+         [&](TWordBuild& b) { AddOutlineList(b, std::nullopt, outline); },
+         "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.I|2.|2.a.|2.a.I"},
+        {"a level restarting only after the first",
+         [&](TWordBuild& b) { AddOutlineList(b, 1, outline); },
+         "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.I"},
+        {"a level never restarting", [&](TWordBuild& b) { AddOutlineList(b, 0, outline); },
+         "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.IV"},
     };
     for (const TCase& c : cases) {
-        TWordBuild build{.Text = u"a\rb\rc\rd\re\rf\r"};
-        AddListOverrides(build, c.Starts, c.Paragraphs);
+        SCOPED_TRACE(c.Name);
+        // a paragraph "a", "b" ... for each label
+        TWordBuild build;
+        build.Text.clear();
+        const std::string_view labels = c.Labels;
+        for (size_t i = 0; i <= static_cast<size_t>(std::count(labels.begin(), labels.end(), '|'));
+             ++i)
+            build.Text += {static_cast<char16_t>(u'a' + i), u'\r'};
+        c.Make(build);
         bool ok = false;
         auto doc = LoadMemory(BuildWordFile(build), dfDOC, nullptr, &ok);
-        ASSERT_TRUE(ok) << c.Name << Asked();
-        EXPECT_EQ(ListLabels(*doc), c.Labels) << c.Name;
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(ListLabels(*doc), c.Labels);
     }
 }
 
