@@ -18,6 +18,8 @@ struct TWordBuild {
     bool Compressed = false; // Word 97: 8-bit text (fc bit 30)
     std::u16string Text = u"Hello\r";
     std::vector<uint8_t> Chpx; // sprms of the one character run
+    // Or character runs: the text's index after each, and its sprms.
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> CharRunList;
     std::vector<uint8_t> Papx; // sprms of the one paragraph run
     // Or the sprms of each paragraph in turn, one run per paragraph.
     std::vector<std::vector<uint8_t>> ParPapx;
@@ -144,15 +146,20 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     // The character page.
     const uint32_t chpPage = static_cast<uint32_t>(main.size() / 512);
     std::vector<uint8_t> page(512, 0);
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> charRuns = w.CharRunList;
+    if (charRuns.empty()) charRuns = {{w.Text.size(), w.Chpx}};
     Put32(page, 0, fcText);
-    Put32(page, 4, fcEnd);
-    if (!w.Chpx.empty()) {
-        const size_t at = (511 - 1 - w.Chpx.size()) & ~size_t{1};
-        page[8] = static_cast<uint8_t>(at / 2);
-        page[at] = static_cast<uint8_t>(w.Chpx.size());
-        std::copy(w.Chpx.begin(), w.Chpx.end(), page.begin() + static_cast<ptrdiff_t>(at + 1));
+    size_t room = 511;
+    for (size_t r = 0; r < charRuns.size(); ++r) {
+        const auto& [end, chpx] = charRuns[r];
+        Put32(page, 4 * (r + 1), fcText + static_cast<uint32_t>(end * (eight ? 1 : 2)));
+        if (chpx.empty()) continue;
+        room = (room - 1 - chpx.size()) & ~size_t{1};
+        page[4 * (charRuns.size() + 1) + r] = static_cast<uint8_t>(room / 2);
+        page[room] = static_cast<uint8_t>(chpx.size());
+        std::copy(chpx.begin(), chpx.end(), page.begin() + static_cast<ptrdiff_t>(room + 1));
     }
-    page[511] = w.CharRuns.value_or(1);
+    page[511] = w.CharRuns.value_or(static_cast<uint8_t>(charRuns.size()));
     main.insert(main.end(), page.begin(), page.end());
     // The paragraph page: a PAPX of style 0 and the sprms, for all the text or per paragraph.
     const uint32_t papPage = chpPage + 1;

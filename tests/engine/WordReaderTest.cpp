@@ -386,6 +386,55 @@ TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
     }
 }
 
+// A Word 97 font table (SttbfFfn) of the fonts named, with the character sets given.
+std::vector<uint8_t> FontTable(const std::vector<std::pair<std::u16string, uint8_t>>& fonts) {
+    std::vector<uint8_t> b;
+    Put16(b, 0, static_cast<uint32_t>(fonts.size()));
+    Put16(b, 2, 0);
+    for (const auto& [name, charset] : fonts) {
+        std::vector<uint8_t> ffn(39, 0);
+        ffn[3] = charset;
+        for (char16_t c : name)
+            Put16(ffn, ffn.size(), c);
+        Put16(ffn, ffn.size(), 0);
+        b.push_back(static_cast<uint8_t>(ffn.size()));
+        b.insert(b.end(), ffn.begin(), ffn.end());
+    }
+    return b;
+}
+
+// A symbol inserted as such (sprmCFSpec and sprmCSymbol on a placeholder character) stands in
+// its font, so that it reads as the character of that face: Wingdings' arrow, Symbol's "3".
+TEST_F(WordReader, InsertedSymbolsStandInTheirFonts) {
+    auto symbol = [](uint8_t font, char16_t code) {
+        return std::vector<uint8_t>{0x55,
+                                    0x08,
+                                    1,
+                                    0x09,
+                                    0x6A,
+                                    font,
+                                    0,
+                                    static_cast<uint8_t>(code),
+                                    static_cast<uint8_t>(code >> 8)};
+    };
+    bool ok = false;
+    auto doc =
+        Open(BuildWordFile(
+                 {.Text = u"A((B\r",
+                  .CharRunList = {{1, {}}, {2, symbol(1, 0xF0EA)}, {3, symbol(2, 0xF033)}, {5, {}}},
+                  .Tables = {{0x112,
+                              FontTable(
+                                  {{u"Times New Roman", 0}, {u"Wingdings", 2}, {u"Symbol", 2}})}}}),
+             &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(DumpRunBuffer(*doc, *doc->GetParagraph(0)),
+              "<fs=20> \"A\" [start #0] <f=Wingdings/2> [u+F0EA] [end #0] [start #1] "
+              "<f=Symbol/2> [u+F033] [end #1] <f=Arial/0> \"B\" [par]");
+    ASSERT_EQ(doc->Fields.size(), 2u);
+    EXPECT_EQ(doc->Fields[1]->Type, ftSymbol);
+}
+
 TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {
     bool ok = false;
     auto doc = Open(BuildWordFile({.Text = u"\u0416a\u00A0b\u2014\r"}), &ok);

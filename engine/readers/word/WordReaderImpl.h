@@ -122,6 +122,7 @@ private:
     void FieldMark(char16_t unit);
     int32_t FieldTypeAt(int64_t storyCp) const;
     void FieldOfSymbolOnly(const std::u16string& instruction);
+    void AppendSymbolInFont(int32_t code, int32_t font);
     void ReadBookmarks();
     void BookmarkEvents(int64_t cp);
     bool InFieldInstruction() const;

@@ -458,14 +458,7 @@ void TWordReader::SymbolField(int32_t code, int32_t font) {
     charged_ += static_cast<int64_t>(sizeof(TField));
     TPar& p = *st_.CurPar;
     AppendControlRecord(p.RunBuffer, ccMarkStart, static_cast<int32_t>(field->Handle()));
-    if (code <= 255) {
-        const char byte = static_cast<char>(code);
-        p.RunBuffer.Append(&byte, 1);
-        p.Companion.Append(&byte, 1);
-    } else {
-        AppendControlRecord(p.RunBuffer, ccWideChar, code);
-        p.Companion.AppendByte(scWideChar);
-    }
+    AppendSymbolInFont(code, reg ? index : -1);
     AppendControlRecord(p.RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
     CheckBudget();
 }

@@ -829,8 +829,17 @@ void TWordReader::FieldOfSymbolOnly(const std::u16string& instruction) {
     TFontManager* fonts = FontManager();
     const int32_t index =
         fonts && !font.empty() ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false) : -1;
+    AppendSymbolInFont(code, index);
+    AppendControlRecord(st_.CurPar->RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
+    std::erase(st_.OpenFields, field);
+}
+
+// A symbol's character in the symbol's font (none: the running font), then the running font
+// again: the text holds what the symbol shows, in the face whose character it is.
+void TWordReader::AppendSymbolInFont(int32_t code, int32_t font) {
     TPar& p = *st_.CurPar;
-    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, index);
+    const bool other = font >= 0 && font != written_[cfFont];
+    if (other) AppendControlRecord(p.RunBuffer, cfFont, font);
     if (code <= 255) {
         const char byte = static_cast<char>(code);
         p.RunBuffer.Append(&byte, 1);
@@ -839,9 +848,7 @@ void TWordReader::FieldOfSymbolOnly(const std::u16string& instruction) {
         AppendControlRecord(p.RunBuffer, ccWideChar, code);
         p.Companion.AppendByte(scWideChar);
     }
-    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, written_[cfFont]);
-    AppendControlRecord(p.RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
-    std::erase(st_.OpenFields, field);
+    if (other) AppendControlRecord(p.RunBuffer, cfFont, written_[cfFont]);
 }
 
 bool TWordReader::InFieldInstruction() const {
