@@ -6,6 +6,7 @@
 #include "engine/readers/Load.h"
 #include "engine/readers/word/WordReader.h"
 #include "platform/storage/CompoundFile.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -135,7 +136,13 @@ std::string_view UnreadableFormatName(const TFormatProbe& probe) {
 }
 
 bool LooksBinary(std::span<const uint8_t> first) {
-    auto binary = [](uint32_t c) { return c < 9 || (c >= 17 && c <= 30); };
+    // EBCDIC's control bytes (its tab is 5, its new line 21) are text there, and so is the
+    // escape that switches the character set of ISO-2022 text
+    if (IsEbcdicText(first)) return false;
+    const bool escaped = EscapedTextCodePage(first) != 0;
+    auto binary = [escaped](uint32_t c) {
+        return c < 9 || (c >= 17 && c <= 30 && !(escaped && c == 27));
+    };
     if (first.size() >= 2 &&
         ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF))) {
         const bool big = first[0] == 0xFE;

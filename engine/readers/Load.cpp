@@ -417,7 +417,12 @@ TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) con
     }
     TTextEncodingChoice choice = scanner.Finish();
     const int64_t high = scanner.FirstHighByte();
-    if (choice.Encoding != teAnsi || high < 0) return choice;
+    if (choice.Encoding != teAnsi) return choice;
+    // 7-bit text is ASCII, unless its escape sequences switch to other character sets
+    if (high < 0) {
+        choice.CodePage = EscapedTextCodePage(first);
+        return choice;
+    }
     // 8-bit text that is not UTF-8: Linux has no system code page that says which one it
     // is, so the text itself is asked, from a little before its first letter above ASCII.
     const int64_t from = high < 1024 ? 0 : high - 1024;
