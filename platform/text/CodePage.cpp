@@ -559,7 +559,7 @@ uint32_t CyrillicPageByLetters(uint32_t detected, std::span<const uint8_t> text)
         inWords += (i > 0 && text[i - 1] >= 0x80) || (i + 1 < text.size() && text[i + 1] >= 0x80);
     }
     if (high < EnoughHighBytes || high < asciiLetters || inWords * 4 < high * 3) return 0;
-    constexpr uint32_t pages[] = {1251, 20866, 28595, 866, 855, 10007};
+    constexpr uint32_t pages[] = {1251, 20866, 28595, 866, 855, 10007, 21866};
     uint32_t best = 0;
     double bestFit = -1e300;
     for (const uint32_t page : pages) {

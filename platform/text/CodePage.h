@@ -55,8 +55,8 @@ private:
 //
 // Beyond the detector: text whose escape sequences switch character sets (EscapedTextCodePage),
 // EBCDIC text (500), Korean text in Johab (1361), and, among the Cyrillic pages (Windows,
-// KOI8-R, ISO, the PC's 866 and 855, Macintosh), the one whose bytes read most as the
-// letters of Cyrillic text.
+// KOI8-R and KOI8-U, ISO, the PC's 866 and 855, Macintosh), the one whose bytes read most as
+// the letters of Cyrillic text.
 uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack);
 
 // The page of 7-bit text whose escape sequences switch between character sets: ISO-2022-JP

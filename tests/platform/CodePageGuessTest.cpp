@@ -117,6 +117,9 @@ TEST(CodePageGuess, TextsOfOtherScriptsKeepTheirPages) {
         {u"Київ є столицею України. Місто розташоване на річці Дніпро, і його історія налічує "
          u"понад тисячу років.",
          1251},
+        {u"Київ є столицею України. Місто розташоване на річці Дніпро, і його історія налічує "
+         u"понад тисячу років.",
+         21866}, // KOI8-U, whose letters KOI8-R does not have all of
     };
     for (const auto& c : cases) {
         const std::string bytes = WideToAnsi(c.CodePage, c.Text);
