@@ -142,7 +142,8 @@ TEST_F(WriteReader, PictureParagraphsBecomePicturesOfTheirOwn) {
 }
 
 // Word for DOS wrote Write's format but without the page count, with a style sheet's name
-// and the PC's code page; its fonts are its printer's, named nowhere, and it has no pictures.
+// and the PC's code page; its fonts are its printer's, named nowhere, it has no pictures, its
+// automatic line spacing is a negative one, and it keeps the space after a paragraph.
 TEST_F(WriteReader, WordForDosFilesOpenInThePcsCodePage) {
     // box corners and a line, e acute, a no-break space, a new line (11)
     const std::string first = "\xDA\xC4\xBF caf\x82\xFFok\x0Bnext\r\n";
@@ -151,8 +152,11 @@ TEST_F(WriteReader, WordForDosFilesOpenInThePcsCodePage) {
     const uint32_t end = p0 + static_cast<uint32_t>(diagram.size());
     std::vector<uint8_t> bit4(17, 0); // a picture paragraph in Write
     bit4[16] = 0x10;
+    std::vector<uint8_t> spaced(16, 0);
+    Put16(spaced, 10, static_cast<uint16_t>(-80)); // automatic
+    Put16(spaced, 14, 240);                        // 12 points after
     std::string file = BuildWrite(first + diagram, {{end, {0, 1 << 2, 24}}},
-                                  {{p0, {}}, {end, bit4}}, {"Arial", "Arial Black"});
+                                  {{p0, spaced}, {end, bit4}}, {"Arial", "Arial Black"});
     file[0x60] = file[0x61] = 0;
     file.replace(0x1E, 10, "NORMAL.STY");
     bool ok = false;
@@ -166,6 +170,9 @@ TEST_F(WriteReader, WordForDosFilesOpenInThePcsCodePage) {
     TCharFormat f;
     doc->GetParagraphCharFormat(*doc->GetParagraph(0), 5, f);
     EXPECT_EQ(FontManager()->GetRegFont(f[cfFont])->Name, "Courier New");
+    const TParFormat& format = doc->GetParagraph(0)->Format;
+    EXPECT_EQ(format[paLineSpacing], DefaultParFormat[paLineSpacing]);
+    EXPECT_EQ(format[paSpaceAfter], 240);
 }
 
 // Files of public test suites that Word for DOS wrote: they open with their text, the

@@ -161,10 +161,18 @@ void TWriReader::NextPap() {
     parFormat_[paRightIndent] = s16(4);
     parFormat_[paLeftIndent] = s16(6);
     parFormat_[paFirstIndent] = s16(8);
-    // A stored spacing of 0 (as picture paragraphs carry) means the default spacing.
+    // A stored spacing of 0 (as picture paragraphs carry) means the default spacing, and so
+    // does Word for DOS's automatic spacing, which it stores as a negative one. Word for DOS
+    // also keeps the space before and after a paragraph.
     const int16_t lineSpacing = s16(10);
-    parFormat_[paLineSpacing] = lineSpacing != 0 ? lineSpacing : DefaultParFormat[paLineSpacing];
+    parFormat_[paLineSpacing] = lineSpacing != 0 && !(dosWord_ && lineSpacing < 0)
+                                    ? lineSpacing
+                                    : DefaultParFormat[paLineSpacing];
     parFormat_[paLineSpacingMultiple] = 1;
+    if (dosWord_) {
+        parFormat_[paSpaceBefore] = std::clamp<int32_t>(s16(12), 0, 31680);
+        parFormat_[paSpaceAfter] = std::clamp<int32_t>(s16(14), 0, 31680);
+    }
     if (s16(22) != 0) {
         TTabTable& tabs = st_.ReaderTabs;
         tabs.Clear();
