@@ -980,6 +980,7 @@ void TListForm::ControlChange(QObject* sender) {
         updating_ = false;
     } else if (sender == RestartChkBx) {
         level->NoRestart = RestartChkBx->isChecked() ? 0 : 1;
+        level->RestartLimit = 0; // after every level above it, or never
     } else if (sender == LegalNumChkBx) {
         level->Legal = LegalNumChkBx->isChecked() ? 1 : 0;
     } else if (sender == NumAlignCmbBx) {

@@ -41,7 +41,8 @@ bool TAutoList::SameAs(const TAutoList& other, int32_t flags) const {
         if (!(flags & lcIgnoreStart) && a.StartNumber != b.StartNumber) return false;
         if (!(a.CharFormat == b.CharFormat) || !(a.ParFormat == b.ParFormat) ||
             (a.Alignment & 0xFF) != (b.Alignment & 0xFF) || a.LevelText != b.LevelText ||
-            a.Follow != b.Follow || a.NoRestart != b.NoRestart || a.Legal != b.Legal ||
+            a.Follow != b.Follow || a.NoRestart != b.NoRestart ||
+            a.RestartLimit != b.RestartLimit || a.Legal != b.Legal ||
             !SamePictureBullet(a.PictureBullet, b.PictureBullet))
             return false;
     }

@@ -37,7 +37,10 @@ struct TListLevel {
     // Characters above 8 are literal; a character 0..8 stands for that level's number.
     std::u16string LevelText;
     uint8_t Follow = 0; // after the label: 0 a tab, 1 a space, 2 nothing
+    // The number restarts after a paragraph of any level above this one, unless NoRestart:
+    // then only after one of the levels above RestartLimit (0: never).
     uint8_t NoRestart = 0;
+    uint8_t RestartLimit = 0;
     uint8_t Legal = 0;
     const TStyle* LinkedStyle = nullptr;
     // The level's label begins with the previous level's label (older RTF paragraph

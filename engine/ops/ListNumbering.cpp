@@ -53,14 +53,16 @@ const TAutoList* ListOf(const TDoc& doc, const TPar& p) {
 }
 
 // The number of the most recent paragraph at `level` before the current one, searching the
-// list's paragraphs backwards; a paragraph of a higher (lower-numbered) level ends the
-// search unless the level does not restart. `deeper` tells whether a paragraph of a deeper
-// level was passed.
-bool FindPrevious(const TAutoList& list, int32_t level, bool noRestart, int32_t& number,
-                  bool* deeper) {
+// list's paragraphs backwards; a paragraph of a higher (lower-numbered) level that restarts
+// this one ends the search. `deeper` tells whether a paragraph of a deeper level was passed.
+bool FindPrevious(const TAutoList& list, int32_t level, int32_t& number, bool* deeper) {
+    const TListLevel& record = list.Levels[static_cast<size_t>(std::clamp(level, 0, 8))];
+    // the levels 0 .. restarting - 1 restart this one
+    const int32_t restarting =
+        record.NoRestart ? std::min<int32_t>(record.RestartLimit, level) : level;
     for (int32_t j = list.NumberedCount - 1; j >= 0; --j) {
         const TPar* q = list.Numbered[static_cast<size_t>(j)];
-        if (q->ListLevel < level && !noRestart) return false;
+        if (q->ListLevel < restarting) return false;
         if (q->ListLevel == level) {
             number = q->ListNumber;
             return true;
@@ -197,7 +199,7 @@ int32_t TDoc::RenumberLists() {
             if (k == e) {
                 bool deeper = false;
                 int32_t previous = 0;
-                if (FindPrevious(*list, e, level.NoRestart, previous, &deeper))
+                if (FindPrevious(*list, e, previous, &deeper))
                     number = previous + 1;
                 else if (deeper)
                     number += 1; // deeper items that come first count as one item here
@@ -207,7 +209,7 @@ int32_t TDoc::RenumberLists() {
             } else {
                 const TListLevel& named = list->Levels[k];
                 value = named.StartNumber;
-                FindPrevious(*list, k, named.NoRestart, value, nullptr);
+                FindPrevious(*list, k, value, nullptr);
                 format = named.NumberFormat;
                 if (level.Legal && format != 22 && IsNumberListFormat(format)) format = 0;
             }

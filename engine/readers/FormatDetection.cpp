@@ -6,6 +6,7 @@
 #include "engine/readers/Load.h"
 #include "engine/readers/word/WordReader.h"
 #include "platform/storage/CompoundFile.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,11 +27,19 @@ bool IsRtf(const TFormatProbe& probe) {
            lower(b[3]) == 't' && lower(b[4]) == 'f';
 }
 
+// Write, and Word for DOS, whose header Write took over: Word for DOS leaves the page count
+// out, so there the pages the header names must lie in the file (the paragraph runs after the
+// text's pages).
 bool IsWrite(const TFormatProbe& probe) {
     const auto& b = probe.First;
     if (probe.Size <= 0 || probe.Size % 128 != 0 || b.size() < 0x62) return false;
     const uint16_t ident = Word16(b, 0);
-    return (ident == 0xBE31 || ident == 0xBE32) && Word16(b, 4) == 0xAB00 && Word16(b, 0x60) != 0;
+    if ((ident != 0xBE31 && ident != 0xBE32) || Word16(b, 4) != 0xAB00) return false;
+    if (Word16(b, 0x60) != 0) return true;
+    const int64_t fcMac = Word16(b, 0x0E) | int64_t{Word16(b, 0x10)} << 16;
+    const int64_t pnPara = Word16(b, 0x12);
+    return Word16(b, 2) == 0 && fcMac >= 128 && fcMac <= probe.Size &&
+           pnPara >= (fcMac + 127) / 128 && pnPara < probe.Size / 128;
 }
 
 bool IsEncrypted(const TFormatProbe& probe) {
@@ -111,8 +120,29 @@ int32_t DetectFormat(const TFormatProbe& probe) {
     return dfTXT;
 }
 
+std::string_view UnreadableFormatName(const TFormatProbe& probe) {
+    const auto& b = probe.First;
+    // Word for Windows 1 and 2 wrote flat files, Word 6 and later a compound file
+    const uint16_t ident = Word16(b, 0), version = Word16(b, 2);
+    if (ident == 0xA59B && version > 0 && version <= 100) return "Word for Windows 1";
+    if (ident == 0xA5DB && version > 0 && version <= 100) return "Word for Windows 2";
+    if (b.size() >= 4 && b[0] == 0xFF && b[1] == 'W' && b[2] == 'P' && b[3] == 'C')
+        return "WordPerfect";
+    const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+    if (text.find("<w:wordDocument") != std::string_view::npos &&
+        text.find("schemas.microsoft.com/office/word/2003/wordml") != std::string_view::npos)
+        return "Word 2003 XML";
+    return {};
+}
+
 bool LooksBinary(std::span<const uint8_t> first) {
-    auto binary = [](uint32_t c) { return c < 9 || (c >= 17 && c <= 30); };
+    // EBCDIC's control bytes (its tab is 5, its new line 21) are text there, and so is the
+    // escape that switches the character set of ISO-2022 text
+    if (IsEbcdicText(first)) return false;
+    const bool escaped = EscapedTextCodePage(first) != 0;
+    auto binary = [escaped](uint32_t c) {
+        return c < 9 || (c >= 17 && c <= 30 && !(escaped && c == 27));
+    };
     if (first.size() >= 2 &&
         ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF))) {
         const bool big = first[0] == 0xFE;

@@ -418,7 +418,12 @@ TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) con
     }
     TTextEncodingChoice choice = scanner.Finish();
     const int64_t high = scanner.FirstHighByte();
-    if (choice.Encoding != teAnsi || high < 0) return choice;
+    if (choice.Encoding != teAnsi) return choice;
+    // 7-bit text is ASCII, unless its escape sequences switch to other character sets
+    if (high < 0) {
+        choice.CodePage = EscapedTextCodePage(first);
+        return choice;
+    }
     // 8-bit text that is not UTF-8: Linux has no system code page that says which one it
     // is, so the text itself is asked, from a little before its first letter above ASCII.
     const int64_t from = high < 1024 ? 0 : high - 1024;
@@ -434,8 +439,10 @@ TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) con
 int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
     TFormatProbe probe{first, fileSize_, handle_, nullptr};
     int32_t format = options_.Format;
+    bool detected = false;
     if (format >= dfDetect) {
         format = DetectFormat(probe);
+        detected = true;
     } else if (!MatchesFormat(format, probe)) {
         if (doc_.Flag(flStrictFormat)) return dfFailed;
         const std::string name = format >= 0 && format < 7 ? DocumentFormatNames[format] : "";
@@ -443,6 +450,16 @@ int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
                            ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
             return dfFailed;
         format = DetectFormat(probe);
+        detected = true;
+    }
+    // A document of another word processor is no text to show as it is stored; plain text
+    // asked for by name still opens.
+    if (detected && format >= dfTXT) {
+        if (const std::string_view other = UnreadableFormatName(probe); !other.empty()) {
+            ShowErrorMessage(
+                FormatLoadMessage(MsgNoReader, {options_.FileName, std::string(other)}));
+            return dfFailed;
+        }
     }
     // A package that could not be read whole is read again by its reader, which reports why.
     if (probe.Zip && probe.Zip->Listing().Status != TZipStatus::ReadFailed &&

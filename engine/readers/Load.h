@@ -57,6 +57,9 @@ bool MatchesFormat(int32_t format, const TFormatProbe& probe);
 // The first format that matches, tested in the order Write, encrypted, ODT, DOCX, Word
 // 97-2003, RTF; plain text when none does.
 int32_t DetectFormat(const TFormatProbe& probe);
+// The name of a word processor's format that no reader reads (Word for Windows 1 and 2,
+// WordPerfect, Word 2003 XML), when the first block shows one; empty otherwise.
+std::string_view UnreadableFormatName(const TFormatProbe& probe);
 // The first block holds control bytes that no text has (below 9 or from 17 to 30). Text
 // with a UTF-16 byte-order mark is looked at unit by unit.
 bool LooksBinary(std::span<const uint8_t> first);

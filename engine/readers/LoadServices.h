@@ -90,8 +90,7 @@ inline constexpr std::string_view MsgBinaryText =
     "by Velmoran. Would you still like to open it in Velmoran as a plain text document?";
 inline constexpr std::string_view MsgOpenError = "Error opening document \"%s\".";
 inline constexpr std::string_view MsgNoReader =
-    "File \"%s\" is a document in format \"%s\", which this version of Velmoran cannot open "
-    "yet.";
+    "File \"%s\" is a document in format \"%s\", which Velmoran cannot open.";
 // %s: the file, then the limit it is past (LoadStatusText).
 inline constexpr std::string_view MsgPastLimit =
     "Document \"%s\" cannot be opened: %s, the limit of what Velmoran opens.";

@@ -1,7 +1,10 @@
 #include "platform/text/CodePage.h"
 
+#include "platform/text/Johab.h"
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,10 +12,13 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 #include <unordered_map>
+#include <utility>
 
 namespace vel {
 
 namespace {
+
+constexpr uint32_t kJohab = 1361;
 
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
@@ -29,8 +35,19 @@ std::string IcuName(uint32_t codePage) {
         return "windows-949-2000";
     case 950:
         return "windows-950-2000";
-    case 1361:
-        return "ibm-1363"; // Johab is not in ICU's data; Korean MBCS is the closest
+    case 500:
+        return "ibm-500"; // EBCDIC
+    case 855:
+    case 866:
+        return "ibm-" + std::to_string(codePage);
+    case 20932:
+        return "EUC-JP";
+    case 50220:
+        return "ISO-2022-JP";
+    case 50225:
+        return "ISO-2022-KR";
+    case 50227:
+        return "ISO-2022-CN";
     case 10000:
         return "macintosh";
     case 20127:
@@ -110,8 +127,12 @@ const TLeadBytes& LeadBytes(uint32_t codePage) {
     auto it = cache.find(codePage);
     if (it != cache.end()) return it->second;
     TLeadBytes leads;
-    UConverter* c = ConverterOr1252(codePage);
-    if (c && !IsSingleByte(c)) {
+    UConverter* c = codePage == kJohab ? nullptr : ConverterOr1252(codePage);
+    if (codePage == kJohab) {
+        for (size_t i = 0x80; i < leads.Lead.size(); ++i)
+            leads.Lead[i] = IsJohabLeadByte(static_cast<unsigned char>(i));
+        leads.Any = true;
+    } else if (c && !IsSingleByte(c)) {
         UBool starters[256] = {};
         UErrorCode status = U_ZERO_ERROR;
         ucnv_getStarters(c, starters, &status);
@@ -220,12 +241,13 @@ bool IsDoubleByteCodePage(uint32_t codePage) {
 }
 
 bool IsCodePageAvailable(uint32_t codePage) {
-    return MacTable(codePage) || Converter(codePage) != nullptr;
+    return MacTable(codePage) || codePage == kJohab || Converter(codePage) != nullptr;
 }
 
 std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes) {
     if (bytes.empty()) return {};
     if (const auto* table = MacTable(codePage)) return MacToWide(*table, bytes);
+    if (codePage == kJohab) return JohabToWide(bytes);
     UConverter* c = ConverterOr1252(codePage);
     std::u16string out(bytes.size() + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
@@ -251,6 +273,7 @@ std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy)
         if (lossy) *lossy = MacToWide(*table, out) != text;
         return out;
     }
+    if (codePage == kJohab) return WideToJohab(text, lossy);
     UConverter* c = ConverterOr1252(codePage);
     std::string out;
     if (!IsSingleByte(c) || std::none_of(text.begin(), text.end(), IsUndefinedByteChar)) {
@@ -279,16 +302,25 @@ std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy)
 
 struct TCodePageDecoder::TState {
     ConverterPtr Converter; // double-byte pages only: it keeps a cut character between pieces
+    std::string Cut;        // Johab: a lead byte whose trail byte comes with the next piece
 };
 
 TCodePageDecoder::TCodePageDecoder(uint32_t codePage)
     : codePage_(codePage), state_(std::make_unique<TState>()) {
-    if (!IsSingleByte(ConverterOr1252(codePage))) state_->Converter.reset(OpenConverter(codePage));
+    if (codePage != kJohab && !IsSingleByte(ConverterOr1252(codePage)))
+        state_->Converter.reset(OpenConverter(codePage));
 }
 
 TCodePageDecoder::~TCodePageDecoder() = default;
 
 std::u16string TCodePageDecoder::Decode(std::string_view bytes, bool last) {
+    if (codePage_ == kJohab) {
+        const std::string text = std::exchange(state_->Cut, {}) + std::string(bytes);
+        size_t used = 0;
+        std::u16string out = JohabToWide(text, last, &used);
+        state_->Cut = text.substr(used);
+        return out;
+    }
     UConverter* c = state_->Converter.get();
     if (!c) return AnsiToWide(codePage_, bytes);
     // At most two units per byte, and the few a cut character kept from the previous piece.
@@ -321,6 +353,7 @@ constexpr TDetectedPage DetectedPages[] = {
     {"windows-1256", 1256},  {"ISO-8859-7", 28597},  {"windows-1253", 1253}, {"ISO-8859-8", 28598},
     {"ISO-8859-8-I", 28598}, {"windows-1255", 1255}, {"ISO-8859-9", 28599},  {"windows-1254", 1254},
     {"Shift_JIS", 932},      {"GB18030", 936},       {"Big5", 950},          {"EUC-KR", 949},
+    {"EUC-JP", 20932},       {"ISO-2022-JP", 50220}, {"ISO-2022-KR", 50225}, {"ISO-2022-CN", 50227},
 };
 
 // The detector's confidence for a page it has no evidence against but little for: the
@@ -461,12 +494,149 @@ uint32_t DetectTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
     return best;
 }
 
+// ---- pages the detector does not know ----
+
+// Bytes of text in an EBCDIC page: blanks, letters and digits, in their places there.
+bool IsEbcdicWordByte(uint8_t c) {
+    return c == 0x40 || (c >= 0x81 && c <= 0x89) || (c >= 0x91 && c <= 0x99) ||
+           (c >= 0xA2 && c <= 0xA9) || (c >= 0xC1 && c <= 0xC9) || (c >= 0xD1 && c <= 0xD9) ||
+           (c >= 0xE2 && c <= 0xE9) || (c >= 0xF0 && c <= 0xF9);
+}
+
+// How often the letters of the Cyrillic languages occur in text, per ten thousand letters:
+// Russian's, and those of the letters only other languages use.
+struct TLetterShare {
+    char16_t Letter;
+    int32_t Share;
+};
+constexpr TLetterShare CyrillicShares[] = {
+    {u'о', 1100}, {u'е', 850}, {u'а', 800}, {u'и', 740}, {u'н', 670}, {u'т', 630}, {u'с', 550},
+    {u'р', 470},  {u'в', 450}, {u'л', 440}, {u'к', 350}, {u'м', 320}, {u'д', 300}, {u'п', 280},
+    {u'у', 260},  {u'я', 200}, {u'ы', 190}, {u'ь', 170}, {u'г', 170}, {u'з', 160}, {u'б', 160},
+    {u'ч', 140},  {u'й', 120}, {u'х', 100}, {u'ж', 90},  {u'ш', 70},  {u'ю', 60},  {u'ц', 50},
+    {u'щ', 40},   {u'э', 30},  {u'ф', 30},  {u'ё', 10},  {u'ъ', 4},   {u'і', 300}, {u'ї', 50},
+    {u'є', 50},   {u'ў', 50},  {u'ј', 100}, {u'њ', 50},  {u'љ', 30},  {u'ћ', 30},  {u'ґ', 10},
+    {u'ђ', 20},   {u'џ', 10},  {u'ѓ', 10},  {u'ќ', 10},  {u'ѕ', 10},
+};
+
+// How well the bytes above ASCII read as Cyrillic text in a page: the sum of the logarithms
+// of their letters' shares, a character that is no letter, or a capital inside a word,
+// counting as a very rare one.
+double CyrillicFit(uint32_t codePage, std::span<const uint8_t> text) {
+    const std::u16string wide =
+        AnsiToWide(codePage, {reinterpret_cast<const char*>(text.data()), text.size()});
+    if (wide.size() != text.size()) return -1e300;
+    double fit = 0;
+    bool lowerBefore = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = wide[i];
+        const bool cyrillic = c >= 0x400 && c <= 0x4FF;
+        if (text[i] >= 0x80) {
+            int32_t share = 1;
+            if (cyrillic && !(u_isupper(c) && lowerBefore)) {
+                const auto lower = static_cast<char16_t>(u_tolower(c));
+                for (const TLetterShare& s : CyrillicShares)
+                    if (s.Letter == lower) share = s.Share;
+            }
+            fit += std::log(share);
+        }
+        lowerBefore = cyrillic && u_islower(c);
+    }
+    return fit;
+}
+
+// Text whose words are made of bytes above ASCII (as Cyrillic text is, and Western text is
+// not): the page among the Cyrillic ones in which they read best as Cyrillic letters; 0 when
+// the text is not such, or no page reads it better than the detected one.
+uint32_t CyrillicPageByLetters(uint32_t detected, std::span<const uint8_t> text) {
+    int32_t high = 0, inWords = 0, asciiLetters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x80) {
+            asciiLetters += (text[i] | 0x20) >= 'a' && (text[i] | 0x20) <= 'z';
+            continue;
+        }
+        ++high;
+        inWords += (i > 0 && text[i - 1] >= 0x80) || (i + 1 < text.size() && text[i + 1] >= 0x80);
+    }
+    if (high < EnoughHighBytes || high < asciiLetters || inWords * 4 < high * 3) return 0;
+    constexpr uint32_t pages[] = {1251, 20866, 28595, 866, 855, 10007, 21866};
+    uint32_t best = 0;
+    double bestFit = -1e300;
+    for (const uint32_t page : pages) {
+        if (!IsCodePageAvailable(page)) continue;
+        const double fit = CyrillicFit(page, text);
+        // the detected page wins a tie
+        if (fit > bestFit || (fit == bestFit && page == detected)) {
+            best = page;
+            bestFit = fit;
+        }
+    }
+    // letters that are mostly the common ones: Cyrillic text indeed
+    return bestFit > high * std::log(100.0) ? best : 0;
+}
+
+// The Hangul syllables that Korean text uses most.
+constexpr std::u16string_view CommonSyllables =
+    u"이다의는에을하고가지한기서사로리도를자어대일으정수나인시전아들국있게적해부상보여주제조라"
+    u"만와동성중과구치원마문경것위소면유그내세화장우없생되요분관안연말방했히오은운학사람우리";
+
+// Korean text of the Johab code: its two-byte characters all valid there, and more of its
+// syllables common ones than when it is read as the Windows Korean page.
+bool LooksJohab(std::span<const uint8_t> text) {
+    const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+    auto common = [](std::u16string_view wide) {
+        int32_t n = 0;
+        for (char16_t c : wide)
+            n += c >= 0xAC00 && c <= 0xD7A3 && CommonSyllables.find(c) != std::u16string_view::npos;
+        return n;
+    };
+    const std::u16string johab = JohabToWide(bytes, false);
+    if (johab.find(u'\uFFFD') != std::u16string::npos) return false;
+    const int32_t fit = common(johab);
+    return fit >= 4 && fit > common(AnsiToWide(949, bytes));
+}
+
 } // namespace
 
+bool IsEbcdicText(std::span<const uint8_t> text) {
+    // Blanks are 0x40 there, and words are of bytes above ASCII: an ASCII text has few of
+    // either.
+    text = text.first(std::min<size_t>(text.size(), 65536));
+    size_t blanks = 0, asciiBlanks = 0, words = 0;
+    for (const uint8_t c : text) {
+        blanks += c == 0x40;
+        asciiBlanks += c == 0x20;
+        words += IsEbcdicWordByte(c);
+    }
+    return text.size() >= 16 && blanks * 20 >= text.size() && blanks > asciiBlanks * 4 &&
+           words * 4 >= text.size() * 3;
+}
+
+uint32_t EscapedTextCodePage(std::span<const uint8_t> text) {
+    const std::string_view s(reinterpret_cast<const char*>(text.data()),
+                             std::min<size_t>(text.size(), 65536));
+    if (s.find("\x1B$)C") != std::string_view::npos) return 50225; // Korean
+    if (s.find("\x1B$)A") != std::string_view::npos || s.find("\x1B$)G") != std::string_view::npos)
+        return 50227; // Chinese
+    for (const std::string_view japanese : {"\x1B$B", "\x1B$@", "\x1B(J", "\x1B(I"})
+        if (s.find(japanese) != std::string_view::npos) return 50220;
+    return 0;
+}
+
 uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
+    if (const uint32_t escaped = EscapedTextCodePage(text)) return escaped;
+    const std::span<const uint8_t> sample = text.first(std::min<size_t>(text.size(), 65536));
+    if (IsEbcdicText(sample)) return 500;
+    if (LooksJohab(sample)) return kJohab;
     const uint32_t detected = DetectTextCodePage(text, fallBack);
+    // The detector knows three of the Cyrillic pages, and takes the others for them or for
+    // Latin ones; it is not asked about pages of other scripts it is sure of.
+    constexpr uint32_t cyrillicOrLatin[] = {1251, 20866, 28595, 1252, 1250, 28592};
+    if (detected == fallBack || std::find(std::begin(cyrillicOrLatin), std::end(cyrillicOrLatin),
+                                          detected) != std::end(cyrillicOrLatin))
+        if (const uint32_t cyrillic = CyrillicPageByLetters(detected, sample)) return cyrillic;
     if (detected != 1252 && detected != 1250 && detected != 28592) return detected;
-    return LatinPageByLetters(detected, text.first(std::min<size_t>(text.size(), 65536)));
+    return LatinPageByLetters(detected, sample);
 }
 
 } // namespace vel

@@ -52,6 +52,17 @@ private:
 // sure, or is no surer of another page than of the Western one, the answer is fallBack; so it
 // is for text with only a few bytes above ASCII (unless the detector is near certain), and for
 // a page of another script when the text has more ASCII letters than bytes above ASCII.
+//
+// Beyond the detector: text whose escape sequences switch character sets (EscapedTextCodePage),
+// EBCDIC text (500), Korean text in Johab (1361), and, among the Cyrillic pages (Windows,
+// KOI8-R and KOI8-U, ISO, the PC's 866 and 855, Macintosh), the one whose bytes read most as
+// the letters of Cyrillic text.
 uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack);
+
+// The page of 7-bit text whose escape sequences switch between character sets: ISO-2022-JP
+// (50220), -KR (50225) and -CN (50227); 0 for none.
+uint32_t EscapedTextCodePage(std::span<const uint8_t> text);
+// True for text of the EBCDIC pages: its blanks and letters are where EBCDIC puts them.
+bool IsEbcdicText(std::span<const uint8_t> text);
 
 } // namespace vel

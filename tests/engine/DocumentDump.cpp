@@ -455,13 +455,14 @@ void DumpLists(std::string& out, const TDoc& doc, const TIndex& index) {
             const bool plain = v.StartNumber == 1 && v.NumberFormat == 0 && v.LevelText.empty() &&
                                v.CharFormat == fresh.CharFormat && v.ParFormat == fresh.ParFormat &&
                                !v.PictureBullet && v.PendingPicture < 0 && v.TextBefore.empty() &&
-                               v.TextAfter.empty();
+                               v.TextAfter.empty() && !v.NoRestart;
             if (plain) continue;
             out += "  level " + std::to_string(level) + " start=" + Number(v.StartNumber) +
                    " nfc=" + Number(v.NumberFormat) + " jc=" + Number(v.Alignment) +
                    " follow=" + std::to_string(v.Follow) + " text=" + Quoted(v.LevelText);
             if (v.Legal) out += " legal";
             if (v.NoRestart) out += " norestart";
+            if (v.RestartLimit) out += " restartlimit=" + std::to_string(v.RestartLimit);
             if (v.PreviousLevels) out += " prev";
             if (!v.TextBefore.empty()) out += " before=" + Quoted(v.TextBefore);
             if (!v.TextAfter.empty()) out += " after=" + Quoted(v.TextAfter);

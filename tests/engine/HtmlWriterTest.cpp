@@ -346,7 +346,8 @@ TEST_F(HtmlWriter, SymbolFontCharactersBecomePictures) {
     TDoc doc(true);
     DocBuilder b(doc);
     const int32_t symbol = FontManager()->FindOrAddFont("Wingdings", 2, false);
-    b.Add(RunBuilder().Text("x").Attr(cfFont, symbol).Text("JJ").ParMark());
+    // a page of Wingdings, which has no character of its own in Unicode's first plane
+    b.Add(RunBuilder().Text("x").Attr(cfFont, symbol).Text("22").ParMark());
     b.Finish();
     const std::string html = SavePage(doc, "symbols.htm");
     const std::regex picture("<img border=\"0\" src=\"symbols_files/symbol([0-9]+)\\.png\">");

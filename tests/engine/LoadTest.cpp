@@ -33,6 +33,18 @@ std::string WriteHeader(uint16_t ident, size_t size) {
     return b;
 }
 
+// Word for DOS's header: Write's, without the page count, and with the text's end and the
+// first paragraph page (at byte 0x12) as given.
+std::string DosWordHeader(uint32_t fcMac, uint16_t pnPara, size_t size) {
+    std::string b = WriteHeader(0xBE31, size);
+    b[0x60] = 0;
+    for (int k = 0; k < 4; ++k)
+        b[0x0E + k] = static_cast<char>(fcMac >> (8 * k));
+    b[0x12] = static_cast<char>(pnPara & 0xFF);
+    b[0x13] = static_cast<char>(pnPara >> 8);
+    return b;
+}
+
 TEST_F(Load, SignaturesAndTheDetectionOrder) {
     std::string encrypted(EncryptedDocSignature);
     encrypted.resize(59, 'x');
@@ -49,6 +61,10 @@ TEST_F(Load, SignaturesAndTheDetectionOrder) {
         {encrypted.substr(0, 58), dfTXT, "58 bytes are too short for an encrypted document"},
         {WriteHeader(0xBE31, 256), dfWRI, "Write"},
         {WriteHeader(0xBE32, 200), dfTXT, "Write of a size not a multiple of 128"},
+        {DosWordHeader(300, 3, 512), dfWRI, "Word for DOS"},
+        {DosWordHeader(300, 2, 512), dfTXT, "Word for DOS, paragraph runs within the text"},
+        {DosWordHeader(300, 4, 512), dfTXT, "Word for DOS, paragraph runs past the file"},
+        {DosWordHeader(600, 5, 512), dfTXT, "Word for DOS, text past the file"},
         {"PK\x03\x04 not a package", dfTXT, "a ZIP signature without a package"},
         {"plain words", dfTXT, "text"},
     };
@@ -107,6 +123,45 @@ TEST_F(Load, PackagesAreToldApartByTheirMembers) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(options.Format, dfFailed);
     EXPECT_NE(Asked().find("does not seem to be a valid text document"), std::string::npos);
+}
+
+// Documents of word processors whose formats no reader reads are named as such, not shown
+// as the bytes or the markup they are stored in; plain text asked for by name still opens.
+TEST_F(Load, OtherWordProcessorsFormatsAreNamed) {
+    const struct {
+        std::string Bytes;
+        const char* Name;
+    } cases[] = {
+        {std::string("\xDB\xA5\x2D\x00\x00\x00", 6) + "Word 2 text", "Word for Windows 2"},
+        {std::string("\x9B\xA5\x21\x00\x00\x00", 6) + "Word 1 text", "Word for Windows 1"},
+        {std::string("\xFFWPC\x10\x00\x00\x00\x01\x0A", 10), "WordPerfect"},
+        {"<?xml version=\"1.0\"?>\n<?mso-application progid=\"Word.Document\"?>\n"
+         "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
+         "<w:body><w:p><w:r><w:t>Hi</w:t></w:r></w:p></w:body></w:wordDocument>",
+         "Word 2003 XML"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Write("other.doc", c.Bytes);
+        for (const int32_t format : {int32_t{dfDetect}, int32_t{dfDOC}}) {
+            box_.Asked.clear();
+            box_.Answers = {mrYes}; // detect the real format
+            bool ok = true;
+            TDocOpeningOptions options;
+            LoadFile(path, format, &ok, &options);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(options.Format, dfFailed);
+            EXPECT_NE(Asked().find("is a document in format \"" + std::string(c.Name) +
+                                   "\", which Velmoran cannot open."),
+                      std::string::npos)
+                << Asked();
+        }
+        box_.Asked.clear();
+        box_.Answers = {mrYes}; // open as text all the same
+        bool ok = false;
+        LoadFile(path, dfTXT, &ok);
+        EXPECT_TRUE(ok) << Asked();
+    }
 }
 
 TEST_F(Load, MemoryInputIsNeverChecked) {

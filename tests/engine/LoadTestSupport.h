@@ -12,11 +12,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace vel::test {
+
+// A real document of the shared samples folder beside the source tree, read whole; empty
+// when it is missing.
+inline std::string SampleFile(const std::string& name) {
+    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/../../../shared/samples/" + name,
+                     std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class LoadTest : public RtfReaderTest {
 protected:
@@ -76,6 +85,22 @@ protected:
         *ok = doc->Load(options);
         if (out) *out = options;
         return doc;
+    }
+
+    // A document of the shared samples (SampleFile) opened through the door, its format
+    // detected; null, after a failure, when it is missing or opens as no document of the
+    // format given.
+    std::unique_ptr<TDoc> OpenSample(const std::string& name, int32_t format) {
+        const std::string bytes = SampleFile(name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        box_.Asked.clear();
+        bool ok = false;
+        TDocOpeningOptions options;
+        auto doc = LoadFile(Write(name, bytes), dfDetect, &ok, &options);
+        EXPECT_TRUE(ok) << Asked();
+        EXPECT_EQ(options.Format, format);
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        return ok && options.Format == format ? std::move(doc) : nullptr;
     }
 
     // The texts of the boxes asked, one per line.

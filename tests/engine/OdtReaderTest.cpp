@@ -2,6 +2,7 @@
 // the containers that hold paragraphs, and the document's properties.
 
 #include "engine/readers/odt/OdtReader.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "tests/engine/OdtTestSupport.h"
 
@@ -172,6 +173,27 @@ TEST_F(OdtReader, PropertiesComeFromMeta) {
     EXPECT_EQ(doc->Props.Title, u"T\u00EDtulo");
     EXPECT_EQ(doc->Props.Author, u"Ann");
     EXPECT_EQ(doc->Props.Keywords, u"a, b");
+}
+
+// Bullets of a list in the Symbol and Wingdings faces are the characters they stand for; a
+// code the face has no character for stays as it is.
+TEST_F(OdtReader, SymbolBulletsOfListsReadAsTheirCharacters) {
+    auto doc = OpenBody(
+        "<text:list text:style-name=\"L\"><text:list-item><text:p>a</text:p></text:list-item>"
+        "</text:list>",
+        "<text:list-style style:name=\"L\">"
+        "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"\uF095\">"
+        "<style:text-properties style:font-name=\"Wingdings\"/></text:list-level-style-bullet>"
+        "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"\uF0B7\">"
+        "<style:text-properties style:font-name=\"Symbol\"/></text:list-level-style-bullet>"
+        "<text:list-level-style-bullet text:level=\"3\" text:bullet-char=\"\uF033\">"
+        "<style:text-properties style:font-name=\"Wingdings\"/></text:list-level-style-bullet>"
+        "</text:list-style>");
+    ASSERT_EQ(doc->Lists.size(), 1u);
+    const TAutoList& list = *doc->Lists[0];
+    EXPECT_EQ(list.Levels[0].LevelText, u"\u277F");
+    EXPECT_EQ(list.Levels[1].LevelText, u"\u2022");
+    EXPECT_EQ(list.Levels[2].LevelText, u"\uF033");
 }
 
 TEST_F(OdtReader, SymbolBulletsReadAsBullets) {

@@ -47,6 +47,14 @@ TEST_F(RtfListLabels, LabelsAsTheFileGivesThem) {
              "{\\*\\listoverridetable{\\listoverride\\listid30\\listoverridecount0\\ls3}}"
              "\\pard\\ls3 a\\par\\pard\\ls3 b\\par\\pard\\ls9 c\\par\\pard\\par}",
          "(c)|(c)|-|-"},
+        // a paragraph's own list, not its style's; without one, the style's
+        {"a paragraph's list over its style's",
+         kHead + "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Listed;}}" + kLists +
+             "{\\*\\listoverridetable" + kPlain +
+             "\\ls1}"
+             "{\\listoverride\\listid30\\listoverridecount0\\ls2}}"
+             "\\pard\\s1\\ls2 a\\par\\pard\\s1 b\\par\\pard\\s1\\ls1 c\\par\\pard\\par}",
+         "(c)|1.|2.|-"},
         {"older paragraph numbering",
          kHead + "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}} a\\par"
                  "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}} b\\par\\pard c\\par"

@@ -143,6 +143,16 @@ TEST_F(RtfCharactersTest, SymbolWordsAreTheirCharactersInAnyFont) {
     EXPECT_EQ(Runs("{\\rtf1 \\ldblquote x\\rdblquote\\bullet}"), "\"\\x93x\\x94\\x95\"\n");
 }
 
+// A symbol face's private-use character in a font the file does not give reads as the
+// Symbol face's character; in a font the file gives it stays as it is, and so does a
+// character after \\plain.
+TEST_F(RtfCharactersTest, SymbolCharactersOfAFontNotGivenReadAsSymbols) {
+    auto doc = Read("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}"
+                    "{\\f7\\u61623?\\u61537?}{\\f1\\u61623?}{\\f7\\plain\\u61623?}\\u61623?}");
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(Text(*doc), u"\u2022\u03B1\uF0B7\uF0B7\uF0B7");
+}
+
 // A Macintosh file's text is Mac Roman: every high byte, as a hex escape or as it is, reads
 // as the character Apple's table gives it (ICU's "macintosh" converter is the reference).
 TEST_F(RtfCharactersTest, MacintoshTextReadsAsMacRoman) {

@@ -81,7 +81,8 @@ std::string Nested(const std::string& open, int32_t levels) {
 } // namespace
 
 // Groups of destinations that the reader does not read hold no text of the document, with
-// or without "\*", and a line break between "{" and the word changes nothing.
+// or without "\*" (or its star without the backslash, as some writers leave it), and a line
+// break between "{" and the word changes nothing.
 TEST_F(RtfGroupsTest, DestinationsTheReaderDoesNotReadAreSkippedWhole) {
     const char* cases[] = {
         "{\\rtf1{\\info{\\title T}{\\manager M}{\\category C}{\\hlinkbase http://h/}{\\vern1}}x}",
@@ -91,6 +92,8 @@ TEST_F(RtfGroupsTest, DestinationsTheReaderDoesNotReadAreSkippedWhole) {
         "{\\rtf1{\\*\\themedata 504b}{\\*\\unknownword text}x}",
         "{\\rtf1{\n\\fonttbl{\\f0 Arial;}}{\r\n\\colortbl;\\red255\\green0\\blue0;}x}",
         "{\\rtf1{\n\\*\\generator Writer 1.0;}{\n\\themedata 504b}x}",
+        "{\\rtf1{*\\xmlnstbl {\\xmlns1 http://schemas.example/}}{*\\themedata 504b0304}"
+        "{*\\unknownword text}{\\fonttbl{*\\panose 0}{\\f0 Arial;}}x}",
         // a group that opens with a word of no destination is text
         "{\\rtf1{\\unknownword x}}",
         "{\\rtf1{\n\\b x}}",
@@ -99,6 +102,8 @@ TEST_F(RtfGroupsTest, DestinationsTheReaderDoesNotReadAreSkippedWhole) {
         auto doc = Read(rtf);
         EXPECT_EQ(DumpText(*doc), "x\n") << rtf;
     }
+    // before a word that formats text, a star is text
+    EXPECT_EQ(DumpText(*Read("{\\rtf1{*\\b x}}")), "*x\n");
     auto doc = Read(cases[0]);
     EXPECT_EQ(doc->Props.Title, u"T");
     // "{\panose ...}" in a font entry is no part of the name

@@ -5,6 +5,9 @@
 #include "engine/model/DocumentFile.h"
 #include "tests/engine/LoadTestSupport.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace vel;
 using namespace vel::test;
 
@@ -84,6 +87,38 @@ TEST_F(PlainText, EncodingsOfLinuxText) {
         auto doc = LoadMemory(c.Input, dfTXT);
         EXPECT_EQ(Runs(*doc), c.Runs) << c.Input;
         EXPECT_EQ(doc->File.TextEncoding, c.Encoding);
+    }
+}
+
+// Text files in encodings the charset detector does not name, or names but the program did
+// not read: each opens with its own text, asks nothing, and is saved back the same way.
+TEST_F(PlainText, TextsOfEveryEncodingOpenWithTheirText) {
+    auto fixture = [](const std::string& name) {
+        std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/text/" + name, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    const struct {
+        const char* File;
+        uint32_t CodePage;
+    } cases[] = {
+        {"ja.euc-jp.txt", 20932},       {"ja.iso-2022-jp.txt", 50220},
+        {"ko.iso-2022-kr.txt", 50225},  {"ko.johab.txt", 1361},
+        {"ru.ibm855.txt", 855},         {"ru.ibm866.txt", 866},
+        {"ru.mac-cyrillic.txt", 10007}, {"en.ebcdic-500.txt", 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string name = c.File;
+        const std::string bytes = fixture(name);
+        ASSERT_FALSE(bytes.empty());
+        box_.Asked.clear();
+        bool ok = false;
+        auto doc = LoadFile(Write(name, bytes), dfDetect, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_TRUE(box_.Asked.empty()) << Asked(); // not taken for binary data
+        EXPECT_EQ(doc->File.TextCodePage, c.CodePage);
+        // the last line's break ends the last paragraph
+        EXPECT_EQ(WideToUtf8(DumpWideText(*doc)), fixture(name.substr(0, 2) + ".utf8.txt"));
     }
 }
 

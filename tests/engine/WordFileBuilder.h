@@ -18,6 +18,8 @@ struct TWordBuild {
     bool Compressed = false; // Word 97: 8-bit text (fc bit 30)
     std::u16string Text = u"Hello\r";
     std::vector<uint8_t> Chpx; // sprms of the one character run
+    // Or character runs: the text's index after each, and its sprms.
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> CharRunList;
     std::vector<uint8_t> Papx; // sprms of the one paragraph run
     // Or the sprms of each paragraph in turn, one run per paragraph.
     std::vector<std::vector<uint8_t>> ParPapx;
@@ -50,8 +52,11 @@ inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // restarting at a number or not (-1); each paragraph in turn names an override from 1 on, or
 // none (0). A paragraph outside the list names none outright: LibreOffice carries the list
 // of the paragraph before over to one that names no override at all.
+// Each override's data begins with a position: all ones as LibreOffice writes it, or as
+// given.
 inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
-                             const std::vector<uint8_t>& paragraphs) {
+                             const std::vector<uint8_t>& paragraphs,
+                             uint32_t dataPosition = 0xFFFFFFFF) {
     std::vector<uint8_t> lst = {1, 0, 10};
     for (size_t k = 0; k < 9; ++k)
         Put16(lst, 2 + 8 + 2 * k, 0x0FFF);
@@ -69,7 +74,7 @@ inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
         Put32(lfo, 4 + 16 * j + 12, starts[j] >= 0 ? 1 : 0);
     }
     for (int32_t start : starts) {
-        Put32(lfo, lfo.size(), 0xFFFFFFFF);
+        Put32(lfo, lfo.size(), dataPosition);
         if (start < 0) continue;
         Put32(lfo, lfo.size(), static_cast<uint32_t>(start));
         Put32(lfo, lfo.size(), 0x10); // level 0, its start number given
@@ -80,6 +85,47 @@ inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
         w.ParPapx.push_back(std::vector<uint8_t>{0x0B, 0x46, p, 0});
 }
 
+// A list of nine levels, one override of it: level 0 "1.", level 1 "1.a.", level 2 "1.a.I"
+// (Roman), deeper levels "1)". Level 2 restarts after every level above it, or with
+// noRestartLimit (LVLF bit fNoRestart and ilvlRestartLim) only after those above the limit.
+// Each paragraph in turn is at the level given, 9 for no list.
+inline void AddOutlineList(TWordBuild& w, std::optional<uint8_t> noRestartLimit,
+                           const std::vector<uint8_t>& paragraphs) {
+    std::vector<uint8_t> lst = {1, 0, 20};
+    lst.resize(2 + 28); // 9 levels, not simple
+    for (size_t k = 0; k < 9; ++k)
+        Put16(lst, 2 + 8 + 2 * k, 0x0FFF);
+    w.ListLevels.clear();
+    const std::u16string texts[3] = {{0, u'.'}, {0, u'.', 1, u'.'}, {0, u'.', 1, u'.', 2}};
+    const uint8_t formats[3] = {0, 4, 1};
+    for (uint8_t k = 0; k < 9; ++k) {
+        std::vector<uint8_t> lvl(28, 0);
+        lvl[0] = 1; // start
+        lvl[4] = k < 3 ? formats[k] : 0;
+        lvl[15] = 1;
+        if (k == 2 && noRestartLimit) {
+            lvl[5] = 0x08;
+            lvl[26] = *noRestartLimit;
+        }
+        const std::u16string text =
+            k < 3 ? texts[k] : std::u16string{static_cast<char16_t>(k), u')'};
+        Put16(lvl, lvl.size(), static_cast<uint32_t>(text.size()));
+        for (char16_t c : text)
+            Put16(lvl, lvl.size(), c);
+        w.ListLevels.insert(w.ListLevels.end(), lvl.begin(), lvl.end());
+    }
+    std::vector<uint8_t> lfo;
+    Put32(lfo, 0, 1);
+    Put32(lfo, 4, 20);
+    Put32(lfo, 20, 0xFFFFFFFF);
+    w.Tables.push_back({0x2E2, lst});
+    w.Tables.push_back({0x2EA, lfo});
+    // sprmPIlfo 1 and sprmPIlvl, or sprmPIlfo 0
+    for (uint8_t level : paragraphs)
+        w.ParPapx.push_back(level < 9 ? std::vector<uint8_t>{0x0B, 0x46, 1, 0, 0x0A, 0x26, level}
+                                      : std::vector<uint8_t>{0x0B, 0x46, 0, 0});
+}
+
 inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<uint8_t>& table) {
     const bool w97 = w.Word97;
     std::vector<uint8_t> main(w97 ? 0x400 : 0x300, 0);
@@ -87,7 +133,8 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     Put16(main, 2, w97 ? 0xC1 : 0x68);
     Put16(main, 0x0A, w.Flags | (w.PieceTable && !w97 ? 0x04 : 0));
     const uint32_t fcText = static_cast<uint32_t>(main.size());
-    const bool eight = !w97 || w.Compressed;
+    // the older layout keeps two bytes per character where the FIB says so (fExtChar)
+    const bool eight = (!w97 && !(w.Flags & 0x1000)) || w.Compressed;
     for (char16_t c : w.Text) {
         main.push_back(static_cast<uint8_t>(c));
         if (!eight) main.push_back(static_cast<uint8_t>(c >> 8));
@@ -99,15 +146,20 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     // The character page.
     const uint32_t chpPage = static_cast<uint32_t>(main.size() / 512);
     std::vector<uint8_t> page(512, 0);
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> charRuns = w.CharRunList;
+    if (charRuns.empty()) charRuns = {{w.Text.size(), w.Chpx}};
     Put32(page, 0, fcText);
-    Put32(page, 4, fcEnd);
-    if (!w.Chpx.empty()) {
-        const size_t at = (511 - 1 - w.Chpx.size()) & ~size_t{1};
-        page[8] = static_cast<uint8_t>(at / 2);
-        page[at] = static_cast<uint8_t>(w.Chpx.size());
-        std::copy(w.Chpx.begin(), w.Chpx.end(), page.begin() + static_cast<ptrdiff_t>(at + 1));
+    size_t room = 511;
+    for (size_t r = 0; r < charRuns.size(); ++r) {
+        const auto& [end, chpx] = charRuns[r];
+        Put32(page, 4 * (r + 1), fcText + static_cast<uint32_t>(end * (eight ? 1 : 2)));
+        if (chpx.empty()) continue;
+        room = (room - 1 - chpx.size()) & ~size_t{1};
+        page[4 * (charRuns.size() + 1) + r] = static_cast<uint8_t>(room / 2);
+        page[room] = static_cast<uint8_t>(chpx.size());
+        std::copy(chpx.begin(), chpx.end(), page.begin() + static_cast<ptrdiff_t>(room + 1));
     }
-    page[511] = w.CharRuns.value_or(1);
+    page[511] = w.CharRuns.value_or(static_cast<uint8_t>(charRuns.size()));
     main.insert(main.end(), page.begin(), page.end());
     // The paragraph page: a PAPX of style 0 and the sprms, for all the text or per paragraph.
     const uint32_t papPage = chpPage + 1;

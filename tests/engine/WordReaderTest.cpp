@@ -15,6 +15,7 @@
 #include "ui/SharedManagers.h"
 #include "ui/Tabs.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -250,26 +251,188 @@ TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
         EXPECT_EQ(doc->GetParagraph(p)->Format[paList], static_cast<int32_t>(list.Handle()));
 }
 
+// Labels as Word shows them: overrides that restart a list or continue it, and levels that
+// restart after every level above them, only after some, or never.
 TEST_F(WordReader, ListOverridesNumberAsTheFileGivesThem) {
+    using TMake = std::function<void(TWordBuild&)>;
+    const std::vector<uint8_t> outline = {0, 1, 2, 2, 1, 2, 0, 1, 2};
     struct TCase {
         const char* Name;
-        std::vector<int32_t> Starts;
-        std::vector<uint8_t> Paragraphs;
+        TMake Make;
         const char* Labels;
     } cases[] = {
-        {"a restart after the list", {-1, 1}, {1, 1, 1, 2, 2, 0}, "1.|2.|3.|1.|2.|-"},
+        {"a restart after the list",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {-1, 1}, {1, 1, 1, 2, 2, 0});
+         },
+         "1.|2.|3.|1.|2.|-"},
         // the override that restarts comes first in the table, its paragraphs last
-        {"a restart given first", {1, -1, -1}, {2, 2, 3, 1, 1, 0}, "1.|2.|3.|1.|2.|-"},
-        {"a restart at 5 and an unknown override", {5, -1}, {2, 2, 1, 1, 7, 0}, "1.|2.|5.|6.|-|-"},
+        {"a restart given first",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {1, -1, -1}, {2, 2, 3, 1, 1, 0});
+         },
+         "1.|2.|3.|1.|2.|-"},
+        {"a restart at 5 and an unknown override",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {5, -1}, {2, 2, 1, 1, 7, 0});
+         },
+         "1.|2.|5.|6.|-|-"},
+        // the data of each override starts with a position Word need not leave all ones
+        {"a restart at 5 after a position",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {-1, 5}, {1, 1, 2, 2, 0, 0}, 0);
+         },
+         "1.|2.|5.|6.|-|-"},
+        {"levels restarting after every level above",
+         [&](TWordBuild& b) { AddOutlineList(b, std::nullopt, outline); },
+         "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.I|2.|2.a.|2.a.I"},
+        {"a level restarting only after the first",
+         [&](TWordBuild& b) { AddOutlineList(b, 1, outline); },
+         "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.I"},
+        {"a level never restarting", [&](TWordBuild& b) { AddOutlineList(b, 0, outline); },
+         "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.IV"},
     };
     for (const TCase& c : cases) {
-        TWordBuild build{.Text = u"a\rb\rc\rd\re\rf\r"};
-        AddListOverrides(build, c.Starts, c.Paragraphs);
+        SCOPED_TRACE(c.Name);
+        // a paragraph "a", "b" ... for each label
+        TWordBuild build;
+        build.Text.clear();
+        const std::string_view labels = c.Labels;
+        for (size_t i = 0; i <= static_cast<size_t>(std::count(labels.begin(), labels.end(), '|'));
+             ++i)
+            build.Text += {static_cast<char16_t>(u'a' + i), u'\r'};
+        c.Make(build);
         bool ok = false;
         auto doc = LoadMemory(BuildWordFile(build), dfDOC, nullptr, &ok);
-        ASSERT_TRUE(ok) << c.Name << Asked();
-        EXPECT_EQ(ListLabels(*doc), c.Labels) << c.Name;
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(ListLabels(*doc), c.Labels);
     }
+}
+
+// Word writes a list table whose length counts the list levels after it, and other
+// programs do not: the levels follow the definitions either way.
+TEST_F(WordReader, ListLevelsFollowTheirDefinitionsWhateverTheTablesLength) {
+    for (const bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "levels counted" : "levels outside the length");
+        TWordBuild build{.Text = u"a\rb\r"};
+        AddListOverrides(build, {-1}, {1, 1});
+        if (counted) {
+            auto& lst = build.Tables.front().second;
+            lst.insert(lst.end(), build.ListLevels.begin(), build.ListLevels.end());
+            build.ListLevels.clear();
+        }
+        bool ok = false;
+        auto doc = LoadMemory(BuildWordFile(build), dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(ListLabels(*doc), "1.|2.");
+    }
+}
+
+// Word 6 and 95 with extended characters (FIB flag 0x1000) keep two bytes per character:
+// below 256 a character of the code page, else two bytes of it, of which only printable
+// ones are text (0x1092 is a closing quote, 0x92, and a control byte).
+TEST_F(WordReader, OlderFilesWithTwoBytesPerCharacterReadTheirText) {
+    for (const bool pieces : {false, true}) {
+        SCOPED_TRACE(pieces ? "with pieces" : "without pieces");
+        bool ok = false;
+        auto doc = Open(BuildWordFile({.Word97 = false,
+                                       .PieceTable = pieces,
+                                       .Text = u"Caf\u00E9 it\u1092s\rTwo\r",
+                                       .Flags = 0x1000}),
+                        &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(WideToUtf8(DumpWideText(*doc)), "Caf\u00E9 it\u2019s\nTwo\n");
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+    }
+}
+
+// A file whose paragraphs do not say they stand in a table still keeps its cells apart.
+TEST_F(WordReader, CellMarksOutsideATableEndTheirParagraphs) {
+    bool ok = false;
+    auto doc = Open(BuildWordFile({.Text = u"One\x07Two\x07\x07Three\r"}), &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "One\nTwo\n\nThree\n");
+    EXPECT_TRUE(doc->Rows.empty());
+}
+
+// Files of public test suites that Word wrote: they open with their text.
+TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
+    const struct {
+        const char* File;
+        std::vector<const char*> Lines; // texts that paragraphs begin with ("\n": are)
+    } cases[] = {
+        // Word 97: list levels counted in the list table's length, cells of a table whose
+        // paragraphs do not say so
+        {"poi-Bug48075.doc",
+         {"\u041F\u0430\u0440\u0430\u043C\u0435\u0442\u0440\u044B\n", // "Parameters"
+          "\u0412\u0438\u0434 \u0441\u0442\u0440\u0430\u0445\u043E\u0432\u0430\u043D"
+          "\u0438\u044F\n"}},
+        // Word 97: header places past the header story
+        {"poi-HeaderFooterProblematic.doc",
+         {"AN ADMINISTRATIVE RECEIVER'S RESPONSIBILITY", "INTRODUCTION"}},
+        // Word 6 (fast-saved, many pieces) with two bytes per character
+        {"poi-Bug51944.doc",
+         {"Many thanks for xxxxxx\u2019x block2xxxx to xxxxxxx a xxxxxxx with you in your office "
+          "this morning.\n",
+          "For and on xxxxxx xx"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        auto doc = OpenSample(c.File, dfDOC);
+        ASSERT_TRUE(doc);
+        const std::string text = "\n" + WideToUtf8(DumpWideText(*doc));
+        for (const char* line : c.Lines)
+            EXPECT_NE(text.find("\n" + std::string(line)), std::string::npos) << line;
+    }
+}
+
+// A Word 97 font table (SttbfFfn) of the fonts named, with the character sets given.
+std::vector<uint8_t> FontTable(const std::vector<std::pair<std::u16string, uint8_t>>& fonts) {
+    std::vector<uint8_t> b;
+    Put16(b, 0, static_cast<uint32_t>(fonts.size()));
+    Put16(b, 2, 0);
+    for (const auto& [name, charset] : fonts) {
+        std::vector<uint8_t> ffn(39, 0);
+        ffn[3] = charset;
+        for (char16_t c : name)
+            Put16(ffn, ffn.size(), c);
+        Put16(ffn, ffn.size(), 0);
+        b.push_back(static_cast<uint8_t>(ffn.size()));
+        b.insert(b.end(), ffn.begin(), ffn.end());
+    }
+    return b;
+}
+
+// A symbol inserted as such (sprmCFSpec and sprmCSymbol on a placeholder character) stands in
+// its font, so that it reads as the character of that face: Wingdings' arrow, Symbol's "3".
+TEST_F(WordReader, InsertedSymbolsStandInTheirFonts) {
+    auto symbol = [](uint8_t font, char16_t code) {
+        return std::vector<uint8_t>{0x55,
+                                    0x08,
+                                    1,
+                                    0x09,
+                                    0x6A,
+                                    font,
+                                    0,
+                                    static_cast<uint8_t>(code),
+                                    static_cast<uint8_t>(code >> 8)};
+    };
+    bool ok = false;
+    auto doc =
+        Open(BuildWordFile(
+                 {.Text = u"A((B\r",
+                  .CharRunList = {{1, {}}, {2, symbol(1, 0xF0EA)}, {3, symbol(2, 0xF033)}, {5, {}}},
+                  .Tables = {{0x112,
+                              FontTable(
+                                  {{u"Times New Roman", 0}, {u"Wingdings", 2}, {u"Symbol", 2}})}}}),
+             &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(DumpRunBuffer(*doc, *doc->GetParagraph(0)),
+              "<fs=20> \"A\" [start #0] <f=Wingdings/2> [u+F0EA] [end #0] [start #1] "
+              "<f=Symbol/2> [u+F033] [end #1] <f=Arial/0> \"B\" [par]");
+    ASSERT_EQ(doc->Fields.size(), 2u);
+    EXPECT_EQ(doc->Fields[1]->Type, ftSymbol);
 }
 
 TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {
@@ -665,6 +828,16 @@ TEST_F(WordReader, Word97FilesOpenWithTheirHeadersAndFooters) {
         {"part of the first section", Reshaped(word97, places(10)), 3},
         {"a size of no whole place",
          Reshaped(word97, [](auto& main, auto&) { Put32(main, 0xF6, 4 * 20 + 2); }), 12},
+        // Word leaves places of slots it no longer uses standing, all ones or past the story:
+        // the second section's slots, here, which come out empty.
+        {"places past the story",
+         Reshaped(word97,
+                  [](auto& main, auto& table) {
+                      const uint32_t fc = main[0xF2] | main[0xF3] << 8 | main[0xF4] << 16;
+                      for (size_t k = 13; k < 19; ++k)
+                          Put32(table, fc + 4 * k, k % 2 ? 0xFFFFFFFFu : 100000u);
+                  }),
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

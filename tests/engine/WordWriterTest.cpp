@@ -531,8 +531,13 @@ TEST_F(WordWriterTest, ListsComeBackWithTheirLevels) {
                 "\\pard\\ls2 one\\par\\pard\\ls2\\ilvl1 one a\\par"
                 "\\pard\\ls2\\ilvl1\\li2000 indented\\par"
                 "\\pard\\ls3 restarted\\par\\pard plain\\par}");
+    // a level restarting after the first level only, not after the second
+    TListLevel& third = first->Lists[1]->Levels[2];
+    third.NoRestart = 1;
+    third.RestartLimit = 1;
     const std::string before = Comparable(*first);
     ASSERT_NE(before.find("list=#1 lvl=1"), std::string::npos) << before;
+    ASSERT_NE(before.find("norestart restartlimit=1"), std::string::npos) << before;
     auto second = Open(SaveDoc(*first));
     EXPECT_EQ(Comparable(*second), before);
 }

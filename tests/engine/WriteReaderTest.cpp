@@ -141,5 +141,63 @@ TEST_F(WriteReader, PictureParagraphsBecomePicturesOfTheirOwn) {
     }
 }
 
+// Word for DOS wrote Write's format but without the page count, with a style sheet's name
+// and the PC's code page; its fonts are its printer's, named nowhere, it has no pictures, its
+// automatic line spacing is a negative one, and it keeps the space after a paragraph.
+TEST_F(WriteReader, WordForDosFilesOpenInThePcsCodePage) {
+    // box corners and a line, e acute, a no-break space, a new line (11)
+    const std::string first = "\xDA\xC4\xBF caf\x82\xFFok\x0Bnext\r\n";
+    const std::string diagram = "\xC0\xC4\xD9\r\n";
+    const uint32_t p0 = 128 + static_cast<uint32_t>(first.size());
+    const uint32_t end = p0 + static_cast<uint32_t>(diagram.size());
+    std::vector<uint8_t> bit4(17, 0); // a picture paragraph in Write
+    bit4[16] = 0x10;
+    std::vector<uint8_t> spaced(16, 0);
+    Put16(spaced, 10, static_cast<uint16_t>(-80)); // automatic
+    Put16(spaced, 14, 240);                        // 12 points after
+    std::string file = BuildWrite(first + diagram, {{end, {0, 1 << 2, 24}}},
+                                  {{p0, spaced}, {end, bit4}}, {"Arial", "Arial Black"});
+    file[0x60] = file[0x61] = 0;
+    file.replace(0x1E, 10, "NORMAL.STY");
+    bool ok = false;
+    TDocOpeningOptions options;
+    auto doc = LoadFile(Write("dos.doc", file), dfDetect, &ok, &options);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(options.Format, dfWRI);
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(WideToUtf8(DumpWideText(*doc)),
+              "\u250C\u2500\u2510 caf\u00E9[nbsp]ok[line]next\n\u2514\u2500\u2518\n");
+    TCharFormat f;
+    doc->GetParagraphCharFormat(*doc->GetParagraph(0), 5, f);
+    EXPECT_EQ(FontManager()->GetRegFont(f[cfFont])->Name, "Courier New");
+    const TParFormat& format = doc->GetParagraph(0)->Format;
+    EXPECT_EQ(format[paLineSpacing], DefaultParFormat[paLineSpacing]);
+    EXPECT_EQ(format[paSpaceAfter], 240);
+}
+
+// Files of public test suites that Word for DOS wrote: they open with their text, the
+// running heads left out.
+TEST_F(WriteReader, RealFilesOfWordForDosOpenWithTheirText) {
+    const struct {
+        const char* File;
+        const char* First; // the first paragraph
+        const char* Holds; // text further on
+    } cases[] = {
+        {"poi-MSWriteOld.wri", "ETSI/TC GSM",
+         "[line]\u2502 MS  \u2502      \u2502 Radiopath        \u2502        \u2502 "
+         "BS/MSC/VLR \u2502[line]"},
+        {"tika-testMSWriteFile.wri", "ISO/IEC JTC1/SC18/WG8 N",
+         "\nISO/IEC JTC1/SC18/WG8 Document Register, N588\u2592588\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        auto doc = OpenSample(c.File, dfWRI);
+        ASSERT_TRUE(doc);
+        const std::string text = WideToUtf8(DumpWideText(*doc));
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.First);
+        EXPECT_NE(text.find(c.Holds), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace vel::test

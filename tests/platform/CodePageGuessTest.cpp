@@ -104,5 +104,28 @@ TEST(CodePageGuess, MacintoshPagesOfRightToLeftAndThaiScripts) {
     EXPECT_TRUE(lossy);
 }
 
+// Longer texts of other scripts read as they were written: the Cyrillic pages the detector
+// does not know are no candidates for a Greek text, and a Ukrainian one keeps its page.
+TEST(CodePageGuess, TextsOfOtherScriptsKeepTheirPages) {
+    const struct {
+        const char16_t* Text;
+        uint32_t CodePage;
+    } cases[] = {
+        {u"Η Ελλάδα είναι χώρα της νοτιοανατολικής Ευρώπης. Η πρωτεύουσά της είναι η Αθήνα, "
+         u"μια από τις αρχαιότερες πόλεις του κόσμου.",
+         1253},
+        {u"Київ є столицею України. Місто розташоване на річці Дніпро, і його історія налічує "
+         u"понад тисячу років.",
+         1251},
+        {u"Київ є столицею України. Місто розташоване на річці Дніпро, і його історія налічує "
+         u"понад тисячу років.",
+         21866}, // KOI8-U, whose letters KOI8-R does not have all of
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = WideToAnsi(c.CodePage, c.Text);
+        EXPECT_EQ(AnsiToWide(Guess(bytes), bytes), c.Text) << c.CodePage;
+    }
+}
+
 } // namespace
 } // namespace vel

@@ -124,7 +124,7 @@ TEST(GdiFont, PrivateUseSymbolCharactersDrawAsTheCharacterTheyStandFor) {
         {"Wingdings", U'\uF0FC', U'\u2714'},
         {"Wingdings", U'\uF0A7', U'\u25AA'},
         {"Wingdings 2", U'\uF097', U'\u2022'},
-        {"Symbol", U'\uF0F4', U'\u2022'},
+        {"Symbol", U'\uF0F0', U'\u2022'}, // a code the face has no character for
         {"OpenSymbol", U'\uE095', U'\u2022'},
         {"StarSymbol", U'\uE00A', U'\u2022'},
         {"Arial", U'\uF0B7', 0},

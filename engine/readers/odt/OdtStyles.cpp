@@ -10,6 +10,7 @@
 #include "engine/readers/LoadState.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/SymbolFontChars.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
 
@@ -455,6 +456,14 @@ void TOdtReader::ReadListLevel(TAutoList& list, TXML* node) {
         if (props->Tag == "style:text-properties") ReadOdtProps(props, own);
     level.CharFormat = own.Char;
     level.ParFormat = own.Par;
+    // A bullet of the Symbol or Wingdings face is the character it stands for, as in text.
+    if (bullet) {
+        const TFontManager* fonts = FontManager();
+        const TRegFont* face = fonts && level.CharFormat[cfFont] != UNDEFINED_VALUE
+                                   ? fonts->GetRegFont(level.CharFormat[cfFont])
+                                   : nullptr;
+        if (face) level.LevelText = MapSymbolFaceText(face->Name, level.LevelText);
+    }
     level.CharFormat[cfCharStyle] = UNDEFINED_VALUE;
     if (level.CharFormat[cfColor] != UNDEFINED_VALUE &&
         level.CharFormat[cfHighlight] != UNDEFINED_VALUE)

@@ -158,7 +158,7 @@ void TRtfReader::ReadFontTable() {
         if (c == '{') {
             Skip();
             SkipLineBreaks();
-            if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+            if (IgnorableMarkLength() > 0) {
                 SkipGroup();
                 continue;
             }
@@ -201,8 +201,7 @@ bool TRtfReader::ReadFontEntry(bool braced) {
             // "{\panose ...}" and other destinations are no part of the name; a Unicode
             // alternative holds one
             int32_t word = -1;
-            if ((Peek() == '\\' && in_.PeekAt(1) == '*') ||
-                (PeekDestinationWord(&word) && word != rwUpr)) {
+            if (IgnorableMarkLength() > 0 || (PeekDestinationWord(&word) && word != rwUpr)) {
                 SkipGroup();
                 continue;
             }

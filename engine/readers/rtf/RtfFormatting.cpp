@@ -46,13 +46,18 @@ int32_t TRtfReader::ColorAt(int32_t number) const {
     return colors_[static_cast<size_t>(number)];
 }
 
-int32_t TRtfReader::FontIndexOf(int32_t number) const {
+const TRtfReader::TFontInfo* TRtfReader::FindFontNumber(int32_t number) const {
     // After the font table the entries are sorted by number; before it only the default
-    // entry is there. An unknown number takes the first entry.
+    // entry is there.
     auto it = std::lower_bound(fonts_.begin(), fonts_.end(), number,
                                [](const TFontInfo& f, int32_t n) { return f.Number < n; });
-    if (it != fonts_.end() && it->Number == number) return it->Index;
-    return fonts_.front().Index;
+    return it != fonts_.end() && it->Number == number ? &*it : nullptr;
+}
+
+int32_t TRtfReader::FontIndexOf(int32_t number) const {
+    // An unknown number takes the first entry.
+    const TFontInfo* font = FindFontNumber(number);
+    return font ? font->Index : fonts_.front().Index;
 }
 
 bool TRtfReader::HyperlinkRuleExplains(int32_t attribute, int32_t value) const {
@@ -120,6 +125,7 @@ bool TRtfReader::HandleCharacterWord(const TRtfToken& token, int32_t index,
     switch (index) {
     case rwF:
         SetAttribute(targets, cfFont, FontIndexOf(n), true);
+        if (targets.Text) unknownFont_ = !FindFontNumber(n);
         return true;
     case rwFs:
         if (n >= 2 && n <= 2000) SetAttribute(targets, cfSize, n, true);
@@ -213,6 +219,7 @@ bool TRtfReader::HandleCharacterWord(const TRtfToken& token, int32_t index,
         SetAttribute(targets, cfLanguage, TDocLoadState::NormalizeLanguage(n), false);
         return true;
     case rwPlain:
+        if (targets.Text) unknownFont_ = false;
         for (int a = cfFont; a < cfLanguage; ++a)
             SetAttribute(targets, a, DefaultCharFormat[a], false);
         (*targets.Char)[cfLanguage] = doc_.Settings.RtfDefaultLanguage;

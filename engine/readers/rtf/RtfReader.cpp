@@ -17,6 +17,7 @@
 #include "engine/readers/rtf/RtfReaderImpl.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Hex.h"
+#include "platform/text/SymbolFontChars.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
@@ -309,10 +310,7 @@ bool TRtfReader::OpenGroup() {
     if (SkipIfTooDeep()) return false;
     ++depth_;
     SkipLineBreaks(); // "{" and its first word may stand on two lines
-    if (Peek() == '\\' && in_.PeekAt(1) == '*') {
-        Skip();
-        Skip();
-        SkipBlanks();
+    if (TakeIgnorableMark()) {
         TRtfToken token;
         int32_t index = -1;
         if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
@@ -397,32 +395,46 @@ bool TRtfReader::SkipIfTooDeep() {
     return true;
 }
 
-bool TRtfReader::PeekDestinationWord(int32_t* wordIndex) {
-    if (Peek() != '\\' || !RtfIsLetter(in_.PeekAt(1))) return false;
+bool TRtfReader::PeekDestinationWord(int32_t* wordIndex, int32_t at) {
+    if (wordIndex) *wordIndex = -1;
+    if (in_.PeekAt(at) != '\\' || !RtfIsLetter(in_.PeekAt(at + 1))) return false;
     // look at the word without taking it: it stays for the group's own reading
     char word[RTF_MAX_WORD_LETTERS + 1] = {};
     int32_t n = 0;
-    while (n < RTF_MAX_WORD_LETTERS - 1 && n + 1 < LOAD_LOOKAHEAD &&
-           RtfIsLetter(in_.PeekAt(n + 1))) {
-        word[n] = RtfLower(in_.PeekAt(n + 1));
+    while (n < RTF_MAX_WORD_LETTERS - 1 && at + n + 1 < LOAD_LOOKAHEAD &&
+           RtfIsLetter(in_.PeekAt(at + n + 1))) {
+        word[n] = RtfLower(in_.PeekAt(at + n + 1));
         ++n;
     }
     const std::string_view letters(word, static_cast<size_t>(n));
     const int32_t index = RtfFindControlWord(letters);
     if (wordIndex) *wordIndex = index;
-    return !RtfIsLetter(in_.PeekAt(n + 1)) && IsDestinationWord(index, letters);
+    return !RtfIsLetter(in_.PeekAt(at + n + 1)) && IsDestinationWord(index, letters);
+}
+
+int32_t TRtfReader::IgnorableMarkLength() {
+    if (Peek() == '\\' && in_.PeekAt(1) == '*') return 2;
+    // Some writers leave the mark's backslash out ("{*\\xmlnstbl ...}"): a star before a
+    // destination, or a word this reader does not know, is the mark; before a word that
+    // formats text it is text.
+    if (Peek() != '*' || in_.PeekAt(1) != '\\' || !RtfIsLetter(in_.PeekAt(2))) return 0;
+    int32_t index = -1;
+    return PeekDestinationWord(&index, 1) || index < 0 ? 1 : 0;
+}
+
+bool TRtfReader::TakeIgnorableMark() {
+    const int32_t length = IgnorableMarkLength();
+    for (int32_t k = 0; k < length; ++k)
+        Skip();
+    if (length > 0) SkipBlanks();
+    return length > 0;
 }
 
 bool TRtfReader::BeginGroup(TGroupStart& start) {
     if (SkipIfTooDeep()) return false;
     start = TGroupStart{};
     SkipLineBreaks();
-    if (Peek() == '\\' && in_.PeekAt(1) == '*') {
-        start.Ignorable = true;
-        Skip();
-        Skip();
-        SkipBlanks();
-    }
+    start.Ignorable = TakeIgnorableMark();
     if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
         Skip();
         start.HasWord = ReadWord(start.Token, start.Index);
@@ -473,7 +485,7 @@ void TRtfReader::SkipGroup() {
 void TRtfReader::PushState() {
     if (st_.ReaderTabs.Count() > 0 && !style_ && !level_ && st_.CurPar)
         RegisterTabs(st_.CurPar->Format);
-    stack_.push_back({cf_, st_.CurPar->Format, ucSkip_, SkippingText()});
+    stack_.push_back({cf_, st_.CurPar->Format, ucSkip_, SkippingText(), unknownFont_});
 }
 
 void TRtfReader::PopState() {
@@ -486,6 +498,7 @@ void TRtfReader::PopState() {
         }
     st_.CurPar->Format = entry.Par;
     ucSkip_ = entry.SkipCount;
+    unknownFont_ = entry.UnknownFont;
     flags_ = static_cast<uint16_t>(entry.SkipText ? flags_ | sfSkipText : flags_ & ~sfSkipText);
     stack_.pop_back();
 }
@@ -751,6 +764,10 @@ void TRtfReader::ReadUnicodeChar(const TRtfToken& token) {
 }
 
 void TRtfReader::AppendUnicodeChar(char16_t unit) {
+    // A character of a symbol face's private-use codes in a font the file does not give is
+    // read as the Symbol face's (U+F0B7 its bullet): no face it could mean draws it.
+    if (unknownFont_ && unit >= 0xF020 && unit <= 0xF0FF)
+        if (const char16_t mapped = SymbolFaceCharToUnicode("Symbol", unit)) unit = mapped;
     const uint32_t page = CodePageForChar(unit, NoCodePage);
     if (page == NoCodePage) {
         const uint8_t special = CharToSpecialCode(unit);
@@ -928,7 +945,7 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
             SkipLineBreaks();
             // Nested fields of an instruction, "{\*" groups and other destinations hold no
             // text of this group.
-            if ((Peek() == '\\' && in_.PeekAt(1) == '*') || PeekDestinationWord()) {
+            if (IgnorableMarkLength() > 0 || PeekDestinationWord()) {
                 SkipGroup();
                 continue;
             }

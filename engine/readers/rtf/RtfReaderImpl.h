@@ -77,6 +77,7 @@ private:
         TParFormat Par;
         int32_t SkipCount = 1;
         bool SkipText = false;
+        bool UnknownFont = false;
     };
 
     struct TFontInfo {
@@ -161,7 +162,12 @@ private:
     bool DestinationAhead();
     // True when the input (just after a group's brace) starts with a destination word; the
     // word is not taken (its index goes to wordIndex).
-    bool PeekDestinationWord(int32_t* wordIndex = nullptr);
+    // Whether the word at `at` (a backslash and letters) is a destination's; its index.
+    bool PeekDestinationWord(int32_t* wordIndex = nullptr, int32_t at = 0);
+    // The length of the mark of a group a reader may skip at the read position ("\\*"); 0
+    // for none. TakeIgnorableMark takes it and the blanks after it.
+    int32_t IgnorableMarkLength();
+    bool TakeIgnorableMark();
     // Reads the start of a nested group after its brace; false (the group skipped) beyond
     // the depth bound. The caller reads the rest inside a TDepth.
     bool BeginGroup(TGroupStart& start);
@@ -250,6 +256,7 @@ private:
     bool HyperlinkRuleExplains(int32_t attribute, int32_t value) const;
     int32_t ColorAt(int32_t number) const;
     int32_t FontIndexOf(int32_t number) const;
+    const TFontInfo* FindFontNumber(int32_t number) const; // null: the table gives none
     int32_t PageBreakOrLine(uint8_t special) const;
 
     // ---- document tables (RtfDocumentTables.cpp) ----
@@ -349,6 +356,8 @@ private:
     int64_t charged_ = 0;
     int64_t budget_ = 0;
     int32_t ucSkip_ = 1;
+    // The text's \\f names a font the font table does not give.
+    bool unknownFont_ = false;
     uint16_t flags_ = 0;
     TRtfReadNotes notes_;
 

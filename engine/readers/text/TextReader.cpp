@@ -323,6 +323,7 @@ void TTextReader::FlushAscii() {
 }
 
 void TTextReader::PutUnit(char16_t unit) {
+    if (unit == 0x85) unit = 10; // EBCDIC's new line
     if (unit == 13 || unit == 10) {
         FlushAscii();
         if (openBreak_ != 0 && unit != openBreak_) {

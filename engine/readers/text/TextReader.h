@@ -5,7 +5,8 @@
 // Text on Linux is mostly UTF-8, so the encoding is chosen before reading: a UTF-16
 // byte-order mark gives UTF-16; text that is valid UTF-8 and not plain ASCII (with or
 // without its byte-order mark) is read as UTF-8; everything else as 8-bit text, in the code
-// page the loading door found for it (Linux has no system code page to assume). UTF-16 and
+// page the loading door found for it (Linux has no system code page to assume), and ASCII
+// text whose escape sequences switch character sets (ISO-2022) in that code. UTF-16 and
 // 8-bit text of another code page than the program's own are decoded, so they give the same
 // document as the same text in UTF-8: plain ASCII as text, every other character a UTF-16
 // record. The encoding, the line end and whether the last line ended with one go into the

@@ -26,7 +26,11 @@ size_t TWordReader::ReadListLevel(std::span<const uint8_t> b, size_t at, TListLe
     level.NumberFormat = lvlf[4];
     level.Alignment = std::min(lvlf[5] & 3, 2);
     level.Legal = (lvlf[5] >> 2) & 1;
-    if (full) level.NoRestart = (lvlf[5] >> 3) & 1;
+    if (full) {
+        level.NoRestart = (lvlf[5] >> 3) & 1;
+        // the levels above ilvlRestartLim that still restart this one
+        level.RestartLimit = level.NoRestart ? std::min<uint8_t>(lvlf[26], 9) : 0;
+    }
     level.Follow = std::min<uint8_t>(lvlf[15], 2);
     const size_t chpx = lvlf[24], papx = lvlf[25];
     at += 28;
@@ -85,12 +89,14 @@ void TWordReader::ReadLists() {
     const int64_t lcbLst = Fib32(0, 0x2E6);
     const auto lfo = TableBytes(0, 0x2EA);
     if (lcbLst < 2 || lfo.size() < 4) return;
-    // The definitions, and after them the levels of each, in order.
+    // The definitions, and right after them the levels of each, in order. Word counts the
+    // levels in the table's length and other programs do not: the count of definitions
+    // says where they start.
     const auto& table = *table_;
     const auto lst = WordSlice(table, fcLst, lcbLst);
     const size_t count = std::min<size_t>(WordGet16(lst, 0), kMaxLists);
     const auto after = std::span<const uint8_t>(table).subspan(static_cast<size_t>(fcLst));
-    size_t at = static_cast<size_t>(lcbLst);
+    size_t at = 2 + 28 * count;
     for (size_t i = 0; i < count; ++i) {
         const auto lstf = WordSlice(lst, static_cast<int64_t>(2 + 28 * i), 28);
         auto list = std::make_unique<TAutoList>();
@@ -111,8 +117,10 @@ void TWordReader::ReadLists() {
     for (size_t j = 0; j < overrides; ++j) {
         const int32_t lsid = static_cast<int32_t>(WordGet32(lfo, static_cast<int64_t>(4 + 16 * j)));
         const size_t levels = lfo[4 + 16 * j + 12];
-        while (at + 4 <= lfo.size() && WordGet32(lfo, static_cast<int64_t>(at)) == 0xFFFFFFFF)
-            at += 4;
+        // Each override's data: a position (all ones, or what Word left there), then its
+        // levels. A file that ends before the position of an override without levels
+        // still reads.
+        if (levels > 0 || at + 4 <= lfo.size()) at += 4;
         const TAutoList* definition = nullptr;
         for (auto it = st_.ListDefs.rbegin(); it != st_.ListDefs.rend(); ++it)
             if ((*it)->ListId == lsid) {

@@ -98,6 +98,7 @@ void TWordReader::Open() {
     if (main_.size() < 0x200) throw EWordError{static_cast<int64_t>(main_.size())};
     word97_ = WordGet16(main_, 0) == 0xA5EC;
     complex_ = (main_[0x0A] & 0x04) != 0;
+    extendedChars_ = !word97_ && (main_[0x0B] & 0x10) != 0;
     sprms_.Word97 = word97_;
     if (word97_) {
         tableStream_ = ReadStream((main_[0x0B] & 0x02) ? u"1Table" : u"0Table", true);

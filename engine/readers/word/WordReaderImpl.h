@@ -123,6 +123,7 @@ private:
     int32_t FieldTypeAt(int64_t storyCp) const;
     bool FieldLockedAt(int64_t storyCp) const;
     void FieldOfSymbolOnly(const std::u16string& instruction);
+    void AppendSymbolInFont(int32_t code, int32_t font);
     void ReadBookmarks();
     void BookmarkEvents(int64_t cp);
     bool InFieldInstruction() const;
@@ -143,8 +144,11 @@ private:
     void RepairTrailingSection();
 
     // WordStories.cpp: notes, headers and footers, text boxes, special characters.
+    // A position table (PLCF): its positions, and its 16-bit data when asked. Positions that
+    // go backwards end the read, unless a limit is given: then each is kept between the one
+    // before it and the limit.
     std::vector<uint32_t> Plc(size_t fcOlder, size_t fcWord97, size_t dataSize,
-                              std::vector<uint32_t>* data16 = nullptr) const;
+                              std::vector<uint32_t>* data16 = nullptr, int64_t limit = -1) const;
     void ReadStoryTables();
     void ReadSideStory(int32_t story);
     void BuildStoryEvents(int32_t story);
@@ -190,6 +194,8 @@ private:
     const std::vector<uint8_t>* data_ = nullptr;
     bool word97_ = true;
     bool complex_ = false;
+    // Older layout: the text keeps two bytes per character (FIB flag fExtChar).
+    bool extendedChars_ = false;
     std::array<int64_t, 7> storyLength_{};
     std::vector<int32_t> fontMap_;
     TWordSprms sprms_;

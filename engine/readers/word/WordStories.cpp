@@ -72,7 +72,7 @@ TWordReader::~TWordReader() {
 }
 
 std::vector<uint32_t> TWordReader::Plc(size_t fcOlder, size_t fcWord97, size_t dataSize,
-                                       std::vector<uint32_t>* data16) const {
+                                       std::vector<uint32_t>* data16, int64_t limit) const {
     if ((word97_ ? fcWord97 : fcOlder) == 0) return {};
     const auto b = TableBytes(fcOlder, fcWord97);
     if (b.size() < 4) return {};
@@ -80,7 +80,10 @@ std::vector<uint32_t> TWordReader::Plc(size_t fcOlder, size_t fcWord97, size_t d
     std::vector<uint32_t> cps;
     cps.reserve(n + 1);
     for (size_t i = 0; i <= n; ++i) {
-        const uint32_t cp = WordGet32(b, static_cast<int64_t>(4 * i));
+        uint32_t cp = WordGet32(b, static_cast<int64_t>(4 * i));
+        if (limit >= 0)
+            cp =
+                static_cast<uint32_t>(std::clamp<int64_t>(cp, cps.empty() ? 0 : cps.back(), limit));
         // positions that go backwards or past what a CP holds end the read
         if ((!cps.empty() && cp < cps.back()) || cp > INT32_MAX)
             throw EWordError{static_cast<int64_t>(4 * i)};
@@ -110,7 +113,9 @@ void TWordReader::ReadStoryTables() {
     textBoxCps_[1] = Plc(kHeaderTextBoxes.Older, kHeaderTextBoxes.Word97, 22);
     // Headers: six note separators, then six slots per section. The older layout leaves out
     // the slots its flags say are empty: they come back as empty entries.
-    std::vector<uint32_t> cps = Plc(kHeaders.Older, kHeaders.Word97, 0);
+    // Word leaves positions of slots it no longer uses standing (beyond the story, or
+    // all ones): they are brought within the story, which empties those slots.
+    std::vector<uint32_t> cps = Plc(kHeaders.Older, kHeaders.Word97, 0, nullptr, storyLength_[2]);
     if (!word97_ && !cps.empty()) {
         std::vector<uint32_t> full;
         size_t at = 0;
@@ -453,14 +458,7 @@ void TWordReader::SymbolField(int32_t code, int32_t font) {
     charged_ += static_cast<int64_t>(sizeof(TField));
     TPar& p = *st_.CurPar;
     AppendControlRecord(p.RunBuffer, ccMarkStart, static_cast<int32_t>(field->Handle()));
-    if (code <= 255) {
-        const char byte = static_cast<char>(code);
-        p.RunBuffer.Append(&byte, 1);
-        p.Companion.Append(&byte, 1);
-    } else {
-        AppendControlRecord(p.RunBuffer, ccWideChar, code);
-        p.Companion.AppendByte(scWideChar);
-    }
+    AppendSymbolInFont(code, reg ? index : -1);
     AppendControlRecord(p.RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
     CheckBudget();
 }

@@ -505,11 +505,12 @@ void TWordReader::RegisterParagraph() {
 
 void TWordReader::CellOrRowEnd() {
     const bool inTable = pap_.V[paInTable] == 1;
-    if (doc_.Flag(flTablesAsText)) {
+    // Read as text, and outside a table (a file whose paragraphs do not say they are in one),
+    // a cell's end still ends its paragraph: the cells' texts never run together.
+    if (doc_.Flag(flTablesAsText) || !inTable) {
         if (pap_.V[wpRowEnd] != 1) EndParagraph(ccSpecialChar, scParagraphMark, scParagraphMark);
         return;
     }
-    if (!inTable) return;
     doc_.SetFlag(flReadTables, true);
     if (pap_.V[wpRowEnd] != 1) {
         EndParagraph(ccCellEnd, 0, scCellEnd);
@@ -847,8 +848,17 @@ void TWordReader::FieldOfSymbolOnly(const std::u16string& instruction) {
     TFontManager* fonts = FontManager();
     const int32_t index =
         fonts && !font.empty() ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false) : -1;
+    AppendSymbolInFont(code, index);
+    AppendControlRecord(st_.CurPar->RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
+    std::erase(st_.OpenFields, field);
+}
+
+// A symbol's character in the symbol's font (none: the running font), then the running font
+// again: the text holds what the symbol shows, in the face whose character it is.
+void TWordReader::AppendSymbolInFont(int32_t code, int32_t font) {
     TPar& p = *st_.CurPar;
-    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, index);
+    const bool other = font >= 0 && font != written_[cfFont];
+    if (other) AppendControlRecord(p.RunBuffer, cfFont, font);
     if (code <= 255) {
         const char byte = static_cast<char>(code);
         p.RunBuffer.Append(&byte, 1);
@@ -857,9 +867,7 @@ void TWordReader::FieldOfSymbolOnly(const std::u16string& instruction) {
         AppendControlRecord(p.RunBuffer, ccWideChar, code);
         p.Companion.AppendByte(scWideChar);
     }
-    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, written_[cfFont]);
-    AppendControlRecord(p.RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
-    std::erase(st_.OpenFields, field);
+    if (other) AppendControlRecord(p.RunBuffer, cfFont, written_[cfFont]);
 }
 
 bool TWordReader::InFieldInstruction() const {
@@ -1020,16 +1028,30 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
         CharacterProps(at);
         ProcessEvents(cp + i);
         unitCp_ = cp + i - storyBase;
-        const char16_t unit =
-            compressed ? EightBitUnit(bytes[static_cast<size_t>(i)])
-                       : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
-                                               bytes[static_cast<size_t>(2 * i + 1)] << 8);
+        char16_t unit = compressed
+                            ? EightBitUnit(bytes[static_cast<size_t>(i)])
+                            : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
+                                                    bytes[static_cast<size_t>(2 * i + 1)] << 8);
+        if (!compressed && !word97_) {
+            // Word 6 and 95 with extended characters keep two bytes per character, both of
+            // the code page: a character of its own below 256, else its two bytes in turn,
+            // of which only printable ones are text.
+            if (unit < 0x100) {
+                unit = EightBitUnit(static_cast<uint8_t>(unit));
+            } else {
+                if (chp_.V[wcDeleted] == 1 || chp_.V[wcSpecial] == 1) continue;
+                for (const uint8_t byte :
+                     {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)})
+                    if (byte >= 32) PutUnit(EightBitUnit(byte), cp + i);
+                continue;
+            }
+        }
         if (chp_.V[wcDeleted] == 1 && unit != 12) continue;
         if (chp_.V[wcSpecial] == 1) {
             if (unit == 8 && word97_ && !InFieldInstruction())
                 ReadDrawnObject(cp + i);
             else
-                HandleSpecialChar(unit, !compressed);
+                HandleSpecialChar(unit, word97_ && !compressed);
             continue;
         }
         PutUnit(unit, cp + i);
@@ -1068,7 +1090,7 @@ void TWordReader::ReadStory(int32_t story) {
         int64_t total = 0;
         for (int s = 0; s < 7; ++s)
             total += storyLength_[static_cast<size_t>(s)];
-        ReadPiece(0, static_cast<uint32_t>(Fib32(0x18, 0x18)), total, true, story, {});
+        ReadPiece(0, static_cast<uint32_t>(Fib32(0x18, 0x18)), total, !extendedChars_, story, {});
         return;
     }
     const auto clx = TableBytes(0x160, 0x1A2);
@@ -1095,7 +1117,7 @@ void TWordReader::ReadStory(int32_t story) {
         const size_t pcd = 4 * (n + 1) + 8 * i;
         uint32_t fc = WordGet32(plc, static_cast<int64_t>(pcd + 2));
         const uint16_t prm = WordGet16(plc, static_cast<int64_t>(pcd + 6));
-        const bool compressed = !word97_ || (fc & 0x40000000) != 0;
+        const bool compressed = word97_ ? (fc & 0x40000000) != 0 : !extendedChars_;
         if (word97_ && (fc & 0x40000000)) fc = (fc & ~0x40000000u) / 2;
         std::span<const uint8_t> grpprl;
         if (prm & 1) {

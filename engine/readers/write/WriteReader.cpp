@@ -70,6 +70,8 @@ private:
     std::vector<uint8_t> f_;
     uint32_t fcMac_ = 128;
     int64_t pnMac_ = 0;
+    bool dosWord_ = false;
+    int32_t dosFont_ = -1; // the one font of a Word for DOS file
     std::vector<int32_t> fontMap_;
     TWriRuns paps_, chps_;
     std::array<uint8_t, 78> pap_{};
@@ -84,7 +86,14 @@ private:
 void TWriReader::ReadFonts() {
     const int64_t pnFfntb = U16(0x1C);
     TFontManager* fonts = FontManager();
-    if (pnFfntb >= pnMac_ || !fonts) return;
+    if (!fonts) return;
+    if (dosWord_) {
+        // Word for DOS numbers its printer's fonts and names none; its text was written on a
+        // screen of fixed-pitch characters, where tables drawn with lines line up.
+        dosFont_ = fonts->FindOrAddFont("Courier New", DefaultCharset, true);
+        return;
+    }
+    if (pnFfntb >= pnMac_) return;
     int64_t at = pnFfntb * kPage + 2;
     const int64_t size = static_cast<int64_t>(f_.size());
     while (at + 2 <= size) {
@@ -152,10 +161,18 @@ void TWriReader::NextPap() {
     parFormat_[paRightIndent] = s16(4);
     parFormat_[paLeftIndent] = s16(6);
     parFormat_[paFirstIndent] = s16(8);
-    // A stored spacing of 0 (as picture paragraphs carry) means the default spacing.
+    // A stored spacing of 0 (as picture paragraphs carry) means the default spacing, and so
+    // does Word for DOS's automatic spacing, which it stores as a negative one. Word for DOS
+    // also keeps the space before and after a paragraph.
     const int16_t lineSpacing = s16(10);
-    parFormat_[paLineSpacing] = lineSpacing != 0 ? lineSpacing : DefaultParFormat[paLineSpacing];
+    parFormat_[paLineSpacing] = lineSpacing != 0 && !(dosWord_ && lineSpacing < 0)
+                                    ? lineSpacing
+                                    : DefaultParFormat[paLineSpacing];
     parFormat_[paLineSpacingMultiple] = 1;
+    if (dosWord_) {
+        parFormat_[paSpaceBefore] = std::clamp<int32_t>(s16(12), 0, 31680);
+        parFormat_[paSpaceAfter] = std::clamp<int32_t>(s16(14), 0, 31680);
+    }
     if (s16(22) != 0) {
         TTabTable& tabs = st_.ReaderTabs;
         tabs.Clear();
@@ -176,8 +193,10 @@ void TWriReader::NextChp() {
     chp_ = chp;
     charFormat_ = DefaultCharFormat;
     const int32_t font = (chp_[1] >> 2) | (chp_[4] & 7) << 6;
-    if (font >= 0 && static_cast<size_t>(font) < fontMap_.size() &&
-        fontMap_[static_cast<size_t>(font)] >= 0)
+    if (dosFont_ >= 0)
+        charFormat_[cfFont] = dosFont_;
+    else if (font >= 0 && static_cast<size_t>(font) < fontMap_.size() &&
+             fontMap_[static_cast<size_t>(font)] >= 0)
         charFormat_[cfFont] = fontMap_[static_cast<size_t>(font)];
     charFormat_[cfSize] = chp_[2];
     charFormat_[cfBold] = chp_[1] & 1;
@@ -243,8 +262,9 @@ void TWriReader::ReadPicture() {
 
 void TWriReader::SkipSpecialParagraphs() {
     // Running heads (bits 1-2) are not part of the text; picture paragraphs (bit 4) hold a
-    // picture instead of text.
-    while (pos_ < fcMac_ && (pap_[16] & 0x16) != 0) {
+    // picture instead of text. Word for DOS has no pictures and gives bit 4 other uses.
+    const uint8_t special = dosWord_ ? 0x06 : 0x16;
+    while (pos_ < fcMac_ && (pap_[16] & special) != 0) {
         if (pap_[16] & 0x10) ReadPicture();
         pos_ = std::max<int64_t>(pos_ + 1, paps_.Limit);
         if (pos_ < fcMac_) NextPap();
@@ -270,18 +290,20 @@ void TWriReader::Special(uint8_t kind) {
 }
 
 void TWriReader::Text() {
-    // Write's text is Windows ANSI; where the program's code page differs, characters it
-    // lacks become UTF-16 records.
+    // Write's text is Windows ANSI, Word for DOS's the PC's code page; where the program's
+    // code page differs, its byte stands for the same character, and characters it lacks
+    // become UTF-16 records.
+    const uint32_t page = dosWord_ ? 437 : 1252;
     std::array<int32_t, 256> map{};
-    const std::u16string units = [] {
+    const std::u16string units = [page] {
         std::string all(256, '\0');
         for (int i = 0; i < 256; ++i)
             all[static_cast<size_t>(i)] = static_cast<char>(i);
-        return AnsiToWide(1252, all);
+        return AnsiToWide(page, all);
     }();
     for (int i = 0; i < 256; ++i) {
         map[static_cast<size_t>(i)] = i;
-        if (i >= 128 && DefaultCodePage != 1252 && static_cast<size_t>(i) < units.size()) {
+        if (i >= 128 && DefaultCodePage != page && static_cast<size_t>(i) < units.size()) {
             bool lossy = false;
             const std::string b =
                 WideToAnsi(DefaultCodePage, units.substr(static_cast<size_t>(i), 1), &lossy);
@@ -307,11 +329,13 @@ void TWriReader::Text() {
         ++pos_;
         if (c == 9) {
             Special(scTab);
+        } else if (c == 11) {
+            Special(scLineBreak);
         } else if (c == 12) {
             Special(scPageBreak);
         } else if (c >= 32) {
-            const uint8_t special = c >= 128 ? InputToSpecialCode[c] : 0;
             const int32_t mapped = map[c];
+            const uint8_t special = mapped >= 128 ? InputToSpecialCode[mapped] : 0;
             if (special != 0) {
                 Special(special);
             } else if (mapped < 0) {
@@ -333,6 +357,9 @@ void TWriReader::Run() {
     if (f_.size() < static_cast<size_t>(kPage)) throw EWriError{0};
     fcMac_ = U32(0x0E);
     pnMac_ = U16(0x60);
+    // Word for DOS shares the header and leaves the page count out
+    dosWord_ = pnMac_ == 0;
+    if (dosWord_) pnMac_ = static_cast<int64_t>(f_.size()) / kPage;
     if (fcMac_ < kPage || fcMac_ > f_.size()) throw EWriError{0x0E};
     paps_.FirstPage = U16(0x12);
     chps_.FirstPage = (int64_t{fcMac_} + 127) / kPage;

@@ -516,6 +516,7 @@ void TWordWriter::WriteListLevel(const TListLevel& level, int32_t index, TWordBy
     lvlf[15] = std::min<uint8_t>(level.Follow, 2);
     lvlf[24] = static_cast<uint8_t>(chpx.size());
     lvlf[25] = static_cast<uint8_t>(papx.size());
+    lvlf[26] = level.NoRestart ? level.RestartLimit : 0; // ilvlRestartLim
     out.insert(out.end(), lvlf.begin(), lvlf.end());
     out.insert(out.end(), papx.begin(), papx.end());
     out.insert(out.end(), chpx.begin(), chpx.end());

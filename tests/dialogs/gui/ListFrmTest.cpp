@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -159,6 +160,16 @@ TEST_F(ListFormDialog, ControlsEditTheCurrentLevel) {
                         EXPECT_EQ(form->CurrentLevel()->LevelText.find(u'\0'),
                                   std::u16string::npos);
                         EXPECT_FALSE(form->StartAtUpDnEdt->isEnabled());
+                        // The restart box means after every level above, or never: not only
+                        // after some, as a file may have said.
+                        level.NoRestart = 1;
+                        level.RestartLimit = 1;
+                        form->RestartChkBx->setChecked(true);
+                        form->ControlChange(form->RestartChkBx);
+                        form->RestartChkBx->setChecked(false);
+                        form->ControlChange(form->RestartChkBx);
+                        EXPECT_EQ(form->CurrentLevel()->NoRestart, 1);
+                        EXPECT_EQ(form->CurrentLevel()->RestartLimit, 0);
                         // Level 2 chosen: its own settings show.
                         form->LvlLstBx->setCurrentRow(1);
                         EXPECT_EQ(form->Level, 1);
