@@ -94,6 +94,7 @@ TEST_F(DocxReader, ParagraphPropertiesAndDefaults) {
         {"<w:spacing w:before=\"120\" w:afterAutospacing=\"1\"/>", "sb=120 sa=-20"},
         {"<w:jc w:val=\"both\"/>", "q=3"},
         {"<w:jc w:val=\"start\"/>", ""},
+        {"<w:jc w:val=\"end\"/>", "q=2"}, // as LibreOffice and later Word write it
         {"<w:keepNext/><w:pageBreakBefore/>", "keepn=1 pagebb=1"},
     };
     for (const Case& c : cases) {
@@ -545,6 +546,36 @@ TEST_F(DocxReader, TablesWithGridSpansAndConditionalStyles) {
     for (int32_t i = 0; i < 10; ++i)
         EXPECT_EQ(doc->Paragraphs[static_cast<size_t>(i)]->Format[paInTable], 1) << i;
     EXPECT_EQ(doc->Paragraphs[10]->Format[paInTable], 0);
+}
+
+// Later writers name the cell margins' sides "start" and "end"; "left" and "right" win.
+TEST_F(DocxReader, CellMarginsNamedByTheirStartAndEnd) {
+    auto table = [](const std::string& tableMargins, const std::string& cellMargins) {
+        return "<w:tbl><w:tblPr><w:tblCellMar>" + tableMargins +
+               "</w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+               "<w:tr><w:tc><w:tcPr><w:tcMar>" +
+               cellMargins + "</w:tcMar></w:tcPr>" + P(R("x")) + "</w:tc></w:tr></w:tbl>";
+    };
+    auto width = [](const char* side, int32_t w) {
+        return "<w:" + std::string(side) + " w:w=\"" + std::to_string(w) + "\" w:type=\"dxa\"/>";
+    };
+    auto doc = OpenBody(
+        table(width("start", 55) + width("top", 10) + width("end", 99),
+              width("start", 30) + width("end", 40)) +
+        P(R("between")) +
+        table(width("left", 120) + width("start", 55) + width("end", 99) + width("right", 140),
+              width("right", 70) + width("end", 40)));
+    ASSERT_EQ(doc->Rows.size(), 2u);
+    const TRowFormat& first = doc->Rows[0]->Format;
+    EXPECT_EQ(first.CellPadding[0], 55);
+    EXPECT_EQ(first.CellPadding[1], 10);
+    EXPECT_EQ(first.CellPadding[2], 99);
+    EXPECT_EQ(first.Cells[0].Padding[0], 30);
+    EXPECT_EQ(first.Cells[0].Padding[2], 40);
+    const TRowFormat& second = doc->Rows[1]->Format;
+    EXPECT_EQ(second.CellPadding[0], 120);
+    EXPECT_EQ(second.CellPadding[2], 140);
+    EXPECT_EQ(second.Cells[0].Padding[2], 70);
 }
 
 TEST_F(DocxReader, RowsKeepAtMostTheirCellRecords) {

@@ -246,7 +246,7 @@ void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
             level.Legal = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deLvlJc:
-            level.Alignment = value == "center" ? 1 : value == "right" ? 2 : 0;
+            level.Alignment = value == "center" ? 1 : value == "right" || value == "end" ? 2 : 0;
             break;
         case deLvlPicBulletId: {
             const std::u16string id = Utf8ToWide(value);

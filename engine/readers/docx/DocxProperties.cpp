@@ -76,6 +76,7 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
             break;
         }
         case deJc:
+            // Later writers name the sides "start" and "end".
             switch (DocxValueIndex(value)) {
             case dvBoth:
                 format[paAlignment] = 3;
@@ -87,9 +88,11 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
                 format[paAlignment] = 0;
                 break;
             case dvRight:
+            case dvEnd:
                 format[paAlignment] = 2;
                 break;
             default:
+                if (value == "start") format[paAlignment] = 0;
                 break;
             }
             break;
@@ -165,9 +168,11 @@ void TDocxReader::ReadDocxTabs(TParFormat& format, TXML* tabs) {
             alignment = 0;
             break;
         case dvRight:
+        case dvEnd:
             alignment = 2;
             break;
         default:
+            if (GetDocxVal(tab) == "start") alignment = 0;
             break;
         }
         if (alignment < 0) continue;

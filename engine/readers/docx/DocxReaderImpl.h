@@ -159,6 +159,7 @@ private:
     void ReadDocxCellProps(TXML* tcPr, TCellRecord& cell);
     static void ReadDocxBorder(TXML* node, TBorderRec& border);
     static void ReadDocxWidth(TXML* node, int32_t& target);
+    static void ReadCellMargins(TXML* margins, std::array<int32_t, 4>& padding);
     static void InitDocxBorder(TBorderRec& border);
     void CollectTableStyleChain(std::string_view id, TRowFormat& row, int32_t depth);
     void MergeCnfStyle(TXML* holder);

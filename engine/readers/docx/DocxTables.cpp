@@ -157,6 +157,14 @@ void TDocxReader::ReadDocxWidth(TXML* node, int32_t& target) {
     if (type == "nil") target = 0;
 }
 
+// Later writers name the sides "start" and "end"; "left" and "right" win.
+void TDocxReader::ReadCellMargins(TXML* margins, std::array<int32_t, 4>& padding) {
+    static constexpr std::pair<const char*, size_t> sides[] = {
+        {"w:start", 0}, {"w:left", 0}, {"w:top", 1}, {"w:end", 2}, {"w:right", 2}, {"w:bottom", 3}};
+    for (const auto& [name, side] : sides)
+        ReadDocxWidth(margins->FindChild(name), padding[side]);
+}
+
 TXML* TDocxReader::DefaultTableStyle() {
     if (defaultTableStyleSearched_) return defaultTableStyle_;
     defaultTableStyleSearched_ = true;
@@ -206,16 +214,13 @@ void TDocxReader::ReadDocxTableProps(TXML* tblPr, TRowFormat& row) {
         if (border == XmlEmptyNode() && side == 2) border = borders->FindChild("w:end");
         ReadDocxBorder(border, row.TableBorders[static_cast<size_t>(side++)]);
     }
-    TXML* margins = tblPr->FindChild("w:tblCellMar");
-    side = 0;
-    for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"})
-        ReadDocxWidth(margins->FindChild(name), row.CellPadding[static_cast<size_t>(side++)]);
+    ReadCellMargins(tblPr->FindChild("w:tblCellMar"), row.CellPadding);
     std::string jc = GetDocxVal(tblPr->FindChild("w:jc"));
     TXML* floating = tblPr->FindChild("w:tblpPr");
     if (HasAttr(floating, "w:tblpXSpec")) jc = Attr(floating, "w:tblpXSpec");
     if (jc == "center") row.Alignment = 1;
-    if (jc == "right") row.Alignment = 2;
-    if (jc == "left") row.Alignment = 0;
+    if (jc == "right" || jc == "end") row.Alignment = 2;
+    if (jc == "left" || jc == "start") row.Alignment = 0;
     // A centred or right-aligned table is placed by its width alone; its indent still says
     // where its cells' edges stand.
     ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
@@ -258,10 +263,7 @@ void TDocxReader::ReadDocxRowProps(TXML* trPr, TRowFormat& row) {
 }
 
 void TDocxReader::ReadDocxCellProps(TXML* tcPr, TCellRecord& cell) {
-    TXML* margins = tcPr->FindChild("w:tcMar");
-    int32_t side = 0;
-    for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"})
-        ReadDocxWidth(margins->FindChild(name), cell.Padding[static_cast<size_t>(side++)]);
+    ReadCellMargins(tcPr->FindChild("w:tcMar"), cell.Padding);
     if (tcPr->FindChild("vlm:tcRelativeWidth") != XmlEmptyNode()) cell.RelativeWidth = 1;
     TXML* merge = tcPr->FindChild("w:vMerge");
     if (merge != XmlEmptyNode()) {
@@ -272,7 +274,7 @@ void TDocxReader::ReadDocxCellProps(TXML* tcPr, TCellRecord& cell) {
     if (align == "center") cell.VerticalAlignment = 1;
     if (align == "bottom") cell.VerticalAlignment = 2;
     TXML* borders = tcPr->FindChild("w:tcBorders");
-    side = 0;
+    int32_t side = 0;
     for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"}) {
         TXML* border = borders->FindChild(name);
         if (border == XmlEmptyNode() && side == 0) border = borders->FindChild("w:start");
