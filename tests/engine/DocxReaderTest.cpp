@@ -798,6 +798,34 @@ TEST_F(DocxReader, TemplatesAndMacroPackagesOpenAsDocuments) {
     }
 }
 
+// Strict Open XML names the same vocabulary in namespaces of its own and writes measures
+// with their unit; it reads as the transitional form.
+TEST_F(DocxReader, StrictDocumentsReadAsTransitional) {
+    bool read = false;
+    auto sample = LoadFile(VELMORAN_TEST_DATA "/../../../shared/samples/mammoth-strict-format.docx",
+                           dfDetect, &read);
+    ASSERT_TRUE(read) << Asked();
+    EXPECT_TRUE(Contains(Text(*sample), "\"Test\" [par]")) << Text(*sample);
+    const TPageSetup& page = sample->Sections.front()->PageSetup;
+    EXPECT_EQ(page[psWidth], 11906); // 595.30pt
+    EXPECT_EQ(page[psLeft], 1440);   // 72pt
+    EXPECT_EQ(sample->DefaultTab, 720);
+    const std::string strict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+    auto doc =
+        Open({{"word/document.xml",
+               "<w:document xmlns:w=\"" + strict +
+                   "\" w:conformance=\"strict\"><w:body><w:p><w:pPr><w:jc w:val=\"end\"/>"
+                   "<w:ind w:start=\"1in\" w:hanging=\"0.5cm\"/><w:spacing w:after=\"6pt\"/>"
+                   "</w:pPr><w:r><w:rPr><w:b w:val=\"true\"/><w:sz w:val=\"11pt\"/>"
+                   "<w:w w:val=\"90%\"/></w:rPr><w:t>x</w:t></w:r></w:p></w:body></w:document>"}});
+    EXPECT_EQ(Text(*doc), "<scale=90> <b=1> <fs=22> \"x\" <scale=100> <b=0> <fs=24> [par]\n");
+    const TParFormat& format = doc->Paragraphs[0]->Format;
+    EXPECT_EQ(format[paAlignment], 2);
+    EXPECT_EQ(format[paLeftIndent], 1440);
+    EXPECT_EQ(format[paFirstIndent], -283); // 0.5 cm
+    EXPECT_EQ(format[paSpaceAfter], 120);
+}
+
 TEST_F(DocxReader, PartsReadByNamespaceWhateverTheirPrefix) {
     const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
     const std::string document =

@@ -86,7 +86,7 @@ void TDocxReader::ReadDocxSettings() {
             doc_.Hyphenation.Automatic = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deDefaultTabStop:
-            doc_.DefaultTab = std::clamp(DocxNumber(value, 720), 15, 31680);
+            doc_.DefaultTab = std::clamp(DocxMeasure(value, 720, 20), 15, 31680);
             break;
         case deDoNotHyphenateCaps:
             doc_.Hyphenation.Capitals = ReadDocxOnOff(child) ? 0 : 1;
@@ -101,7 +101,7 @@ void TDocxReader::ReadDocxSettings() {
             first.PageSetup.SetFlagByte(1, ReadDocxOnOff(child) != 0);
             break;
         case deHyphenationZone:
-            doc_.Hyphenation.Zone = std::clamp(DocxNumber(value, 360), 0, 31680);
+            doc_.Hyphenation.Zone = std::clamp(DocxMeasure(value, 360, 20), 0, 31680);
             break;
         case deMirrorMargins:
             first.PageSetup.SetFlagByte(0, ReadDocxOnOff(child) != 0);
@@ -113,7 +113,7 @@ void TDocxReader::ReadDocxSettings() {
                                                        : 0;
             int32_t percent = doc_.Zoom;
             if (HasAttr(child, "w:percent"))
-                percent = std::clamp(NumAttr(child, "w:percent", 100), 10, 500);
+                percent = std::clamp(DocxPercent(Attr(child, "w:percent"), 100), 10, 500);
             doc_.Zoom = percent;
             doc_.ZoomMode = static_cast<uint8_t>(mode);
             break;

@@ -24,7 +24,7 @@ namespace {
 constexpr int32_t kMaxLength = 31680;
 
 int32_t Length(std::string_view text, int32_t defaultValue) {
-    return std::clamp(DocxNumber(text, defaultValue), -kMaxLength, kMaxLength);
+    return std::clamp(DocxMeasure(text, defaultValue, 20), -kMaxLength, kMaxLength);
 }
 
 } // namespace
@@ -36,12 +36,12 @@ void TDocxReader::ReadSpacing(TParFormat& format, TXML* node) {
     if (ReadDocxOnOffAttribute(node, "w:beforeAutospacing", automatic) && automatic)
         format[paSpaceBefore] = -20;
     else if (HasAttr(node, "w:before"))
-        format[paSpaceBefore] = std::clamp(NumAttr(node, "w:before", 0), 0, kMaxLength);
+        format[paSpaceBefore] = std::max(0, Length(Attr(node, "w:before"), 0));
     automatic = false;
     if (ReadDocxOnOffAttribute(node, "w:afterAutospacing", automatic) && automatic)
         format[paSpaceAfter] = -20;
     else if (HasAttr(node, "w:after"))
-        format[paSpaceAfter] = std::clamp(NumAttr(node, "w:after", 0), 0, kMaxLength);
+        format[paSpaceAfter] = std::max(0, Length(Attr(node, "w:after"), 0));
     if (!HasAttr(node, "w:line")) return;
     int32_t line = Length(Attr(node, "w:line"), 0);
     if (line == 0) line = 240;
@@ -181,7 +181,7 @@ void TDocxReader::ReadDocxTabs(TParFormat& format, TXML* tabs) {
                                    : leader == "heavy" || leader == "underscore" ? 3
                                    : leader == "hyphen"                          ? 2
                                                                                  : 0;
-        const int32_t position = std::clamp(NumAttr(tab, "w:pos", 0), 0, kNoTabPosition - 1);
+        const int32_t position = std::clamp(Length(Attr(tab, "w:pos"), 0), 0, kNoTabPosition - 1);
         table.AddTab(PackTabStop(position, alignment, leaderKind));
     }
     TTabManager* manager = TabManager();
@@ -303,7 +303,7 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             break;
         case deKern:
         case deKerning:
-            format[cfKerning] = std::clamp(DocxNumber(value, 0), 0, 3276);
+            format[cfKerning] = std::clamp(DocxMeasure(value, 0, 2), 0, 3276);
             break;
         case deLang: {
             const uint32_t id = LangTagToId(value);
@@ -314,7 +314,7 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             if (ReadDocxOnOff(child) == 1) format[cfLanguage] = 1024;
             break;
         case dePosition:
-            format[cfPosition] = std::clamp(DocxNumber(value, 0), -3276, 3276) / 2;
+            format[cfPosition] = std::clamp(DocxMeasure(value, 0, 2), -3276, 3276) / 2;
             break;
         case deRFonts:
             ReadFonts(format, child);
@@ -326,10 +326,10 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             ReadDocxShading(child, format[cfHighlight]);
             break;
         case deSpacing:
-            format[cfSpacing] = std::clamp(DocxNumber(value, 0), -kMaxLength, kMaxLength);
+            format[cfSpacing] = Length(value, 0);
             break;
         case deSz: {
-            const int32_t size = DocxNumber(value, 0);
+            const int32_t size = DocxMeasure(value, 0, 2);
             if (size >= 2 && size <= 2000) format[cfSize] = size;
             break;
         }
@@ -344,7 +344,7 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             format[cfVertPos] = value == "subscript" ? 2 : value == "superscript" ? 1 : 0;
             break;
         case deW: {
-            const int32_t scale = DocxNumber(value, 100);
+            const int32_t scale = DocxPercent(value, 100);
             if (scale >= 1 && scale <= 600) format[cfScale] = scale;
             break;
         }

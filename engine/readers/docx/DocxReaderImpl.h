@@ -39,6 +39,12 @@ struct EDocxStop {
 std::string DocxText(std::u16string_view text);
 // A decimal integer, saturated to 32 bits; the default for anything else.
 int32_t DocxNumber(std::string_view text, int32_t defaultValue);
+// A measure: a decimal integer in the attribute's unit, or, as Strict documents write it, a
+// number with a unit (mm, cm, in, pt, pc, pi) turned into the attribute's unit, of which a
+// point holds `perPoint` (20 for twips, 2 for half-points).
+int32_t DocxMeasure(std::string_view text, int32_t defaultValue, int32_t perPoint);
+// A percentage, with or without the percent sign that Strict documents write.
+int32_t DocxPercent(std::string_view text, int32_t defaultValue);
 
 class TDocxReader {
 public:

@@ -16,7 +16,7 @@ namespace vel {
 namespace {
 
 int32_t Twips(std::string_view text, int32_t defaultValue) {
-    return std::clamp(DocxNumber(text, defaultValue), -kMaxTwips, kMaxTwips);
+    return std::clamp(DocxMeasure(text, defaultValue, 20), -kMaxTwips, kMaxTwips);
 }
 
 // Positions 1..12 of a "w:cnfStyle" value.
@@ -35,16 +35,15 @@ void TDocxReader::ReadColumns(TSection& section, TXML* cols) {
     if (ReadDocxOnOffAttribute(cols, "w:equalWidth", flag)) f[sfEqualColumns] = flag ? 1 : 0;
     f[sfColumnCount] = std::clamp(NumAttr(cols, "w:num", 1), 1, MAX_COLUMNS);
     if (ReadDocxOnOffAttribute(cols, "w:sep", flag)) f[sfLineBetween] = flag ? 1 : 0;
-    f[sfColumnGap] = std::clamp(NumAttr(cols, "w:space", 720), 0, kMaxTwips);
+    f[sfColumnGap] = std::max(0, Twips(Attr(cols, "w:space"), 720));
     if (f[sfEqualColumns]) return;
     int32_t column = 0;
     for (TXML* col : cols->Children()) {
         if (Index(col) != deCol || column >= MAX_COLUMNS) continue;
-        const int32_t width = std::clamp(NumAttr(col, "w:w", 0), 0, kMaxTwips);
+        const int32_t width = std::max(0, Twips(Attr(col, "w:w"), 0));
         if (width == 0) continue;
         section.Format.Column(column, clWidth) = width;
-        section.Format.Column(column, clGap) =
-            std::clamp(NumAttr(col, "w:space", 720), 0, kMaxTwips);
+        section.Format.Column(column, clGap) = std::max(0, Twips(Attr(col, "w:space"), 720));
         ++column;
     }
     // Without a width of their own, the columns share the text width equally.
@@ -225,9 +224,13 @@ void TDocxReader::ReadDocxTableProps(TXML* tblPr, TRowFormat& row) {
     // where its cells' edges stand.
     ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
     TXML* width = tblPr->FindChild("w:tblW");
-    if (HasAttr(width, "w:type"))
-        row.PreferredWidth =
-            Attr(width, "w:type") == "pct" ? std::clamp(NumAttr(width, "w:w", 0), 0, 5000) : 0;
+    if (HasAttr(width, "w:type")) {
+        // fiftieths of a percent, or a percentage as Strict documents write it
+        const std::string w = Attr(width, "w:w");
+        const int32_t fiftieths =
+            w.ends_with('%') ? std::clamp(DocxPercent(w, 0), 0, 100) * 50 : DocxNumber(w, 0);
+        row.PreferredWidth = Attr(width, "w:type") == "pct" ? std::clamp(fiftieths, 0, 5000) : 0;
+    }
     TXML* shading = tblPr->FindChild("w:shd");
     if (shading != XmlEmptyNode()) ReadTableShading(shading, row.Shading, row.Further.data());
 }
@@ -252,7 +255,7 @@ void TDocxReader::ReadTableShading(const TXML* node, int32_t& color, int32_t* fu
 
 void TDocxReader::ReadDocxRowProps(TXML* trPr, TRowFormat& row) {
     TXML* height = trPr->FindChild("w:trHeight");
-    row.RowHeight = std::clamp(NumAttr(height, "w:val", 0), 0, kMaxTwips);
+    row.RowHeight = std::max(0, Twips(GetDocxVal(height), 0));
     if (Attr(height, "w:hRule") == "exact") row.RowHeight = -row.RowHeight;
     TXML* cantSplit = trPr->FindChild("w:cantSplit");
     if (cantSplit != XmlEmptyNode()) row.CantSplit = ReadDocxOnOff(cantSplit) ? 1 : 0;
@@ -331,7 +334,7 @@ void TDocxReader::ReadDocxTable(TXML* tbl) {
     table_.Depth = 1;
     for (TXML* col : tbl->FindChild("w:tblGrid")->Children())
         if (col->Tag == "w:gridCol" && HasAttr(col, "w:w") && table_.Grid.size() < 4096)
-            table_.Grid.push_back(std::clamp(NumAttr(col, "w:w", 180), 0, kMaxTwips));
+            table_.Grid.push_back(std::max(0, Twips(Attr(col, "w:w"), 180)));
     TRowFormat& templ = table_.Template;
     for (TBorderRec& border : templ.TableBorders)
         InitDocxBorder(border);
