@@ -124,20 +124,19 @@ TEST_F(DocxReader, StylesResolveThroughTheirBases) {
     auto doc =
         OpenBody(P(R("a"), "<w:pStyle w:val=\"Base\"/>") + P(R("b"), "<w:pStyle w:val=\"Child\"/>"),
                  {{"word/styles.xml", styles}});
-    ASSERT_EQ(doc->Styles->Count(), 4); // the table style is in no list
-    // Bold on in the child reads as the toggle: the opposite of the base's bold
-    EXPECT_EQ(doc->Styles->Get(2)->CharFormat[cfBold], 0);
+    ASSERT_EQ(doc->Styles->Count(), 4);           // the table style is in no list
     EXPECT_EQ(doc->Styles->Get(2)->NextStyle, 2); // a missing next style is the style itself
     EXPECT_EQ(doc->Styles->Get(3)->BaseStyle, -1);
-    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<fs=28> \"b\" [par]\n");
+    // Bold in the child as in its base is bold (Heading 2 on Heading 1), not the toggle of it
+    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<b=1> <fs=28> \"b\" [par]\n");
     const std::string dump = DumpDocument(*doc, dpParagraphs);
     EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=1}")) << dump;
     EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=2}")) << dump;
 }
 
 // A chain thousands of styles deep, each based on the one before: the foot takes the root's
-// formats, a toggle halfway turns bold off for the rest of the chain, and two styles based
-// on each other open with the loop cut.
+// formats (bold said again halfway stays bold), and two styles based on each other open with
+// the loop cut.
 TEST_F(DocxReader, DeepStyleChainsResolveToTheirRoot) {
     constexpr int32_t kDepth = 3000;
     std::string chain =
@@ -162,7 +161,7 @@ TEST_F(DocxReader, DeepStyleChainsResolveToTheirRoot) {
                      P(R("loop"), "<w:pStyle w:val=\"A\"/>"),
                  {{"word/styles.xml", Styles(chain)}});
     ASSERT_EQ(doc->Styles->Count(), kDepth + 3);
-    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"half\" [par]\n<fs=28> \"foot\" [par]\n"
+    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"half\" [par]\n<b=1> <fs=28> \"foot\" [par]\n"
                           "<fs=30> \"loop\" [par]\n");
     EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 1);
     const int32_t a = doc->Styles->Get(1)->BaseStyle, b = doc->Styles->Get(2)->BaseStyle;

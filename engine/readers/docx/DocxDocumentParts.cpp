@@ -353,9 +353,9 @@ void TDocxReader::ReadDocxStyles() {
                     linked != levelOfStyle_.end() ? linked->second : UNDEFINED_VALUE;
             }
         }
-        styleToggle_ = true;
+        inStyle_ = true;
         ReadDocxRunProps(style->CharFormat, child->FindChild("w:rPr"));
-        styleToggle_ = false;
+        inStyle_ = false;
         style->HotKey = ChildNumber(child, "vlm:hotKey", 0);
         (list == &styles             ? styleIds_
          : list == &st_.ReaderStyles ? charStyleIds_

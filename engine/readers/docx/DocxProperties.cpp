@@ -311,7 +311,8 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             break;
         }
         case deNoProof:
-            if (ReadDocxOnOff(child) == 1) format[cfLanguage] = 1024;
+            // not a style's: proofing is switched off for text, not for what a style covers
+            if (!inStyle_ && ReadDocxOnOff(child) == 1) format[cfLanguage] = 1024;
             break;
         case dePosition:
             format[cfPosition] = std::clamp(DocxMeasure(value, 0, 2), -3276, 3276) / 2;

@@ -124,12 +124,11 @@ bool TDocxReader::HasAttr(const TXML* node, std::string_view name) {
     return node->GetAttribute(name, value);
 }
 
-int32_t TDocxReader::ReadDocxOnOff(const TXML* node) const {
+int32_t TDocxReader::ReadDocxOnOff(const TXML* node) {
     std::u16string value;
     const bool on = !node->GetAttribute("w:val", value) || value.empty() || value == u"on" ||
                     value == u"1" || value == u"true";
-    if (!on) return 0;
-    return styleToggle_ ? 129 : 1;
+    return on ? 1 : 0;
 }
 
 bool TDocxReader::ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag) {

@@ -68,8 +68,9 @@ private:
     static int32_t NumAttr(const TXML* node, std::string_view name, int32_t defaultValue) {
         return DocxNumber(Attr(node, name), defaultValue);
     }
-    // 1 on, 0 off; 129 for on inside a style's run properties.
-    int32_t ReadDocxOnOff(const TXML* node) const;
+    // 1 on, 0 off; in a style too: along the bases of paragraph styles the nearest value
+    // holds (bold in a heading based on a bold heading is bold), not the opposite of the base's.
+    static int32_t ReadDocxOnOff(const TXML* node);
     static bool ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag);
     static void ReadDocxShading(const TXML* node, int32_t& color);
     static void ReadTableShading(const TXML* node, int32_t& color, int32_t* further);
@@ -239,7 +240,7 @@ private:
     bool blockControlEnded_ = false; // a block-level content control was the last block
     bool inParagraph_ = false;
     bool inHeaderFooter_ = false;
-    bool styleToggle_ = false;
+    bool inStyle_ = false; // reading a style's run properties
     TContainerState cs_;
     // One open complex field: its instruction while it is read, then the field made of it
     // (nullptr when the instruction named no field, or the field began inside another
