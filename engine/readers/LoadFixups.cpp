@@ -367,7 +367,7 @@ void FixStyles(TDocLoadState& state) {
         }
         const TStyle* style = styles.Get(p->Format[paStyle]);
         if (!style) continue;
-        if (style->HasList()) {
+        if (style->HasList() && !state.StyleListsApplied) {
             p->Format[paList] = style->ParFormat[paList];
             if (style->ParFormat[paListLevel] != UNDEFINED_VALUE)
                 p->Format[paListLevel] = style->ParFormat[paListLevel];

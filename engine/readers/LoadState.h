@@ -93,6 +93,9 @@ public:
     TTabTable ReaderTabs; // the tab stops of the paragraph being read
     std::vector<std::unique_ptr<TAutoList>> ListDefs;
     bool ListsFromTable = false;
+    // The reader gave each paragraph its style's list itself: a paragraph without a list
+    // has left its style's (the fix-ups leave paragraph lists alone).
+    bool StyleListsApplied = false;
     bool NoStyleSheet = true;
     int32_t SafeCopyFormat = UNDEFINED_VALUE;
     int32_t CaretPar = 0, CaretOffset = 0;

@@ -202,6 +202,86 @@ TEST_F(DocxReader, NumberingWithOverridesAndPlaceholders) {
     EXPECT_EQ(doc->Paragraphs[1]->Format[paList], 0); // no list has the id 0
 }
 
+std::string NumberedParagraph(int32_t id, int32_t level = 0) {
+    return P(R("x"), "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" +
+                         std::to_string(id) + "\"/></w:numPr>");
+}
+
+// Word counts the items of a list definition across its instances: an instance that restarts
+// the numbers does so where it is first used, and the items after it, of any other plain
+// instance of the definition, go on from there (LibreOffice writes a restarted list so). An
+// instance that redefines a level counts alone.
+TEST_F(DocxReader, ListNumbersCountAcrossTheInstancesOfADefinition) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+        "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\">"
+        "<w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2)\"/></w:lvl>"
+        "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\">"
+        "<w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1:\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+        "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+        "<w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/></w:num>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+        "<w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+        "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"upperLetter\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+        "</w:lvlOverride></w:num>"
+        "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    const struct {
+        std::vector<std::pair<int32_t, int32_t>> Items; // instance, level
+        const char* Labels;                             // as LibreOffice shows them
+    } cases[] = {
+        {{{1, 0}, {1, 0}, {2, 0}, {2, 0}}, "1.|2.|1.|2."},
+        {{{1, 0}, {1, 0}, {3, 0}}, "1.|2.|3."},
+        {{{2, 0}, {3, 0}, {3, 0}}, "1.|2.|3."},
+        {{{1, 0}, {1, 0}, {2, 0}, {3, 0}}, "1.|2.|1.|2."},
+        {{{2, 0}, {3, 0}, {2, 0}}, "1.|2.|3."},
+        {{{1, 0}, {1, 0}, {4, 0}, {4, 0}, {1, 0}}, "1.|2.|5.|6.|7."},
+        {{{1, 0}, {1, 1}, {1, 1}, {2, 0}, {3, 1}}, "1.|a)|b)|1.|a)"},
+        {{{1, 0}, {6, 0}, {1, 0}, {5, 0}, {3, 0}}, "1.|I:|2.|A.|3."},
+    };
+    for (const auto& c : cases) {
+        std::string body;
+        for (const auto& [id, level] : c.Items)
+            body += NumberedParagraph(id, level);
+        auto doc = OpenBody(body, {{"word/numbering.xml", numbering}});
+        EXPECT_EQ(ListLabels(*doc), c.Labels);
+    }
+}
+
+// A paragraph's list number 0 takes it out of its style's list; a heading style that names only
+// its level in the list takes the list from its base (specifications number their headings so).
+TEST_F(DocxReader, NumberingLeftOutComesFromTheStyle) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+        "<w:lvlText w:val=\"%1\"/><w:pPr><w:ind w:left=\"432\" w:hanging=\"432\"/></w:pPr>"
+        "</w:lvl><w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:lvlText w:val=\"%1.%2\"/>"
+        "<w:pPr><w:ind w:left=\"576\" w:hanging=\"576\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+    const std::string styles =
+        Styles("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+               "<w:name w:val=\"Normal\"/></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"heading 1\"/>"
+               "<w:basedOn w:val=\"Normal\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr>"
+               "<w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:name w:val=\"heading 2\"/>"
+               "<w:basedOn w:val=\"H1\"/><w:pPr><w:numPr><w:ilvl w:val=\"1\"/></w:numPr>"
+               "<w:outlineLvl w:val=\"1\"/></w:pPr></w:style>");
+    auto heading = [](const char* style, const std::string& numPr = "") {
+        return P(R("x"), "<w:pStyle w:val=\"" + std::string(style) + "\"/>" + numPr);
+    };
+    const std::string none = "<w:numPr><w:numId w:val=\"0\"/></w:numPr>";
+    auto doc = OpenBody(heading("H1") + heading("H2") + heading("H2") + heading("H1", none) +
+                            heading("H2", none) + heading("H1") + heading("H2"),
+                        {{"word/numbering.xml", numbering}, {"word/styles.xml", styles}});
+    EXPECT_EQ(ListLabels(*doc), "1|1.1|1.2|-|-|2|2.1");
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paLeftIndent], 576); // the level's indent
+    EXPECT_EQ(doc->Paragraphs[3]->Format[paLeftIndent], 0);   // none out of the list
+}
+
 // Headings numbered by one list: the second level's style names only its outline level and
 // takes the list from its base; its level is the one the list links to it, else its base's.
 TEST_F(DocxReader, HeadingStylesTakeTheirBasesListAndTheirLinkedLevel) {

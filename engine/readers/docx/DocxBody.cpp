@@ -191,19 +191,20 @@ void TDocxReader::ReadParagraph(TXML* p) {
     TParFormat& format = st_.CurPar->Format;
     format = UndefinedParFormat;
     ReadDocxParProps(format, pPr, true);
+    const bool ownList = format[paList] != UNDEFINED_VALUE;
     int32_t style = format[paStyle] == UNDEFINED_VALUE ? 0 : std::max(0, format[paStyle]);
     if (style >= static_cast<int32_t>(resolvedPar_.size())) style = 0;
     if (!resolvedPar_.empty()) {
         FillUnsetParFormat(format, resolvedPar_[static_cast<size_t>(style)]);
-        const TStyle* own = doc_.Styles->Get(style);
-        if (own && own->HasList())
-            for (const auto& list : doc_.Lists)
-                if (static_cast<int32_t>(list->Handle()) == own->ParFormat[paList])
-                    FillUnsetParFormat(
-                        format,
-                        list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))]
-                            .ParFormat);
+        // The style's list (its own or its base's) at the paragraph's level.
+        if (!ownList && format[paList] != UNDEFINED_VALUE && format[paList] != 0)
+            if (const TAutoList* list = FindListByHandle(format[paList]))
+                FillUnsetParFormat(
+                    format, list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))]
+                                .ParFormat);
     }
+    if (format[paList] != UNDEFINED_VALUE && format[paList] != 0)
+        format[paList] = CountingList(format[paList]);
     const std::string savedCnf = cnf_;
     if (table_.Depth == 1) {
         MergeCnfStyle(pPr);

@@ -210,10 +210,14 @@ void TDocxReader::ReadDocxNumbering() {
         if (num->Tag != "w:num") continue;
         auto list = std::make_unique<TAutoList>();
         const int32_t abstractId = DocxNumber(GetDocxVal(num->FindChild("w:abstractNumId")), 0);
+        TListInstance instance;
+        instance.Definition = abstractId;
+        instance.OwnLevels = true; // until its definition is found
         for (size_t i = st_.ListDefs.size(); i-- > 0;) {
             const TAutoList& definition = *st_.ListDefs[i];
             if (definition.SourceId != abstractId) continue;
             list->Assign(definition);
+            instance.OwnLevels = false;
             if (auto link = linkedStyles_.find(&definition); link != linkedStyles_.end())
                 linkedStyles_[list.get()] = link->second;
             break;
@@ -222,18 +226,34 @@ void TDocxReader::ReadDocxNumbering() {
         for (TXML* override : num->Children()) {
             if (override->Tag != "w:lvlOverride") continue;
             TXML* level = override->FindChild("w:lvl");
-            if (level != XmlEmptyNode()) ReadDocxListLevel(*list, level);
+            if (level != XmlEmptyNode()) {
+                ReadDocxListLevel(*list, level);
+                instance.OwnLevels = true;
+            }
             // A start override restarts that level's numbers at its value.
             TXML* start = override->FindChild("w:startOverride");
             if (start != XmlEmptyNode()) {
                 const int32_t index = std::clamp(NumAttr(override, "w:ilvl", 0), 0, 8);
                 list->Levels[static_cast<size_t>(index)].StartNumber =
                     DocxNumber(GetDocxVal(start), 0);
+                instance.Restarts = true;
             }
         }
-        doc_.AddList(std::move(list));
+        const TAutoList* added = doc_.AddList(std::move(list));
+        listInstances_[static_cast<int32_t>(added->Handle())] = instance;
     }
     st_.ListsFromTable = true;
+    st_.StyleListsApplied = true;
+}
+
+int32_t TDocxReader::CountingList(int32_t handle) {
+    const auto it = listInstances_.find(handle);
+    if (it == listInstances_.end() || it->second.OwnLevels) return handle;
+    TListInstance& instance = it->second;
+    int32_t& counting = countingLists_[instance.Definition];
+    if (counting == 0 || (instance.Restarts && !instance.Used)) counting = handle;
+    instance.Used = true;
+    return counting;
 }
 
 void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {

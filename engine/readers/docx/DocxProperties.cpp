@@ -103,11 +103,16 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
             format[paKeepWithNext] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deNumPr: {
-            const int32_t id = DocxNumber(GetDocxVal(child->FindChild("w:numId")), 0);
-            const TAutoList* list = FindListById(id);
-            format[paList] = list ? static_cast<int32_t>(list->Handle()) : 0;
-            format[paListLevel] =
-                std::clamp(DocxNumber(GetDocxVal(child->FindChild("w:ilvl")), 0), 0, 8);
+            // What it leaves out comes from the style: a heading style that names only its
+            // level numbers in its base's list. List 0 is none, also against the style's.
+            TXML* id = child->FindChild("w:numId");
+            TXML* level = child->FindChild("w:ilvl");
+            if (id != XmlEmptyNode()) {
+                const TAutoList* list = FindListById(DocxNumber(GetDocxVal(id), 0));
+                format[paList] = list ? static_cast<int32_t>(list->Handle()) : 0;
+            }
+            if (id != XmlEmptyNode() || level != XmlEmptyNode())
+                format[paListLevel] = std::clamp(DocxNumber(GetDocxVal(level), 0), 0, 8);
             break;
         }
         case deOutlineLvl:
@@ -136,13 +141,11 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
         }
     }
     if (mergeList && format[paList] != UNDEFINED_VALUE && format[paList] != 0 &&
-        format[paListLevel] != UNDEFINED_VALUE) {
-        for (const auto& list : doc_.Lists)
-            if (static_cast<int32_t>(list->Handle()) == format[paList])
-                FillUnsetParFormat(
-                    format, list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))]
-                                .ParFormat);
-    }
+        format[paListLevel] != UNDEFINED_VALUE)
+        if (const TAutoList* list = FindListByHandle(format[paList]))
+            FillUnsetParFormat(
+                format,
+                list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))].ParFormat);
 }
 
 void TDocxReader::ReadDocxTabs(TParFormat& format, TXML* tabs) {
@@ -237,6 +240,10 @@ int32_t TDocxReader::FindStyleById(const std::vector<std::string>& ids, std::str
     for (size_t i = ids.size(); i-- > 0;)
         if (ids[i] == id) return static_cast<int32_t>(i);
     return -1;
+}
+
+const TAutoList* TDocxReader::FindListByHandle(int32_t handle) const {
+    return TAutoList::ResolveFor(static_cast<THandle>(handle), &doc_).Own();
 }
 
 TAutoList* TDocxReader::FindListById(int32_t id) const {

@@ -103,6 +103,8 @@ private:
     void ReadDocxProperties();
     void ReadDocxNumbering();
     void ReadDocxListLevel(TAutoList& list, TXML* level);
+    // The list whose numbers a paragraph of an instance's list takes, by handle.
+    int32_t CountingList(int32_t handle);
     void ReadDocxStyles();
     void ResolveStyles();
     static void ReadDocxNoteProps(TNoteSettings& props, TXML* node);
@@ -119,6 +121,7 @@ private:
     static void RemoveClearedTabs(TParFormat& format);
     static int32_t FindStyleById(const std::vector<std::string>& ids, std::string_view id);
     TAutoList* FindListById(int32_t id) const;
+    const TAutoList* FindListByHandle(int32_t handle) const; // nullptr for none of this document
     void EmitRunFormat();
     bool InsideTocField() const;
 
@@ -231,6 +234,18 @@ private:
     std::unique_ptr<TStyleList> numStyles_;
     std::map<const TAutoList*, std::string> linkedStyles_; // a list's numbering style id
     std::map<std::string, int32_t> levelOfStyle_; // paragraph style id: the list level linked
+    // Word counts the items of a list definition across its instances ("w:num"): an instance
+    // that restarts a level counts from its start where it is first used, and the items
+    // after it, of any plain instance, go on from there. An instance that redefines levels
+    // counts alone. By the handle of the instance's list.
+    struct TListInstance {
+        int32_t Definition = 0; // "w:abstractNumId"
+        bool Restarts = false;
+        bool OwnLevels = false;
+        bool Used = false;
+    };
+    std::map<int32_t, TListInstance> listInstances_;
+    std::map<int32_t, int32_t> countingLists_; // definition -> handle of the list counting
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     std::string minorFont_, majorFont_, eastAsiaFont_;
