@@ -33,6 +33,7 @@ enum TFieldType : uint8_t {
     ftTOC = 13,
     ftPage = 33,
     ftPageRef = 37,
+    ftEQ = 49,
     ftSymbol = 57,
     ftSection = 65,
     ftSectionPages = 66,
@@ -87,7 +88,7 @@ public:
     int32_t Number = 0;          // kind 3: the note's current number
     TField* Note = nullptr;      // kind 3: its note text holder
     int32_t Flags = 0;
-    std::string ResultText; // kind 3: the mark text; kind 4: copied from the reference
+    std::string ResultText;  // kind 3: the mark text; kind 4: copied from the reference
     int32_t ScratchPage = 0; // index entries: the page stored before an index is built
 };
 

@@ -877,6 +877,35 @@ TEST_F(DocxReader, TemplatesAndMacroPackagesOpenAsDocuments) {
     }
 }
 
+// A phonetic guide shows above its base text in peers; here it is the result of an EQ field
+// that holds the guide, as Word keeps guides in its older files, so it never runs into the
+// line. An EQ field of that shape written without a result shows its base text too; other
+// equations show nothing, as in LibreOffice.
+TEST_F(DocxReader, PhoneticGuidesAndEquationsShowTheirBaseText) {
+    auto equation = [](const std::string& instruction) {
+        return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+               "xml:space=\"preserve\">" +
+               instruction + "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    };
+    auto doc = OpenBody(
+        P(R("\u62C5") +
+          "<w:ruby><w:rubyPr><w:rubyAlign w:val=\"distributeSpace\"/><w:hps w:val=\"10\"/>"
+          "<w:hpsRaise w:val=\"18\"/><w:hpsBaseText w:val=\"21\"/><w:lid w:val=\"ja-JP\"/>"
+          "</w:rubyPr><w:rt><w:r><w:rPr><w:rFonts w:hint=\"eastAsia\" w:ascii=\"MS Mincho\"/>"
+          "<w:sz w:val=\"10\"/></w:rPr><w:t>\u3057\u3081\u3044</w:t></w:r></w:rt><w:rubyBase>" +
+          R("\u6C0F\u540D", "<w:b/>") + "</w:rubyBase></w:ruby>") +
+        P(equation(" EQ \\* jc2 \\* \"Font:MS Mincho\" \\* hps10 \\o\\ad(\\s\\up 9("
+                   "\u3068\u3046\u304D\u3087\u3046),\u6771\u4EAC)")) +
+        P(R("a") + equation(" EQ \\f(1,2)") + R("b")));
+    EXPECT_EQ(Text(*doc), "[u+62C5] [start #0] <b=1> [u+6C0F] [u+540D] [end #0] <b=0> [par]\n"
+                          "[start #1] [u+6771] [u+4EAC] [end #1] [par]\n"
+                          "\"a\" [start #2] [end #2] \"b\" [par]\n");
+    ASSERT_EQ(doc->Fields.size(), 3u);
+    EXPECT_EQ(doc->Fields[0]->Instruction,
+              u"EQ \\* jc2 \\* \"Font:MS Mincho\" \\* hps10 \\o\\ad(\\s\\up 9(\u3057\u3081\u3044),"
+              u"\u6C0F\u540D)");
+}
+
 // Strict Open XML names the same vocabulary in namespaces of its own and writes measures
 // with their unit; it reads as the transitional form.
 TEST_F(DocxReader, StrictDocumentsReadAsTransitional) {

@@ -154,6 +154,7 @@ void TDocxReader::ReadDocxBlockElement(TXML* node) {
     // Deleted and moved-away text is no part of the document: none of it is read.
     if (HoldsNoText(tag)) return;
     if (tag == "mc:AlternateContent") return ReadAlternateContent(node, false);
+    if (tag == "w:ruby") return ReadRuby(node);
     if (tag == "w:altChunk") return ReadAltChunk(node);
     ReadDocxChildren(node);
     if (tag == "w:sdt" && !inParagraph_) blockControlEnded_ = true;
@@ -476,6 +477,51 @@ void TDocxReader::ReadSimpleField(TXML* node) {
     CloseField(field);
 }
 
+namespace {
+
+// The text of the "w:t" elements inside a node.
+void CollectText(const TXML* node, std::u16string& out) {
+    for (const TXML* child : node->Children()) {
+        if (child->Tag == "w:t")
+            out.append(child->Text.begin(), child->Text.end());
+        else
+            CollectText(child, out);
+    }
+}
+
+} // namespace
+
+// A phonetic guide: its base text is the result of an EQ field that holds the guide, as Word
+// keeps guides in its older files, so that the guide shows above the base where a peer
+// draws it and never runs into the line.
+void TDocxReader::ReadRuby(TXML* node) {
+    TXML* base = node->FindChild("w:rubyBase");
+    if (InFieldInstruction()) return;
+    TRubyField ruby;
+    CollectText(base, ruby.Base);
+    TXML* guide = node->FindChild("w:rt");
+    CollectText(guide, ruby.Guide);
+    TXML* props = node->FindChild("w:rubyPr");
+    static constexpr std::string_view alignments[] = {
+        "center", "distributeLetter", "distributeSpace", "left", "right", "rightVertical"};
+    const std::string alignment = GetDocxVal(props->FindChild("w:rubyAlign"));
+    for (size_t i = 0; i < std::size(alignments); ++i)
+        if (alignments[i] == alignment) ruby.Alignment = static_cast<int32_t>(i);
+    ruby.GuideSize = std::clamp(DocxMeasure(GetDocxVal(props->FindChild("w:hps")), 20, 2), 2, 2000);
+    ruby.Raise =
+        std::clamp(DocxMeasure(GetDocxVal(props->FindChild("w:hpsRaise")), 20, 2), -2000, 2000) / 2;
+    TXML* fonts = Path(guide, {"w:r", "w:rPr", "w:rFonts"});
+    for (const char* name : {"w:ascii", "w:eastAsia"})
+        if (HasAttr(fonts, name)) fonts->GetAttribute(name, ruby.Font);
+    TField* field = st_.StartField(BuildRubyField(ruby), ftEQ, inHeaderFooter_);
+    if (!field) return ReadDocxChildren(base);
+    const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
+    ReadDocxChildren(base);
+    if (st_.CurParIndex() == par && st_.CurPar->CharCount() == offset) AppendBytes(" ", true);
+    WriteFieldEnd(field, true);
+    CloseField(field);
+}
+
 void TDocxReader::ReadHyperlink(TXML* node) {
     if (InFieldInstruction()) return ReadDocxChildren(node);
     std::u16string id, anchor, tooltip, address;
@@ -550,6 +596,10 @@ void TDocxReader::ReadFieldChar(TXML* node) {
     if (!hadSeparate) field = st_.StartField(level.Instruction, 255, inHeaderFooter_);
     if (!field) return;
     if (!hadSeparate && field->IsSymbolField()) AppendSymbolOfField(*field);
+    // An equation is written without its result; a phonetic guide shows its base text.
+    std::u16string base;
+    if (!hadSeparate && field->Type == ftEQ && ParseRubyField(field->Instruction, base))
+        ReadText(base);
     if (hadSeparate && st_.CurParIndex() == level.StartPar &&
         st_.CurPar->CharCount() == level.StartOffset)
         AppendBytes(" ", true);

@@ -150,6 +150,7 @@ private:
     void ReadBookmarkEnd(TXML* node);
     void ReadSimpleField(TXML* node);
     void ReadHyperlink(TXML* node);
+    void ReadRuby(TXML* node);
     void ReadFieldChar(TXML* node);
     void ReadInstrText(TXML* node);
     bool InFieldInstruction() const;
