@@ -210,6 +210,31 @@ TEST_F(RtfRoundTripTest, PictureShapesGiveTheirPictureOnce) {
     }
 }
 
+// A shape's picture without a size of its own fills the shape, as LibreOffice writes its
+// pictures; one with a size keeps it.
+TEST_F(RtfRoundTripTest, AShapesPictureWithoutASizeFillsTheShape) {
+    const std::string png = Hex(LargeBlankPng(400, 300));
+    const struct {
+        const char* Size;
+        int32_t Width, Height; // twips
+    } cases[] = {
+        {"", 3402, 2551}, // 6.0 x 4.5 cm, not the 400 x 300 pixels
+        {"\\picwgoal1440\\pichgoal720", 1440, 720},
+    };
+    for (const auto& c : cases) {
+        auto doc =
+            OpenText("{\\rtf1\\ansi A{\\shp{\\*\\shpinst\\shpwr2\\shptop0\\shpbottom2551"
+                     "\\shpleft3118\\shpright6520{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}"
+                     "{\\sv {\\pict\\picw400\\pich300" +
+                     std::string(c.Size) + "\\pngblip " + png + "}}}}}B\\par}");
+        ASSERT_EQ(doc->Objects.size(), 1u) << c.Size;
+        const TDocObjFormatParams& params = doc->Objects.front()->Params;
+        EXPECT_EQ(params.GoalWidth, c.Width) << c.Size;
+        EXPECT_EQ(params.GoalHeight, c.Height) << c.Size;
+        ExpectSameModelAfterSaving(*doc, c.Size);
+    }
+}
+
 // Old-style numbering in a style gives the style a list of the document, whether the file
 // has a list table or not.
 TEST_F(RtfRoundTripTest, OldStyleNumberingInAStyleGivesItsOwnList) {

@@ -550,6 +550,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
 
 void TRtfReader::ReadShapeText() {
     shapePictureRead_ = false;
+    shape_ = {};
     doc_.PushFlagOn(flTablesAsText);
     PushState();
     TRowScope rows(*this);

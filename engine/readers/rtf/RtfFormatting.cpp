@@ -88,6 +88,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index, const 
         // Words the shared table does not hold (its indexes never change).
         if (targets.Text && token.LetterCount == 5 && token.Word() == "chpgn")
             ReadPageNumberSymbol();
+        if (token.LetterCount >= 6 && token.Word().starts_with("shp")) ReadShapeBound(token);
         return;
     }
     if (HandleCharacterWord(token, index, targets)) return;

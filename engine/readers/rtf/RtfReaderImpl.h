@@ -303,6 +303,8 @@ private:
     void FinishStyleNumberings();
     // A shape property: the picture of a picture shape is read where the shape stands.
     void ReadShapePictureProperty();
+    // \shpleft, \shptop, \shpright or \shpbottom of the shape being read.
+    void ReadShapeBound(const TRtfToken& token);
     void CheckSeparator(bool endnote);
     void ScanForSeparator(bool& found);
     void ReadUnicodeAlternative();
@@ -378,6 +380,13 @@ private:
     // The last shape's own picture was read: the shape's result, the same picture for
     // readers that know no shapes, is passed over.
     bool shapePictureRead_ = false;
+    // The shape being read: its place on the page (\shpleft ...; twips), which gives its
+    // picture's size when the picture names none.
+    struct TShapeBounds {
+        int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    };
+    TShapeBounds shape_;
+    bool inShapePicture_ = false; // the picture being read is the shape's (its "pib")
     // The lists of old-style numbering in styles, by their place (see kStyleNumberingBase).
     std::vector<TAutoList*> styleNumberings_;
 
