@@ -156,6 +156,10 @@ public:
     static int32_t NormalizeLanguage(int32_t number);
     // Every "/" becomes "\", then every doubled "\" a single one.
     static std::string NormalizePathSlashes(std::string_view path);
+    // Formats that name the sides of the page (RTF, and OpenDocument as written) keep them in
+    // a paragraph that reads right to left: its alignment is turned into the model's, which
+    // counts from where the text begins. Called once the paragraph's text is read.
+    static void AlignmentFromPageSide(TPar& paragraph);
     // Resets a cell record for the next cell of a row being read.
     static void AddTableCell(TCellRecord& cell);
 

@@ -233,7 +233,11 @@ void TOdtReader::ReadOdtParagraph(TXML* p, int32_t outline, int32_t depth) {
         ReadOdtText(child, depth + 1);
     inParagraph_ = false;
     run_ = saved;
+    TPar& read = *st_.CurPar;
     EndParagraph();
+    // As written, the alignment names the side of the page (LibreOffice's "end" is the right
+    // also where the text reads from the right).
+    TDocLoadState::AlignmentFromPageSide(read);
     ReadDeferred();
 }
 

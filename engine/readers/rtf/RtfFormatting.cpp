@@ -88,6 +88,9 @@ void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index, const 
         // Words the shared table does not hold (its indexes never change).
         if (targets.Text && token.LetterCount == 5 && token.Word() == "chpgn")
             ReadPageNumberSymbol();
+        if (targets.Text && token.LetterCount == 6 &&
+            (token.Word() == "rtlpar" || token.Word() == "ltrpar"))
+            direction_.RightToLeft = token.Word() == "rtlpar";
         if (token.LetterCount >= 6 && token.Word().starts_with("shp")) ReadShapeBound(token);
         return;
     }
@@ -265,6 +268,7 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
     case rwQr:
     case rwQj:
         p[paAlignment] = index == rwQl ? 0 : index == rwQc ? 1 : index == rwQr ? 2 : 3;
+        if (targets.Text) direction_.Aligned = true;
         return true;
     case rwKeepn:
     case rwKeepnoff:
@@ -336,6 +340,7 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
         return true;
     case rwPard:
         st_.ReaderTabs.Clear();
+        if (targets.Text) direction_ = {};
         p = DefaultParFormat;
         p[paWidowControl] = doc_.Settings.DefaultWidowControl;
         return true;

@@ -72,11 +72,19 @@ private:
         bool Text = false;
     };
 
+    // The paragraph's direction (\rtlpar) and whether an alignment word was given since
+    // \pard: a right-to-left paragraph without one stands at the right.
+    struct TParDirection {
+        bool RightToLeft = false;
+        bool Aligned = false;
+    };
+
     struct TGroupEntry {
         TCharFormat Char;
         TParFormat Par;
         int32_t SkipCount = 1;
         bool SkipText = false;
+        TParDirection Direction;
     };
 
     struct TFontInfo {
@@ -358,6 +366,7 @@ private:
     int32_t charShading_ = 0;
     int32_t charPatternColor_ = AUTOMATIC_COLOR;
     int32_t tabAlign_ = 0, tabLeader_ = 0;
+    TParDirection direction_;
 
     TStyle* style_ = nullptr;            // the style being read
     std::vector<int32_t> levelCounters_; // per list definition being read
