@@ -189,6 +189,12 @@ private:
 
 // The paragraph reads right to left: its first strong character is of such a script.
 bool IsRightToLeftParagraph(TPar& paragraph);
+// A paragraph's alignment counts from where its text begins: in a paragraph that reads right
+// to left, left (0) stands at the right of the page and right (2) at the left. This gives
+// the side of the page for the paragraph's alignment, and the alignment for a side.
+constexpr int32_t PageSideAlignment(int32_t alignment, bool rightToLeft) {
+    return !rightToLeft ? alignment : alignment == 0 ? 2 : alignment == 2 ? 0 : alignment;
+}
 
 // widths[i] := positions[i + 1] - positions[i] for i < n.
 void PositionsToWidths(const int32_t* positions, int32_t* widths, int32_t n);

@@ -33,6 +33,7 @@ enum TFieldType : uint8_t {
     ftTOC = 13,
     ftPage = 33,
     ftPageRef = 37,
+    ftEQ = 49,
     ftSymbol = 57,
     ftSection = 65,
     ftSectionPages = 66,

@@ -193,6 +193,94 @@ std::u16string FieldKeyword(std::u16string_view instruction) {
     return std::u16string(instruction.substr(a, b == std::u16string_view::npos ? b : b - a));
 }
 
+namespace {
+
+// Equation arguments escape their separators and the backslash.
+std::u16string EscapeEquationText(std::u16string_view text) {
+    std::u16string out;
+    for (char16_t c : text) {
+        if (c == u',' || c == u'(' || c == u')' || c == u'\\') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Switches are named in any case; the name is given in lower case.
+bool StartsWithSwitch(std::u16string_view text, std::u16string_view name) {
+    if (text.size() < name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if ((IsAsciiLetter(text[i]) ? (text[i] | 0x20) : text[i]) != name[i]) return false;
+    return true;
+}
+
+} // namespace
+
+std::u16string BuildRubyField(const TRubyField& ruby) {
+    auto number = [](int32_t value) { return Utf8ToWide(std::to_string(value)); };
+    std::u16string out = u"EQ \\* jc" + number(ruby.Alignment);
+    if (!ruby.Font.empty()) out += u" \\* \"Font:" + ruby.Font + u"\"";
+    out += u" \\* hps" + number(ruby.GuideSize) + u" \\o\\ad(\\s\\up " + number(ruby.Raise) + u"(" +
+           EscapeEquationText(ruby.Guide) + u")," + EscapeEquationText(ruby.Base) + u")";
+    return out;
+}
+
+bool ParseRubyField(std::u16string_view instruction, std::u16string& base) {
+    // \o, its alignment switches, then the arguments in parentheses
+    size_t at = 0;
+    for (;; ++at) {
+        at = instruction.find(u'\\', at);
+        if (at == std::u16string_view::npos) return false;
+        if (StartsWithSwitch(instruction.substr(at), u"\\o") &&
+            (at + 2 >= instruction.size() || instruction[at + 2] == u'\\' ||
+             instruction[at + 2] == u'(' || instruction[at + 2] == u' '))
+            break;
+    }
+    at += 2;
+    while (at < instruction.size() && instruction[at] != u'(') {
+        if (instruction[at] != u'\\' && instruction[at] != u' ' && !IsAsciiLetter(instruction[at]))
+            return false;
+        ++at;
+    }
+    if (at >= instruction.size()) return false;
+    std::vector<std::u16string> arguments(1);
+    std::vector<bool> raised(1, false);
+    int32_t depth = 0;
+    for (++at; at < instruction.size(); ++at) {
+        const char16_t c = instruction[at];
+        if (c == u'\\' && at + 1 < instruction.size()) {
+            const char16_t next = instruction[at + 1];
+            if (next == u',' || next == u'(' || next == u')' || next == u'\\') {
+                arguments.back() += next;
+                ++at;
+                continue;
+            }
+            if (depth == 0 && arguments.back().empty() &&
+                (StartsWithSwitch(instruction.substr(at), u"\\s\\up") ||
+                 StartsWithSwitch(instruction.substr(at), u"\\s\\do")))
+                raised.back() = true;
+        }
+        if (c == u'(') ++depth;
+        if (c == u')' && depth-- == 0) break;
+        if (c == u',' && depth == 0) {
+            arguments.emplace_back();
+            raised.push_back(false);
+            continue;
+        }
+        arguments.back() += c;
+    }
+    if (at >= instruction.size() || arguments.size() != 2 || raised[0] == raised[1]) return false;
+    std::u16string& text = raised[0] ? arguments[1] : arguments[0];
+    const size_t first = text.find_first_not_of(u' ');
+    base = first == std::u16string::npos
+               ? std::u16string()
+               : text.substr(first, text.find_last_not_of(u' ') - first + 1);
+    return true;
+}
+
 void ParseHyperlinkField(std::u16string_view instruction, THyperlinkInfo& out) {
     TFieldArgs args = ParseArgs(instruction, {u"\\l", u"\\o", u"\\t"});
     out.Address = args.Main;

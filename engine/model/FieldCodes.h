@@ -89,6 +89,20 @@ void ParseNoteRefField(std::u16string_view instruction, TRefFieldInfo& out);
 std::u16string BuildPageRefField(const TRefFieldInfo& info);
 std::u16string BuildNoteRefField(const TRefFieldInfo& info);
 
+// A phonetic guide over text, as Word writes it into an EQ field:
+// EQ \* jc2 \* "Font:MS Mincho" \* hps10 \o\ad(\s\up 9(guide),base).
+struct TRubyField {
+    std::u16string Guide, Base;
+    std::u16string Font;    // of the guide; empty: the text's
+    int32_t Alignment = 0;  // 0 centred, 1 distributed, 2 1:2:1, 3 left, 4 right, 5 vertical
+    int32_t GuideSize = 20; // half-points
+    int32_t Raise = 10;     // points above the base line
+};
+std::u16string BuildRubyField(const TRubyField& ruby);
+// The base text of an EQ field of that shape (\o with two arguments, one of them raised or
+// lowered); false for any other equation.
+bool ParseRubyField(std::u16string_view instruction, std::u16string& base);
+
 // "alphabetic" 1, "ALPHABETIC" 2, "roman" 3, "ROMAN" 4 (case-sensitive, in that order of
 // preference), else the default (255 counts as 0).
 int32_t GetFieldNumberFormat(std::u16string_view instruction, int32_t defaultStyle);

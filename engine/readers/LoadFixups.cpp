@@ -370,7 +370,7 @@ void FixStyles(TDocLoadState& state) {
         // A paragraph that names a list of its own keeps it, and its level: a file gives
         // a paragraph of a listed style another list as Word does.
         const bool ownList = p->Format[paList] != 0 && p->Format[paList] != UNDEFINED_VALUE;
-        if (style->HasList() && !ownList) {
+        if (style->HasList() && !ownList && !state.StyleListsApplied) {
             p->Format[paList] = style->ParFormat[paList];
             if (style->ParFormat[paListLevel] != UNDEFINED_VALUE)
                 p->Format[paListLevel] = style->ParFormat[paListLevel];

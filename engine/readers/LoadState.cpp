@@ -4,6 +4,7 @@
 #include "core/Languages.h"
 #include "core/Xml.h"
 #include "core/Zip.h"
+#include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -55,6 +56,12 @@ TDocLoadState::~TDocLoadState() {
 
 void TDocLoadState::ReportProgress() {
     if (Progress) Progress(Input.Offset());
+}
+
+void TDocLoadState::AlignmentFromPageSide(TPar& paragraph) {
+    int32_t& alignment = paragraph.Format[paAlignment];
+    if (alignment == 0 || alignment == 2)
+        alignment = PageSideAlignment(alignment, IsRightToLeftParagraph(paragraph));
 }
 
 TPar* TDocLoadState::AppendParagraph() {

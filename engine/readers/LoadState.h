@@ -93,6 +93,9 @@ public:
     TTabTable ReaderTabs; // the tab stops of the paragraph being read
     std::vector<std::unique_ptr<TAutoList>> ListDefs;
     bool ListsFromTable = false;
+    // The reader gave each paragraph its style's list itself: a paragraph without a list
+    // has left its style's (the fix-ups leave paragraph lists alone).
+    bool StyleListsApplied = false;
     bool NoStyleSheet = true;
     int32_t SafeCopyFormat = UNDEFINED_VALUE;
     int32_t CaretPar = 0, CaretOffset = 0;
@@ -153,6 +156,10 @@ public:
     static int32_t NormalizeLanguage(int32_t number);
     // Every "/" becomes "\", then every doubled "\" a single one.
     static std::string NormalizePathSlashes(std::string_view path);
+    // Formats that name the sides of the page (RTF, and OpenDocument as written) keep them in
+    // a paragraph that reads right to left: its alignment is turned into the model's, which
+    // counts from where the text begins. Called once the paragraph's text is read.
+    static void AlignmentFromPageSide(TPar& paragraph);
     // Resets a cell record for the next cell of a row being read.
     static void AddTableCell(TCellRecord& cell);
 

@@ -94,6 +94,7 @@ TEST_F(DocxReader, ParagraphPropertiesAndDefaults) {
         {"<w:spacing w:before=\"120\" w:afterAutospacing=\"1\"/>", "sb=120 sa=-20"},
         {"<w:jc w:val=\"both\"/>", "q=3"},
         {"<w:jc w:val=\"start\"/>", ""},
+        {"<w:jc w:val=\"end\"/>", "q=2"}, // as LibreOffice and later Word write it
         {"<w:keepNext/><w:pageBreakBefore/>", "keepn=1 pagebb=1"},
     };
     for (const Case& c : cases) {
@@ -124,19 +125,18 @@ TEST_F(DocxReader, StylesResolveThroughTheirBases) {
         OpenBody(P(R("a"), "<w:pStyle w:val=\"Base\"/>") + P(R("b"), "<w:pStyle w:val=\"Child\"/>"),
                  {{"word/styles.xml", styles}});
     ASSERT_EQ(doc->Styles->Count(), 4); // the table style is in no list
-    // Bold on in the child reads as the toggle: the opposite of the base's bold
-    EXPECT_EQ(doc->Styles->Get(2)->CharFormat[cfBold], 0);
     EXPECT_EQ(doc->Styles->Get(2)->NextStyle, -1); // none given: the same style again
     EXPECT_EQ(doc->Styles->Get(3)->BaseStyle, -1);
-    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<fs=28> \"b\" [par]\n");
+    // Bold in the child as in its base is bold (Heading 2 on Heading 1), not the toggle of it
+    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<b=1> <fs=28> \"b\" [par]\n");
     const std::string dump = DumpDocument(*doc, dpParagraphs);
     EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=1}")) << dump;
     EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=2}")) << dump;
 }
 
 // A chain thousands of styles deep, each based on the one before: the foot takes the root's
-// formats, a toggle halfway turns bold off for the rest of the chain, and two styles based
-// on each other open with the loop cut.
+// formats (bold said again halfway stays bold), and two styles based on each other open with
+// the loop cut.
 TEST_F(DocxReader, DeepStyleChainsResolveToTheirRoot) {
     constexpr int32_t kDepth = 3000;
     std::string chain =
@@ -161,7 +161,7 @@ TEST_F(DocxReader, DeepStyleChainsResolveToTheirRoot) {
                      P(R("loop"), "<w:pStyle w:val=\"A\"/>"),
                  {{"word/styles.xml", Styles(chain)}});
     ASSERT_EQ(doc->Styles->Count(), kDepth + 3);
-    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"half\" [par]\n<fs=28> \"foot\" [par]\n"
+    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"half\" [par]\n<b=1> <fs=28> \"foot\" [par]\n"
                           "<fs=30> \"loop\" [par]\n");
     EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 1);
     const int32_t a = doc->Styles->Get(1)->BaseStyle, b = doc->Styles->Get(2)->BaseStyle;
@@ -200,6 +200,86 @@ TEST_F(DocxReader, NumberingWithOverridesAndPlaceholders) {
     EXPECT_EQ(doc->Paragraphs[0]->Format[paList], static_cast<int32_t>(first.Handle()));
     EXPECT_EQ(doc->Paragraphs[0]->Format[paListLevel], 8);
     EXPECT_EQ(doc->Paragraphs[1]->Format[paList], 0); // no list has the id 0
+}
+
+std::string NumberedParagraph(int32_t id, int32_t level = 0) {
+    return P(R("x"), "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" +
+                         std::to_string(id) + "\"/></w:numPr>");
+}
+
+// Word counts the items of a list definition across its instances: an instance that restarts
+// the numbers does so where it is first used, and the items after it, of any other plain
+// instance of the definition, go on from there (LibreOffice writes a restarted list so). An
+// instance that redefines a level counts alone.
+TEST_F(DocxReader, ListNumbersCountAcrossTheInstancesOfADefinition) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+        "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\">"
+        "<w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2)\"/></w:lvl>"
+        "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\">"
+        "<w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1:\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+        "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+        "<w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/></w:num>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+        "<w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+        "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"upperLetter\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+        "</w:lvlOverride></w:num>"
+        "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    const struct {
+        std::vector<std::pair<int32_t, int32_t>> Items; // instance, level
+        const char* Labels;                             // as LibreOffice shows them
+    } cases[] = {
+        {{{1, 0}, {1, 0}, {2, 0}, {2, 0}}, "1.|2.|1.|2."},
+        {{{1, 0}, {1, 0}, {3, 0}}, "1.|2.|3."},
+        {{{2, 0}, {3, 0}, {3, 0}}, "1.|2.|3."},
+        {{{1, 0}, {1, 0}, {2, 0}, {3, 0}}, "1.|2.|1.|2."},
+        {{{2, 0}, {3, 0}, {2, 0}}, "1.|2.|3."},
+        {{{1, 0}, {1, 0}, {4, 0}, {4, 0}, {1, 0}}, "1.|2.|5.|6.|7."},
+        {{{1, 0}, {1, 1}, {1, 1}, {2, 0}, {3, 1}}, "1.|a)|b)|1.|a)"},
+        {{{1, 0}, {6, 0}, {1, 0}, {5, 0}, {3, 0}}, "1.|I:|2.|A.|3."},
+    };
+    for (const auto& c : cases) {
+        std::string body;
+        for (const auto& [id, level] : c.Items)
+            body += NumberedParagraph(id, level);
+        auto doc = OpenBody(body, {{"word/numbering.xml", numbering}});
+        EXPECT_EQ(ListLabels(*doc), c.Labels);
+    }
+}
+
+// A paragraph's list number 0 takes it out of its style's list; a heading style that names only
+// its level in the list takes the list from its base (specifications number their headings so).
+TEST_F(DocxReader, NumberingLeftOutComesFromTheStyle) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+        "<w:lvlText w:val=\"%1\"/><w:pPr><w:ind w:left=\"432\" w:hanging=\"432\"/></w:pPr>"
+        "</w:lvl><w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:lvlText w:val=\"%1.%2\"/>"
+        "<w:pPr><w:ind w:left=\"576\" w:hanging=\"576\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+    const std::string styles =
+        Styles("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+               "<w:name w:val=\"Normal\"/></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"heading 1\"/>"
+               "<w:basedOn w:val=\"Normal\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr>"
+               "<w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:name w:val=\"heading 2\"/>"
+               "<w:basedOn w:val=\"H1\"/><w:pPr><w:numPr><w:ilvl w:val=\"1\"/></w:numPr>"
+               "<w:outlineLvl w:val=\"1\"/></w:pPr></w:style>");
+    auto heading = [](const char* style, const std::string& numPr = "") {
+        return P(R("x"), "<w:pStyle w:val=\"" + std::string(style) + "\"/>" + numPr);
+    };
+    const std::string none = "<w:numPr><w:numId w:val=\"0\"/></w:numPr>";
+    auto doc = OpenBody(heading("H1") + heading("H2") + heading("H2") + heading("H1", none) +
+                            heading("H2", none) + heading("H1") + heading("H2"),
+                        {{"word/numbering.xml", numbering}, {"word/styles.xml", styles}});
+    EXPECT_EQ(ListLabels(*doc), "1|1.1|1.2|-|-|2|2.1");
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paLeftIndent], 576); // the level's indent
+    EXPECT_EQ(doc->Paragraphs[3]->Format[paLeftIndent], 0);   // none out of the list
 }
 
 // Headings numbered by one list: the second level's style names only its outline level and
@@ -547,6 +627,36 @@ TEST_F(DocxReader, TablesWithGridSpansAndConditionalStyles) {
     EXPECT_EQ(doc->Paragraphs[10]->Format[paInTable], 0);
 }
 
+// Later writers name the cell margins' sides "start" and "end"; "left" and "right" win.
+TEST_F(DocxReader, CellMarginsNamedByTheirStartAndEnd) {
+    auto table = [](const std::string& tableMargins, const std::string& cellMargins) {
+        return "<w:tbl><w:tblPr><w:tblCellMar>" + tableMargins +
+               "</w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+               "<w:tr><w:tc><w:tcPr><w:tcMar>" +
+               cellMargins + "</w:tcMar></w:tcPr>" + P(R("x")) + "</w:tc></w:tr></w:tbl>";
+    };
+    auto width = [](const char* side, int32_t w) {
+        return "<w:" + std::string(side) + " w:w=\"" + std::to_string(w) + "\" w:type=\"dxa\"/>";
+    };
+    auto doc = OpenBody(
+        table(width("start", 55) + width("top", 10) + width("end", 99),
+              width("start", 30) + width("end", 40)) +
+        P(R("between")) +
+        table(width("left", 120) + width("start", 55) + width("end", 99) + width("right", 140),
+              width("right", 70) + width("end", 40)));
+    ASSERT_EQ(doc->Rows.size(), 2u);
+    const TRowFormat& first = doc->Rows[0]->Format;
+    EXPECT_EQ(first.CellPadding[0], 55);
+    EXPECT_EQ(first.CellPadding[1], 10);
+    EXPECT_EQ(first.CellPadding[2], 99);
+    EXPECT_EQ(first.Cells[0].Padding[0], 30);
+    EXPECT_EQ(first.Cells[0].Padding[2], 40);
+    const TRowFormat& second = doc->Rows[1]->Format;
+    EXPECT_EQ(second.CellPadding[0], 120);
+    EXPECT_EQ(second.CellPadding[2], 140);
+    EXPECT_EQ(second.Cells[0].Padding[2], 70);
+}
+
 TEST_F(DocxReader, RowsKeepAtMostTheirCellRecords) {
     std::string row = "<w:tr>";
     for (int i = 0; i < 70; ++i)
@@ -765,6 +875,63 @@ TEST_F(DocxReader, TemplatesAndMacroPackagesOpenAsDocuments) {
              {"word/vbaProject.bin", "macros are never read"}});
         EXPECT_EQ(Text(*doc), "\"body\" [par]\n") << type;
     }
+}
+
+// A phonetic guide shows above its base text in peers; here it is the result of an EQ field
+// that holds the guide, as Word keeps guides in its older files, so it never runs into the
+// line. An EQ field of that shape written without a result shows its base text too; other
+// equations show nothing, as in LibreOffice.
+TEST_F(DocxReader, PhoneticGuidesAndEquationsShowTheirBaseText) {
+    auto equation = [](const std::string& instruction) {
+        return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+               "xml:space=\"preserve\">" +
+               instruction + "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    };
+    auto doc = OpenBody(
+        P(R("\u62C5") +
+          "<w:ruby><w:rubyPr><w:rubyAlign w:val=\"distributeSpace\"/><w:hps w:val=\"10\"/>"
+          "<w:hpsRaise w:val=\"18\"/><w:hpsBaseText w:val=\"21\"/><w:lid w:val=\"ja-JP\"/>"
+          "</w:rubyPr><w:rt><w:r><w:rPr><w:rFonts w:hint=\"eastAsia\" w:ascii=\"MS Mincho\"/>"
+          "<w:sz w:val=\"10\"/></w:rPr><w:t>\u3057\u3081\u3044</w:t></w:r></w:rt><w:rubyBase>" +
+          R("\u6C0F\u540D", "<w:b/>") + "</w:rubyBase></w:ruby>") +
+        P(equation(" EQ \\* jc2 \\* \"Font:MS Mincho\" \\* hps10 \\o\\ad(\\s\\up 9("
+                   "\u3068\u3046\u304D\u3087\u3046),\u6771\u4EAC)")) +
+        P(R("a") + equation(" EQ \\f(1,2)") + R("b")));
+    EXPECT_EQ(Text(*doc), "[u+62C5] [start #0] <b=1> [u+6C0F] [u+540D] [end #0] <b=0> [par]\n"
+                          "[start #1] [u+6771] [u+4EAC] [end #1] [par]\n"
+                          "\"a\" [start #2] [end #2] \"b\" [par]\n");
+    ASSERT_EQ(doc->Fields.size(), 3u);
+    EXPECT_EQ(doc->Fields[0]->Instruction,
+              u"EQ \\* jc2 \\* \"Font:MS Mincho\" \\* hps10 \\o\\ad(\\s\\up 9(\u3057\u3081\u3044),"
+              u"\u6C0F\u540D)");
+}
+
+// Strict Open XML names the same vocabulary in namespaces of its own and writes measures
+// with their unit; it reads as the transitional form.
+TEST_F(DocxReader, StrictDocumentsReadAsTransitional) {
+    bool read = false;
+    auto sample = LoadFile(VELMORAN_TEST_DATA "/../../../shared/samples/mammoth-strict-format.docx",
+                           dfDetect, &read);
+    ASSERT_TRUE(read) << Asked();
+    EXPECT_TRUE(Contains(Text(*sample), "\"Test\" [par]")) << Text(*sample);
+    const TPageSetup& page = sample->Sections.front()->PageSetup;
+    EXPECT_EQ(page[psWidth], 11906); // 595.30pt
+    EXPECT_EQ(page[psLeft], 1440);   // 72pt
+    EXPECT_EQ(sample->DefaultTab, 720);
+    const std::string strict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+    auto doc =
+        Open({{"word/document.xml",
+               "<w:document xmlns:w=\"" + strict +
+                   "\" w:conformance=\"strict\"><w:body><w:p><w:pPr><w:jc w:val=\"end\"/>"
+                   "<w:ind w:start=\"1in\" w:hanging=\"0.5cm\"/><w:spacing w:after=\"6pt\"/>"
+                   "</w:pPr><w:r><w:rPr><w:b w:val=\"true\"/><w:sz w:val=\"11pt\"/>"
+                   "<w:w w:val=\"90%\"/></w:rPr><w:t>x</w:t></w:r></w:p></w:body></w:document>"}});
+    EXPECT_EQ(Text(*doc), "<scale=90> <b=1> <fs=22> \"x\" <scale=100> <b=0> <fs=24> [par]\n");
+    const TParFormat& format = doc->Paragraphs[0]->Format;
+    EXPECT_EQ(format[paAlignment], 2);
+    EXPECT_EQ(format[paLeftIndent], 1440);
+    EXPECT_EQ(format[paFirstIndent], -283); // 0.5 cm
+    EXPECT_EQ(format[paSpaceAfter], 120);
 }
 
 TEST_F(DocxReader, PartsReadByNamespaceWhateverTheirPrefix) {

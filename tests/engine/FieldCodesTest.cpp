@@ -1,6 +1,7 @@
 #include "engine/model/FieldCodes.h"
 
 #include "core/DateFormats.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
@@ -169,6 +170,39 @@ TEST(FieldCodes, ForeignInstructionsParseWithoutHarm) {
     std::u16string font;
     EXPECT_EQ(ParseSymbolField(u"SYMBOL 99999999999999999999 \\f \"", font), 63);
     EXPECT_EQ(font, u"");
+}
+
+// Phonetic guides kept in EQ fields: the base text comes back from what Word and this program
+// write; other equations, and damaged ones, have none.
+TEST(FieldCodes, PhoneticGuidesGiveTheirBaseText) {
+    TRubyField ruby;
+    ruby.Guide = u"(a,b)";
+    ruby.Base = u"x\\y,z";
+    ruby.Font = u"MS Mincho";
+    const std::u16string built = BuildRubyField(ruby);
+    EXPECT_EQ(built, u"EQ \\* jc0 \\* \"Font:MS Mincho\" \\* hps20 \\o\\ad(\\s\\up 10(\\(a\\,b\\)),"
+                     u"x\\\\y\\,z)");
+    const struct {
+        std::u16string Instruction;
+        const char16_t* Base; // nullptr: no phonetic guide
+    } cases[] = {
+        {built, u"x\\y,z"},
+        {u" EQ \\* jc2 \\* hps10 \\o\\ad(\\s\\up 9(\u3068\u3046),\u6771\u4EAC)", u"\u6771\u4EAC"},
+        {u"eq \\O\\AC( base ,\\S\\DO 4(under))", u"base"},
+        {u"EQ \\f(1,2)", nullptr},
+        {u"EQ \\o(a,b)", nullptr},               // nothing raised: an overstrike
+        {u"EQ \\o\\ad(\\s\\up 9(a),b", nullptr}, // unclosed
+        {u"EQ \\o\\ad(\\s\\up 9(a),b,c)", nullptr},
+        {u"EQ \\o", nullptr},
+        {u"EQ \\o\\ad(", nullptr},
+        {u"", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::u16string base = u"unchanged";
+        EXPECT_EQ(ParseRubyField(c.Instruction, base), c.Base != nullptr)
+            << WideToUtf8(c.Instruction);
+        if (c.Base) EXPECT_EQ(base, c.Base);
+    }
 }
 
 TEST(FieldCodes, NumbersAndCaseFormats) {

@@ -2,6 +2,7 @@
 // the containers that hold paragraphs, and the document's properties.
 
 #include "engine/readers/odt/OdtReader.h"
+#include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "tests/engine/OdtTestSupport.h"
@@ -113,6 +114,33 @@ TEST_F(OdtReader, StylesResolveThroughTheirParents) {
     EXPECT_EQ(doc->Paragraphs[0]->Format[paAlignment], 0);
     EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 2);
     EXPECT_EQ(doc->Paragraphs[2]->Format[paOutlineLevel], 1);
+}
+
+// As written, an alignment names the side of the page, also in a paragraph that reads from
+// the right: LibreOffice shows "end" at the right and "start" at the left.
+TEST_F(OdtReader, RightToLeftParagraphsStandOnTheSideTheStyleNames) {
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const struct {
+        const char* Align;
+        std::string Text;
+        int32_t OnPage; // 0 left, 1 centre, 2 right
+    } cases[] = {
+        {"end", hebrew, 2}, {"right", hebrew, 2},  {"start", hebrew, 0},
+        {"", hebrew, 0},    {"center", hebrew, 1}, {"end", "Latin", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Align) + " " + c.Text);
+        const std::string align =
+            *c.Align ? " fo:text-align=\"" + std::string(c.Align) + "\"" : std::string();
+        auto doc =
+            OpenBody("<text:p text:style-name=\"P1\">" + c.Text + "</text:p><text:p>next</text:p>",
+                     "<style:style style:name=\"P1\" style:family=\"paragraph\">"
+                     "<style:paragraph-properties style:writing-mode=\"rl-tb\"" +
+                         align + "/></style:style>");
+        TPar& p = *doc->Paragraphs[0];
+        EXPECT_EQ(PageSideAlignment(p.Format[paAlignment], IsRightToLeftParagraph(p)), c.OnPage);
+        EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 0);
+    }
 }
 
 // A chain of parent styles thousands deep: the foot's style takes the root's formats.

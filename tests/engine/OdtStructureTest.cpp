@@ -168,6 +168,65 @@ TEST_F(OdtStructure, ListItemsTakeNumbersAndListsContinue) {
     EXPECT_EQ(doc->Paragraphs[7]->GetListLabelText(), u"4. "); // a space follows
 }
 
+// Numbers as LibreOffice shows them: an outermost item that gives its start begins the numbers
+// again there, also in a list that continues another, and the lists that continue it go on
+// from there; a list without a style shows bullets; a heading with an outline level numbers
+// in the outline whatever its style, unless it is a list header.
+TEST_F(OdtStructure, ListNumbersRestartContinueAndDefault) {
+    const std::string numbered =
+        "<text:list-style style:name=\"N\"><text:list-level-style-number text:level=\"1\" "
+        "style:num-suffix=\".\" style:num-format=\"1\"/></text:list-style>";
+    const std::string outline =
+        "<text:outline-style style:name=\"Outline\"><text:outline-level-style text:level=\"1\" "
+        "style:num-format=\"1\" style:num-suffix=\".\"/><text:outline-level-style "
+        "text:level=\"2\" style:num-format=\"1\" text:display-levels=\"2\" "
+        "style:num-suffix=\".\"/></text:outline-style>";
+    auto item = [](int32_t start = 0) {
+        return "<text:list-item" +
+               (start ? " text:start-value=\"" + std::to_string(start) + "\"" : std::string()) +
+               "><text:p>x</text:p></text:list-item>";
+    };
+    auto list = [](const std::string& attributes, const std::string& items) {
+        return "<text:list " + attributes + " text:style-name=\"N\">" + items + "</text:list>";
+    };
+    auto heading = [](int32_t level, const char* more = "") {
+        return "<text:h text:outline-level=\"" + std::to_string(level) + "\"" + more +
+               ">h</text:h>";
+    };
+    const struct {
+        std::string Body;
+        const char* Labels;
+    } cases[] = {
+        {list("xml:id=\"a\"", item() + item()) + "<text:p>gap</text:p>" +
+             list("text:continue-list=\"a\"", item(1) + item()),
+         "1.|2.|-|1.|2."},
+        {list("", item() + item() + item(1) + item()), "1.|2.|1.|2."},
+        {list("xml:id=\"a\"", item() + item(5)) + list("text:continue-list=\"a\"", item()),
+         "1.|5.|6."},
+        {list("", item(3) + item()), "3.|4."},
+        {list("", item() + item(1)) + list("text:continue-numbering=\"true\"", item()), "1.|1.|2."},
+        {heading(1) + heading(2) + heading(1, " text:is-list-header=\"true\"") + heading(1),
+         "1.|1.1.|-|2."},
+    };
+    for (const auto& c : cases) {
+        auto doc = OpenBody(c.Body, numbered, {{"styles.xml", OdtStyles(outline)}});
+        EXPECT_EQ(ListLabels(*doc), c.Labels) << c.Body;
+    }
+    auto doc = OpenBody("<text:list><text:list-item><text:p>a</text:p></text:list-item>"
+                        "<text:list-item><text:list><text:list-item><text:p>b</text:p>"
+                        "</text:list-item></text:list></text:list-item></text:list>");
+    const std::u16string bullets[] = {u"\u2022", u"\u25E6"};
+    for (int32_t i = 0; i < 2; ++i) {
+        const TParFormat& format = doc->Paragraphs[static_cast<size_t>(i)]->Format;
+        const TAutoList* own = TAutoList::FromHandle(static_cast<THandle>(format[paList]));
+        ASSERT_NE(own, nullptr) << i;
+        const TListLevel& level = own->Levels[static_cast<size_t>(format[paListLevel])];
+        EXPECT_EQ(level.LevelText, bullets[i]);
+        EXPECT_EQ(format[paLeftIndent], 720 + 360 * i);
+        EXPECT_EQ(format[paFirstIndent], -360);
+    }
+}
+
 TEST_F(OdtStructure, TablesBecomeRowsOfCells) {
     const std::string automatic =
         "<style:style style:name=\"T1\" style:family=\"table\"><style:table-properties "

@@ -4,6 +4,7 @@
 #include "tests/engine/EditFixture.h"
 #include "tests/engine/SaveTestSupport.h"
 
+#include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObjectImage.h"
 #include "engine/model/StyleSheet.h"
@@ -212,6 +213,63 @@ TEST_F(RtfRoundTripTest, PictureShapesGiveTheirPictureOnce) {
         EXPECT_EQ(doc->Objects.size(), 1u) << body;
         EXPECT_EQ(doc->GetParagraph(0)->CharCount(), 4) << DumpText(*doc); // A, picture, B, mark
         ExpectSameModelAfterSaving(*doc, body);
+    }
+}
+
+// A shape's picture without a size of its own fills the shape, as LibreOffice writes its
+// pictures; one with a size keeps it.
+TEST_F(RtfRoundTripTest, AShapesPictureWithoutASizeFillsTheShape) {
+    const std::string png = Hex(LargeBlankPng(400, 300));
+    const struct {
+        const char* Size;
+        int32_t Width, Height; // twips
+    } cases[] = {
+        {"", 3402, 2551}, // 6.0 x 4.5 cm, not the 400 x 300 pixels
+        {"\\picwgoal1440\\pichgoal720", 1440, 720},
+    };
+    for (const auto& c : cases) {
+        auto doc =
+            OpenText("{\\rtf1\\ansi A{\\shp{\\*\\shpinst\\shpwr2\\shptop0\\shpbottom2551"
+                     "\\shpleft3118\\shpright6520{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}"
+                     "{\\sv {\\pict\\picw400\\pich300" +
+                     std::string(c.Size) + "\\pngblip " + png + "}}}}}B\\par}");
+        ASSERT_EQ(doc->Objects.size(), 1u) << c.Size;
+        const TDocObjFormatParams& params = doc->Objects.front()->Params;
+        EXPECT_EQ(params.GoalWidth, c.Width) << c.Size;
+        EXPECT_EQ(params.GoalHeight, c.Height) << c.Size;
+        ExpectSameModelAfterSaving(*doc, c.Size);
+    }
+}
+
+// RTF names the sides of the page, also for a paragraph that reads from the right, which
+// stands at the right when it gives no alignment word; the model counts from where the text
+// begins. Saved, the side is said again (\ql too), so LibreOffice shows it there.
+TEST_F(RtfRoundTripTest, RightToLeftParagraphsStandOnTheSideTheFileNames) {
+    const std::string hebrew = "\\u1513?\\u1500?\\u1493?\\u1501?";
+    const struct {
+        std::string Paragraph;
+        int32_t OnPage; // 0 left, 1 centre, 2 right, 3 justified
+    } cases[] = {
+        {"\\rtlpar " + hebrew, 2},
+        {"\\rtlpar\\ql " + hebrew, 0},
+        {"\\qr\\rtlpar " + hebrew, 2},
+        {"\\qr " + hebrew, 2},
+        {hebrew, 0}, // no \rtlpar: left as other readers show it
+        {"\\rtlpar Latin", 2},
+        {"\\rtlpar\\qc " + hebrew, 1},
+        {"\\rtlpar\\qj " + hebrew, 3},
+        {"{\\rtlpar\\qr} " + hebrew, 0}, // the group took its words with it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Paragraph);
+        auto doc = OpenText("{\\rtf1\\ansi\\pard " + c.Paragraph + "\\par\\pard Latin\\par}");
+        TPar& p = *doc->Paragraphs[0];
+        EXPECT_EQ(PageSideAlignment(p.Format[paAlignment], IsRightToLeftParagraph(p)), c.OnPage);
+        EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 0); // the next starts anew
+        const std::string saved = ReadFileBytes(SaveAsRtf(*doc));
+        if (IsRightToLeftParagraph(p) && (c.OnPage == 0 || c.OnPage == 2))
+            EXPECT_TRUE(Contains(saved, c.OnPage == 2 ? "\\qr" : "\\ql")) << saved;
+        ExpectSameModelAfterSaving(*doc, c.Paragraph);
     }
 }
 

@@ -319,8 +319,9 @@ TEST_F(WordWriterTest, AlignmentsAreWrittenOnThePageAndFromTheParagraphsStart) {
         const char* Text;
         int32_t OnPage, FromStart; // -1: not written
     } cases[] = {
-        {"\\u1513?\\u1500?", 2, 0},
-        {"\\qr \\u1513?\\u1500?", 0, 2},
+        // RTF names the side of the page
+        {"\\qr \\u1513?\\u1500?", 2, 0},
+        {"\\ql \\u1513?\\u1500?", 0, 2},
         {"\\qc \\u1513?\\u1500?", 1, 1},
         {"\\qj \\u1513?\\u1500?", 3, 3},
         {"\\qr Latin", 2, 2},

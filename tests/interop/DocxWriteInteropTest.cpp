@@ -182,9 +182,10 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
 }
 
 // Arabic and Hebrew paragraphs saved as DOCX, RTF and Word 97-2003: LibreOffice must lay them out
-// from the right, as this program does, and show their letters at the size the model gives them,
-// not at a size of its own for complex scripts; one aligned to its end keeps to the left. A
-// Latin paragraph stays left to right.
+// from the right, as this program does, keep them on the side of the page where this program
+// shows them, and show their letters at the size the model gives them, not at a size of its own
+// for complex scripts; one aligned to its end keeps to the left. A Latin paragraph stays left
+// to right.
 TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
     if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
     const std::filesystem::path folder =
@@ -192,9 +193,9 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "out");
     auto doc = Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\fs40"
-                    "\\pard \\u1605?\\u1585?\\u1581?\\u1576?\\u1575?\\par"
-                    "\\pard \\u1513?\\u1500?\\u1493?\\u1501?\\par"
-                    "\\pard\\qr \\u1488?\\u1489?\\u1490?\\par"
+                    "\\pard\\rtlpar \\u1605?\\u1585?\\u1581?\\u1576?\\u1575?\\par"
+                    "\\pard\\rtlpar \\u1513?\\u1500?\\u1493?\\u1501?\\par"
+                    "\\pard\\rtlpar\\ql \\u1488?\\u1489?\\u1490?\\par"
                     "\\pard Latin\\par}");
     std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
                                               (folder / "profile").string(),
@@ -240,13 +241,11 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
         }
         // Its flat file names the sides of the page, whichever way the paragraph reads: the
         // paragraph that starts at the right keeps to the right ("end"), the one aligned to
-        // its end to the left ("start"). The RTF file is not judged on this yet.
-        if (format != dfRTF) {
-            EXPECT_NE(stylesOf("\u05E9\u05DC\u05D5\u05DD").find("fo:text-align=\"end\""),
-                      std::string::npos);
-            const std::string ending = stylesOf("\u05D0\u05D1\u05D2");
-            EXPECT_NE(ending.find("fo:text-align=\"start\""), std::string::npos) << ending;
-        }
+        // its end to the left ("start").
+        EXPECT_NE(stylesOf("\u05E9\u05DC\u05D5\u05DD").find("fo:text-align=\"end\""),
+                  std::string::npos);
+        const std::string ending = stylesOf("\u05D0\u05D1\u05D2");
+        EXPECT_NE(ending.find("fo:text-align=\"start\""), std::string::npos) << ending;
         const std::string latin = stylesOf("Latin");
         EXPECT_EQ(latin.find("rl-tb"), std::string::npos) << latin;
     }

@@ -154,6 +154,7 @@ void TDocxReader::ReadDocxBlockElement(TXML* node) {
     // Deleted and moved-away text is no part of the document: none of it is read.
     if (HoldsNoText(tag)) return;
     if (tag == "mc:AlternateContent") return ReadAlternateContent(node, false);
+    if (tag == "w:ruby") return ReadRuby(node);
     if (tag == "w:altChunk") return ReadAltChunk(node);
     ReadDocxChildren(node);
     if (tag == "w:sdt" && !inParagraph_) blockControlEnded_ = true;
@@ -191,19 +192,20 @@ void TDocxReader::ReadParagraph(TXML* p) {
     TParFormat& format = st_.CurPar->Format;
     format = UndefinedParFormat;
     ReadDocxParProps(format, pPr, true);
+    const bool ownList = format[paList] != UNDEFINED_VALUE;
     int32_t style = format[paStyle] == UNDEFINED_VALUE ? 0 : std::max(0, format[paStyle]);
     if (style >= static_cast<int32_t>(resolvedPar_.size())) style = 0;
     if (!resolvedPar_.empty()) {
         FillUnsetParFormat(format, resolvedPar_[static_cast<size_t>(style)]);
-        const TStyle* own = doc_.Styles->Get(style);
-        if (own && own->HasList())
-            for (const auto& list : doc_.Lists)
-                if (static_cast<int32_t>(list->Handle()) == own->ParFormat[paList])
-                    FillUnsetParFormat(
-                        format,
-                        list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))]
-                            .ParFormat);
+        // The style's list (its own or its base's) at the paragraph's level.
+        if (!ownList && format[paList] != UNDEFINED_VALUE && format[paList] != 0)
+            if (const TAutoList* list = FindListByHandle(format[paList]))
+                FillUnsetParFormat(
+                    format, list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))]
+                                .ParFormat);
     }
+    if (format[paList] != UNDEFINED_VALUE && format[paList] != 0)
+        format[paList] = CountingList(format[paList]);
     const std::string savedCnf = cnf_;
     if (table_.Depth == 1) {
         MergeCnfStyle(pPr);
@@ -478,6 +480,51 @@ void TDocxReader::ReadSimpleField(TXML* node) {
     CloseField(field);
 }
 
+namespace {
+
+// The text of the "w:t" elements inside a node.
+void CollectText(const TXML* node, std::u16string& out) {
+    for (const TXML* child : node->Children()) {
+        if (child->Tag == "w:t")
+            out.append(child->Text.begin(), child->Text.end());
+        else
+            CollectText(child, out);
+    }
+}
+
+} // namespace
+
+// A phonetic guide: its base text is the result of an EQ field that holds the guide, as Word
+// keeps guides in its older files, so that the guide shows above the base where a peer
+// draws it and never runs into the line.
+void TDocxReader::ReadRuby(TXML* node) {
+    TXML* base = node->FindChild("w:rubyBase");
+    if (InFieldInstruction()) return;
+    TRubyField ruby;
+    CollectText(base, ruby.Base);
+    TXML* guide = node->FindChild("w:rt");
+    CollectText(guide, ruby.Guide);
+    TXML* props = node->FindChild("w:rubyPr");
+    static constexpr std::string_view alignments[] = {
+        "center", "distributeLetter", "distributeSpace", "left", "right", "rightVertical"};
+    const std::string alignment = GetDocxVal(props->FindChild("w:rubyAlign"));
+    for (size_t i = 0; i < std::size(alignments); ++i)
+        if (alignments[i] == alignment) ruby.Alignment = static_cast<int32_t>(i);
+    ruby.GuideSize = std::clamp(DocxMeasure(GetDocxVal(props->FindChild("w:hps")), 20, 2), 2, 2000);
+    ruby.Raise =
+        std::clamp(DocxMeasure(GetDocxVal(props->FindChild("w:hpsRaise")), 20, 2), -2000, 2000) / 2;
+    TXML* fonts = Path(guide, {"w:r", "w:rPr", "w:rFonts"});
+    for (const char* name : {"w:ascii", "w:eastAsia"})
+        if (HasAttr(fonts, name)) fonts->GetAttribute(name, ruby.Font);
+    TField* field = st_.StartField(BuildRubyField(ruby), ftEQ, inHeaderFooter_);
+    if (!field) return ReadDocxChildren(base);
+    const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
+    ReadDocxChildren(base);
+    if (st_.CurParIndex() == par && st_.CurPar->CharCount() == offset) AppendBytes(" ", true);
+    WriteFieldEnd(field, true);
+    CloseField(field);
+}
+
 void TDocxReader::ReadHyperlink(TXML* node) {
     if (InFieldInstruction()) return ReadDocxChildren(node);
     std::u16string id, anchor, tooltip, address;
@@ -555,6 +602,10 @@ void TDocxReader::ReadFieldChar(TXML* node) {
     if (!field) return;
     if (level.Locked && field->Kind == fkField) field->Flags |= FIELD_LOCKED;
     if (!hadSeparate && field->IsSymbolField()) AppendSymbolOfField(*field);
+    // An equation is written without its result; a phonetic guide shows its base text.
+    std::u16string base;
+    if (!hadSeparate && field->Type == ftEQ && ParseRubyField(field->Instruction, base))
+        ReadText(base);
     if (hadSeparate && st_.CurParIndex() == level.StartPar &&
         st_.CurPar->CharCount() == level.StartOffset)
         AppendBytes(" ", true);

@@ -86,7 +86,7 @@ void TDocxReader::ReadDocxSettings() {
             doc_.Hyphenation.Automatic = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deDefaultTabStop:
-            doc_.DefaultTab = std::clamp(DocxNumber(value, 720), 15, 31680);
+            doc_.DefaultTab = std::clamp(DocxMeasure(value, 720, 20), 15, 31680);
             break;
         case deDoNotHyphenateCaps:
             doc_.Hyphenation.Capitals = ReadDocxOnOff(child) ? 0 : 1;
@@ -101,7 +101,7 @@ void TDocxReader::ReadDocxSettings() {
             first.PageSetup.SetFlagByte(1, ReadDocxOnOff(child) != 0);
             break;
         case deHyphenationZone:
-            doc_.Hyphenation.Zone = std::clamp(DocxNumber(value, 360), 0, 31680);
+            doc_.Hyphenation.Zone = std::clamp(DocxMeasure(value, 360, 20), 0, 31680);
             break;
         case deMirrorMargins:
             first.PageSetup.SetFlagByte(0, ReadDocxOnOff(child) != 0);
@@ -113,7 +113,7 @@ void TDocxReader::ReadDocxSettings() {
                                                        : 0;
             int32_t percent = doc_.Zoom;
             if (HasAttr(child, "w:percent"))
-                percent = std::clamp(NumAttr(child, "w:percent", 100), 10, 500);
+                percent = std::clamp(DocxPercent(Attr(child, "w:percent"), 100), 10, 500);
             doc_.Zoom = percent;
             doc_.ZoomMode = static_cast<uint8_t>(mode);
             break;
@@ -212,10 +212,14 @@ void TDocxReader::ReadDocxNumbering() {
         if (num->Tag != "w:num") continue;
         auto list = std::make_unique<TAutoList>();
         const int32_t abstractId = DocxNumber(GetDocxVal(num->FindChild("w:abstractNumId")), 0);
+        TListInstance instance;
+        instance.Definition = abstractId;
+        instance.OwnLevels = true; // until its definition is found
         for (size_t i = st_.ListDefs.size(); i-- > 0;) {
             const TAutoList& definition = *st_.ListDefs[i];
             if (definition.SourceId != abstractId) continue;
             list->Assign(definition);
+            instance.OwnLevels = false;
             if (auto link = linkedStyles_.find(&definition); link != linkedStyles_.end())
                 linkedStyles_[list.get()] = link->second;
             break;
@@ -224,18 +228,34 @@ void TDocxReader::ReadDocxNumbering() {
         for (TXML* override : num->Children()) {
             if (override->Tag != "w:lvlOverride") continue;
             TXML* level = override->FindChild("w:lvl");
-            if (level != XmlEmptyNode()) ReadDocxListLevel(*list, level);
+            if (level != XmlEmptyNode()) {
+                ReadDocxListLevel(*list, level);
+                instance.OwnLevels = true;
+            }
             // A start override restarts that level's numbers at its value.
             TXML* start = override->FindChild("w:startOverride");
             if (start != XmlEmptyNode()) {
                 const int32_t index = std::clamp(NumAttr(override, "w:ilvl", 0), 0, 8);
                 list->Levels[static_cast<size_t>(index)].StartNumber =
                     DocxNumber(GetDocxVal(start), 0);
+                instance.Restarts = true;
             }
         }
-        doc_.AddList(std::move(list));
+        const TAutoList* added = doc_.AddList(std::move(list));
+        listInstances_[static_cast<int32_t>(added->Handle())] = instance;
     }
     st_.ListsFromTable = true;
+    st_.StyleListsApplied = true;
+}
+
+int32_t TDocxReader::CountingList(int32_t handle) {
+    const auto it = listInstances_.find(handle);
+    if (it == listInstances_.end() || it->second.OwnLevels) return handle;
+    TListInstance& instance = it->second;
+    int32_t& counting = countingLists_[instance.Definition];
+    if (counting == 0 || (instance.Restarts && !instance.Used)) counting = handle;
+    instance.Used = true;
+    return counting;
 }
 
 void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
@@ -248,7 +268,7 @@ void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
             level.Legal = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deLvlJc:
-            level.Alignment = value == "center" ? 1 : value == "right" ? 2 : 0;
+            level.Alignment = value == "center" ? 1 : value == "right" || value == "end" ? 2 : 0;
             break;
         case deLvlPicBulletId: {
             const std::u16string id = Utf8ToWide(value);
@@ -355,9 +375,9 @@ void TDocxReader::ReadDocxStyles() {
                     linked != levelOfStyle_.end() ? linked->second : UNDEFINED_VALUE;
             }
         }
-        styleToggle_ = true;
+        inStyle_ = true;
         ReadDocxRunProps(style->CharFormat, child->FindChild("w:rPr"));
-        styleToggle_ = false;
+        inStyle_ = false;
         style->HotKey = ChildNumber(child, "vlm:hotKey", 0);
         (list == &styles             ? styleIds_
          : list == &st_.ReaderStyles ? charStyleIds_

@@ -24,7 +24,7 @@ namespace {
 constexpr int32_t kMaxLength = 31680;
 
 int32_t Length(std::string_view text, int32_t defaultValue) {
-    return std::clamp(DocxNumber(text, defaultValue), -kMaxLength, kMaxLength);
+    return std::clamp(DocxMeasure(text, defaultValue, 20), -kMaxLength, kMaxLength);
 }
 
 } // namespace
@@ -36,12 +36,12 @@ void TDocxReader::ReadSpacing(TParFormat& format, TXML* node) {
     if (ReadDocxOnOffAttribute(node, "w:beforeAutospacing", automatic) && automatic)
         format[paSpaceBefore] = -20;
     else if (HasAttr(node, "w:before"))
-        format[paSpaceBefore] = std::clamp(NumAttr(node, "w:before", 0), 0, kMaxLength);
+        format[paSpaceBefore] = std::max(0, Length(Attr(node, "w:before"), 0));
     automatic = false;
     if (ReadDocxOnOffAttribute(node, "w:afterAutospacing", automatic) && automatic)
         format[paSpaceAfter] = -20;
     else if (HasAttr(node, "w:after"))
-        format[paSpaceAfter] = std::clamp(NumAttr(node, "w:after", 0), 0, kMaxLength);
+        format[paSpaceAfter] = std::max(0, Length(Attr(node, "w:after"), 0));
     if (!HasAttr(node, "w:line")) return;
     int32_t line = Length(Attr(node, "w:line"), 0);
     if (line == 0) line = 240;
@@ -76,6 +76,7 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
             break;
         }
         case deJc:
+            // Later writers name the sides "start" and "end".
             switch (DocxValueIndex(value)) {
             case dvBoth:
                 format[paAlignment] = 3;
@@ -87,9 +88,11 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
                 format[paAlignment] = 0;
                 break;
             case dvRight:
+            case dvEnd:
                 format[paAlignment] = 2;
                 break;
             default:
+                if (value == "start") format[paAlignment] = 0;
                 break;
             }
             break;
@@ -100,11 +103,16 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
             format[paKeepWithNext] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deNumPr: {
-            const int32_t id = DocxNumber(GetDocxVal(child->FindChild("w:numId")), 0);
-            const TAutoList* list = FindListById(id);
-            format[paList] = list ? static_cast<int32_t>(list->Handle()) : 0;
-            format[paListLevel] =
-                std::clamp(DocxNumber(GetDocxVal(child->FindChild("w:ilvl")), 0), 0, 8);
+            // What it leaves out comes from the style: a heading style that names only its
+            // level numbers in its base's list. List 0 is none, also against the style's.
+            TXML* id = child->FindChild("w:numId");
+            TXML* level = child->FindChild("w:ilvl");
+            if (id != XmlEmptyNode()) {
+                const TAutoList* list = FindListById(DocxNumber(GetDocxVal(id), 0));
+                format[paList] = list ? static_cast<int32_t>(list->Handle()) : 0;
+            }
+            if (id != XmlEmptyNode() || level != XmlEmptyNode())
+                format[paListLevel] = std::clamp(DocxNumber(GetDocxVal(level), 0), 0, 8);
             break;
         }
         case deOutlineLvl:
@@ -133,13 +141,11 @@ void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList
         }
     }
     if (mergeList && format[paList] != UNDEFINED_VALUE && format[paList] != 0 &&
-        format[paListLevel] != UNDEFINED_VALUE) {
-        for (const auto& list : doc_.Lists)
-            if (static_cast<int32_t>(list->Handle()) == format[paList])
-                FillUnsetParFormat(
-                    format, list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))]
-                                .ParFormat);
-    }
+        format[paListLevel] != UNDEFINED_VALUE)
+        if (const TAutoList* list = FindListByHandle(format[paList]))
+            FillUnsetParFormat(
+                format,
+                list->Levels[static_cast<size_t>(std::clamp(format[paListLevel], 0, 8))].ParFormat);
 }
 
 void TDocxReader::ReadDocxTabs(TParFormat& format, TXML* tabs) {
@@ -165,9 +171,11 @@ void TDocxReader::ReadDocxTabs(TParFormat& format, TXML* tabs) {
             alignment = 0;
             break;
         case dvRight:
+        case dvEnd:
             alignment = 2;
             break;
         default:
+            if (GetDocxVal(tab) == "start") alignment = 0;
             break;
         }
         if (alignment < 0) continue;
@@ -176,7 +184,7 @@ void TDocxReader::ReadDocxTabs(TParFormat& format, TXML* tabs) {
                                    : leader == "heavy" || leader == "underscore" ? 3
                                    : leader == "hyphen"                          ? 2
                                                                                  : 0;
-        const int32_t position = std::clamp(NumAttr(tab, "w:pos", 0), 0, kNoTabPosition - 1);
+        const int32_t position = std::clamp(Length(Attr(tab, "w:pos"), 0), 0, kNoTabPosition - 1);
         table.AddTab(PackTabStop(position, alignment, leaderKind));
     }
     TTabManager* manager = TabManager();
@@ -232,6 +240,10 @@ int32_t TDocxReader::FindStyleById(const std::vector<std::string>& ids, std::str
     for (size_t i = ids.size(); i-- > 0;)
         if (ids[i] == id) return static_cast<int32_t>(i);
     return -1;
+}
+
+const TAutoList* TDocxReader::FindListByHandle(int32_t handle) const {
+    return TAutoList::ResolveFor(static_cast<THandle>(handle), &doc_).Own();
 }
 
 TAutoList* TDocxReader::FindListById(int32_t id) const {
@@ -298,7 +310,7 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             break;
         case deKern:
         case deKerning:
-            format[cfKerning] = std::clamp(DocxNumber(value, 0), 0, 3276);
+            format[cfKerning] = std::clamp(DocxMeasure(value, 0, 2), 0, 3276);
             break;
         case deLang: {
             const uint32_t id = LangTagToId(value);
@@ -306,10 +318,11 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             break;
         }
         case deNoProof:
-            if (ReadDocxOnOff(child) == 1) format[cfLanguage] = 1024;
+            // not a style's: proofing is switched off for text, not for what a style covers
+            if (!inStyle_ && ReadDocxOnOff(child) == 1) format[cfLanguage] = 1024;
             break;
         case dePosition:
-            format[cfPosition] = std::clamp(DocxNumber(value, 0), -3276, 3276) / 2;
+            format[cfPosition] = std::clamp(DocxMeasure(value, 0, 2), -3276, 3276) / 2;
             break;
         case deRFonts:
             ReadFonts(format, child);
@@ -321,10 +334,10 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             ReadDocxShading(child, format[cfHighlight]);
             break;
         case deSpacing:
-            format[cfSpacing] = std::clamp(DocxNumber(value, 0), -kMaxLength, kMaxLength);
+            format[cfSpacing] = Length(value, 0);
             break;
         case deSz: {
-            const int32_t size = DocxNumber(value, 0);
+            const int32_t size = DocxMeasure(value, 0, 2);
             if (size >= 2 && size <= 2000) format[cfSize] = size;
             break;
         }
@@ -339,7 +352,7 @@ void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
             format[cfVertPos] = value == "subscript" ? 2 : value == "superscript" ? 1 : 0;
             break;
         case deW: {
-            const int32_t scale = DocxNumber(value, 100);
+            const int32_t scale = DocxPercent(value, 100);
             if (scale >= 1 && scale <= 600) format[cfScale] = scale;
             break;
         }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
@@ -36,12 +37,18 @@ constexpr std::string_view MainDocumentTypes[] = {
 };
 
 // The namespaces whose names the reader matches, by the prefixes it matches them with.
+// Strict Open XML names the same vocabulary in namespaces of its own.
 constexpr TXmlPrefix KnownPrefixes[] = {
     {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
     {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
     {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
     {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
     {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+    {"w", "http://purl.oclc.org/ooxml/wordprocessingml/main"},
+    {"r", "http://purl.oclc.org/ooxml/officeDocument/relationships"},
+    {"wp", "http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing"},
+    {"a", "http://purl.oclc.org/ooxml/drawingml/main"},
+    {"pic", "http://purl.oclc.org/ooxml/drawingml/picture"},
     {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
     {"v", "urn:schemas-microsoft-com:vml"},
     {"o", "urn:schemas-microsoft-com:office:office"},
@@ -78,6 +85,32 @@ int32_t DocxNumber(std::string_view text, int32_t defaultValue) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+int32_t DocxMeasure(std::string_view text, int32_t defaultValue, int32_t perPoint) {
+    static constexpr std::pair<std::string_view, double> units[] = {
+        {"pt", 1.0}, {"pc", 12.0}, {"pi", 12.0}, {"in", 72.0}, {"cm", 72 / 2.54}, {"mm", 72 / 25.4},
+    };
+    if (text.size() < 3) return DocxNumber(text, defaultValue);
+    const std::string_view suffix = text.substr(text.size() - 2);
+    const auto unit = std::find_if(std::begin(units), std::end(units),
+                                   [&](const auto& u) { return u.first == suffix; });
+    if (unit == std::end(units)) return DocxNumber(text, defaultValue);
+    std::string_view number = text.substr(0, text.size() - 2);
+    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                              std::chars_format::fixed);
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value))
+        return defaultValue;
+    const double scaled = std::round(value * unit->second * perPoint);
+    return static_cast<int32_t>(std::clamp<double>(scaled, std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
+}
+
+int32_t DocxPercent(std::string_view text, int32_t defaultValue) {
+    if (text.ends_with('%')) text.remove_suffix(1);
+    return DocxNumber(text, defaultValue);
+}
+
 // ---- attributes ----
 
 std::string TDocxReader::Attr(const TXML* node, std::string_view name) {
@@ -91,12 +124,11 @@ bool TDocxReader::HasAttr(const TXML* node, std::string_view name) {
     return node->GetAttribute(name, value);
 }
 
-int32_t TDocxReader::ReadDocxOnOff(const TXML* node) const {
+int32_t TDocxReader::ReadDocxOnOff(const TXML* node) {
     std::u16string value;
     const bool on = !node->GetAttribute("w:val", value) || value.empty() || value == u"on" ||
                     value == u"1" || value == u"true";
-    if (!on) return 0;
-    return styleToggle_ ? 129 : 1;
+    return on ? 1 : 0;
 }
 
 bool TDocxReader::ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag) {

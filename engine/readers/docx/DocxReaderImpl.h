@@ -39,6 +39,12 @@ struct EDocxStop {
 std::string DocxText(std::u16string_view text);
 // A decimal integer, saturated to 32 bits; the default for anything else.
 int32_t DocxNumber(std::string_view text, int32_t defaultValue);
+// A measure: a decimal integer in the attribute's unit, or, as Strict documents write it, a
+// number with a unit (mm, cm, in, pt, pc, pi) turned into the attribute's unit, of which a
+// point holds `perPoint` (20 for twips, 2 for half-points).
+int32_t DocxMeasure(std::string_view text, int32_t defaultValue, int32_t perPoint);
+// A percentage, with or without the percent sign that Strict documents write.
+int32_t DocxPercent(std::string_view text, int32_t defaultValue);
 
 class TDocxReader {
 public:
@@ -62,8 +68,9 @@ private:
     static int32_t NumAttr(const TXML* node, std::string_view name, int32_t defaultValue) {
         return DocxNumber(Attr(node, name), defaultValue);
     }
-    // 1 on, 0 off; 129 for on inside a style's run properties.
-    int32_t ReadDocxOnOff(const TXML* node) const;
+    // 1 on, 0 off; in a style too: along the bases of paragraph styles the nearest value
+    // holds (bold in a heading based on a bold heading is bold), not the opposite of the base's.
+    static int32_t ReadDocxOnOff(const TXML* node);
     static bool ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag);
     static void ReadDocxShading(const TXML* node, int32_t& color);
     static void ReadTableShading(const TXML* node, int32_t& color, int32_t* further);
@@ -96,6 +103,8 @@ private:
     void ReadDocxProperties();
     void ReadDocxNumbering();
     void ReadDocxListLevel(TAutoList& list, TXML* level);
+    // The list whose numbers a paragraph of an instance's list takes, by handle.
+    int32_t CountingList(int32_t handle);
     void ReadDocxStyles();
     void ResolveStyles();
     static void ReadDocxNoteProps(TNoteSettings& props, TXML* node);
@@ -112,6 +121,7 @@ private:
     static void RemoveClearedTabs(TParFormat& format);
     static int32_t FindStyleById(const std::vector<std::string>& ids, std::string_view id);
     TAutoList* FindListById(int32_t id) const;
+    const TAutoList* FindListByHandle(int32_t handle) const; // nullptr for none of this document
     void EmitRunFormat();
     bool InsideTocField() const;
 
@@ -140,6 +150,7 @@ private:
     void ReadBookmarkEnd(TXML* node);
     void ReadSimpleField(TXML* node);
     void ReadHyperlink(TXML* node);
+    void ReadRuby(TXML* node);
     void ReadFieldChar(TXML* node);
     void ReadInstrText(TXML* node);
     bool InFieldInstruction() const;
@@ -159,6 +170,7 @@ private:
     void ReadDocxCellProps(TXML* tcPr, TCellRecord& cell);
     static void ReadDocxBorder(TXML* node, TBorderRec& border);
     static void ReadDocxWidth(TXML* node, int32_t& target);
+    static void ReadCellMargins(TXML* margins, std::array<int32_t, 4>& padding);
     static void InitDocxBorder(TBorderRec& border);
     void CollectTableStyleChain(std::string_view id, TRowFormat& row, int32_t depth);
     void MergeCnfStyle(TXML* holder);
@@ -223,6 +235,18 @@ private:
     std::unique_ptr<TStyleList> numStyles_;
     std::map<const TAutoList*, std::string> linkedStyles_; // a list's numbering style id
     std::map<std::string, int32_t> levelOfStyle_; // paragraph style id: the list level linked
+    // Word counts the items of a list definition across its instances ("w:num"): an instance
+    // that restarts a level counts from its start where it is first used, and the items
+    // after it, of any plain instance, go on from there. An instance that redefines levels
+    // counts alone. By the handle of the instance's list.
+    struct TListInstance {
+        int32_t Definition = 0; // "w:abstractNumId"
+        bool Restarts = false;
+        bool OwnLevels = false;
+        bool Used = false;
+    };
+    std::map<int32_t, TListInstance> listInstances_;
+    std::map<int32_t, int32_t> countingLists_; // definition -> handle of the list counting
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     std::string minorFont_, majorFont_, eastAsiaFont_;
@@ -232,7 +256,7 @@ private:
     bool blockControlEnded_ = false; // a block-level content control was the last block
     bool inParagraph_ = false;
     bool inHeaderFooter_ = false;
-    bool styleToggle_ = false;
+    bool inStyle_ = false; // reading a style's run properties
     TContainerState cs_;
     // One open complex field: its instruction while it is read, then the field made of it
     // (nullptr when the instruction named no field, or the field began inside another

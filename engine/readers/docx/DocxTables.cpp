@@ -16,7 +16,7 @@ namespace vel {
 namespace {
 
 int32_t Twips(std::string_view text, int32_t defaultValue) {
-    return std::clamp(DocxNumber(text, defaultValue), -kMaxTwips, kMaxTwips);
+    return std::clamp(DocxMeasure(text, defaultValue, 20), -kMaxTwips, kMaxTwips);
 }
 
 // Positions 1..12 of a "w:cnfStyle" value.
@@ -35,16 +35,15 @@ void TDocxReader::ReadColumns(TSection& section, TXML* cols) {
     if (ReadDocxOnOffAttribute(cols, "w:equalWidth", flag)) f[sfEqualColumns] = flag ? 1 : 0;
     f[sfColumnCount] = std::clamp(NumAttr(cols, "w:num", 1), 1, MAX_COLUMNS);
     if (ReadDocxOnOffAttribute(cols, "w:sep", flag)) f[sfLineBetween] = flag ? 1 : 0;
-    f[sfColumnGap] = std::clamp(NumAttr(cols, "w:space", 720), 0, kMaxTwips);
+    f[sfColumnGap] = std::max(0, Twips(Attr(cols, "w:space"), 720));
     if (f[sfEqualColumns]) return;
     int32_t column = 0;
     for (TXML* col : cols->Children()) {
         if (Index(col) != deCol || column >= MAX_COLUMNS) continue;
-        const int32_t width = std::clamp(NumAttr(col, "w:w", 0), 0, kMaxTwips);
+        const int32_t width = std::max(0, Twips(Attr(col, "w:w"), 0));
         if (width == 0) continue;
         section.Format.Column(column, clWidth) = width;
-        section.Format.Column(column, clGap) =
-            std::clamp(NumAttr(col, "w:space", 720), 0, kMaxTwips);
+        section.Format.Column(column, clGap) = std::max(0, Twips(Attr(col, "w:space"), 720));
         ++column;
     }
     // Without a width of their own, the columns share the text width equally.
@@ -157,6 +156,14 @@ void TDocxReader::ReadDocxWidth(TXML* node, int32_t& target) {
     if (type == "nil") target = 0;
 }
 
+// Later writers name the sides "start" and "end"; "left" and "right" win.
+void TDocxReader::ReadCellMargins(TXML* margins, std::array<int32_t, 4>& padding) {
+    static constexpr std::pair<const char*, size_t> sides[] = {
+        {"w:start", 0}, {"w:left", 0}, {"w:top", 1}, {"w:end", 2}, {"w:right", 2}, {"w:bottom", 3}};
+    for (const auto& [name, side] : sides)
+        ReadDocxWidth(margins->FindChild(name), padding[side]);
+}
+
 TXML* TDocxReader::DefaultTableStyle() {
     if (defaultTableStyleSearched_) return defaultTableStyle_;
     defaultTableStyleSearched_ = true;
@@ -206,23 +213,24 @@ void TDocxReader::ReadDocxTableProps(TXML* tblPr, TRowFormat& row) {
         if (border == XmlEmptyNode() && side == 2) border = borders->FindChild("w:end");
         ReadDocxBorder(border, row.TableBorders[static_cast<size_t>(side++)]);
     }
-    TXML* margins = tblPr->FindChild("w:tblCellMar");
-    side = 0;
-    for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"})
-        ReadDocxWidth(margins->FindChild(name), row.CellPadding[static_cast<size_t>(side++)]);
+    ReadCellMargins(tblPr->FindChild("w:tblCellMar"), row.CellPadding);
     std::string jc = GetDocxVal(tblPr->FindChild("w:jc"));
     TXML* floating = tblPr->FindChild("w:tblpPr");
     if (HasAttr(floating, "w:tblpXSpec")) jc = Attr(floating, "w:tblpXSpec");
     if (jc == "center") row.Alignment = 1;
-    if (jc == "right") row.Alignment = 2;
-    if (jc == "left") row.Alignment = 0;
+    if (jc == "right" || jc == "end") row.Alignment = 2;
+    if (jc == "left" || jc == "start") row.Alignment = 0;
     // A centred or right-aligned table is placed by its width alone; its indent still says
     // where its cells' edges stand.
     ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
     TXML* width = tblPr->FindChild("w:tblW");
-    if (HasAttr(width, "w:type"))
-        row.PreferredWidth =
-            Attr(width, "w:type") == "pct" ? std::clamp(NumAttr(width, "w:w", 0), 0, 5000) : 0;
+    if (HasAttr(width, "w:type")) {
+        // fiftieths of a percent, or a percentage as Strict documents write it
+        const std::string w = Attr(width, "w:w");
+        const int32_t fiftieths =
+            w.ends_with('%') ? std::clamp(DocxPercent(w, 0), 0, 100) * 50 : DocxNumber(w, 0);
+        row.PreferredWidth = Attr(width, "w:type") == "pct" ? std::clamp(fiftieths, 0, 5000) : 0;
+    }
     TXML* shading = tblPr->FindChild("w:shd");
     if (shading != XmlEmptyNode()) ReadTableShading(shading, row.Shading, row.Further.data());
 }
@@ -247,7 +255,7 @@ void TDocxReader::ReadTableShading(const TXML* node, int32_t& color, int32_t* fu
 
 void TDocxReader::ReadDocxRowProps(TXML* trPr, TRowFormat& row) {
     TXML* height = trPr->FindChild("w:trHeight");
-    row.RowHeight = std::clamp(NumAttr(height, "w:val", 0), 0, kMaxTwips);
+    row.RowHeight = std::max(0, Twips(GetDocxVal(height), 0));
     if (Attr(height, "w:hRule") == "exact") row.RowHeight = -row.RowHeight;
     TXML* cantSplit = trPr->FindChild("w:cantSplit");
     if (cantSplit != XmlEmptyNode()) row.CantSplit = ReadDocxOnOff(cantSplit) ? 1 : 0;
@@ -258,10 +266,7 @@ void TDocxReader::ReadDocxRowProps(TXML* trPr, TRowFormat& row) {
 }
 
 void TDocxReader::ReadDocxCellProps(TXML* tcPr, TCellRecord& cell) {
-    TXML* margins = tcPr->FindChild("w:tcMar");
-    int32_t side = 0;
-    for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"})
-        ReadDocxWidth(margins->FindChild(name), cell.Padding[static_cast<size_t>(side++)]);
+    ReadCellMargins(tcPr->FindChild("w:tcMar"), cell.Padding);
     if (tcPr->FindChild("vlm:tcRelativeWidth") != XmlEmptyNode()) cell.RelativeWidth = 1;
     TXML* merge = tcPr->FindChild("w:vMerge");
     if (merge != XmlEmptyNode()) {
@@ -272,7 +277,7 @@ void TDocxReader::ReadDocxCellProps(TXML* tcPr, TCellRecord& cell) {
     if (align == "center") cell.VerticalAlignment = 1;
     if (align == "bottom") cell.VerticalAlignment = 2;
     TXML* borders = tcPr->FindChild("w:tcBorders");
-    side = 0;
+    int32_t side = 0;
     for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"}) {
         TXML* border = borders->FindChild(name);
         if (border == XmlEmptyNode() && side == 0) border = borders->FindChild("w:start");
@@ -329,7 +334,7 @@ void TDocxReader::ReadDocxTable(TXML* tbl) {
     table_.Depth = 1;
     for (TXML* col : tbl->FindChild("w:tblGrid")->Children())
         if (col->Tag == "w:gridCol" && HasAttr(col, "w:w") && table_.Grid.size() < 4096)
-            table_.Grid.push_back(std::clamp(NumAttr(col, "w:w", 180), 0, kMaxTwips));
+            table_.Grid.push_back(std::max(0, Twips(Attr(col, "w:w"), 180)));
     TRowFormat& templ = table_.Template;
     for (TBorderRec& border : templ.TableBorders)
         InitDocxBorder(border);

@@ -197,10 +197,20 @@ void TOdtReader::ReadOdtParagraph(TXML* p, int32_t outline, int32_t depth) {
     const TOdtStyle* style = FindOdtStyle("paragraph", name);
     if (style && style->Index < 0) style = FindOdtStyle("paragraph", style->Parent);
     par[paStyle] = style && style->Index >= 0 ? style->Index : 0;
-    // Only heading styles bring a list of their own (the outline numbers).
+    // Only heading styles bring a list of their own (the outline numbers); a heading whose
+    // style brings none numbers in the outline at its level all the same.
     if (styled[paList] == UNDEFINED_VALUE || styled[paListLevel] == UNDEFINED_VALUE) {
         par[paList] = 0;
         par[paListLevel] = 0;
+        if (outline_ && p->Tag == "text:h" && outline >= 1 && outline <= 9 &&
+            OdtAttr(p, "text:is-list-header") != "true") {
+            const TListLevel& level = outline_->Levels[static_cast<size_t>(outline - 1)];
+            par[paList] = static_cast<int32_t>(outline_->Handle());
+            par[paListLevel] = outline - 1;
+            for (int w : {paFirstIndent, paLeftIndent})
+                if (styled[w] == UNDEFINED_VALUE && level.ParFormat[w] != UNDEFINED_VALUE)
+                    par[w] = level.ParFormat[w];
+        }
     }
     ApplyTabIndent(par);
     if (outline > 0) par[paOutlineLevel] = std::min(outline - 1, 9);
@@ -223,7 +233,11 @@ void TOdtReader::ReadOdtParagraph(TXML* p, int32_t outline, int32_t depth) {
         ReadOdtText(child, depth + 1);
     inParagraph_ = false;
     run_ = saved;
+    TPar& read = *st_.CurPar;
     EndParagraph();
+    // As written, the alignment names the side of the page (LibreOffice's "end" is the right
+    // also where the text reads from the right).
+    TDocLoadState::AlignmentFromPageSide(read);
     ReadDeferred();
 }
 
@@ -237,6 +251,7 @@ void TOdtReader::ApplyListToParagraph(TParFormat& par, const TParFormat& styled)
     if (numbered) {
         par[paList] = static_cast<int32_t>(list_->Handle());
         par[paListLevel] = static_cast<int32_t>(depth);
+        numberedLists_.insert(list_);
     }
     const auto relative = relative_.find(list_);
     const int32_t left = level.ParFormat[paLeftIndent];
@@ -312,7 +327,9 @@ TAutoList* TOdtReader::ChooseList(TXML* node) {
         // A list that names one not read starts afresh rather than losing its numbers.
     }
     ChargeWork(sizeof(TAutoList));
-    std::unique_ptr<TAutoList> made = ReadListStyle(FindListStyle(styleName));
+    TXML* style = FindListStyle(styleName);
+    std::unique_ptr<TAutoList> made =
+        style != XmlEmptyNode() ? ReadListStyle(style) : DefaultBulletList();
     TAutoList* list = doc_.AddList(std::move(made));
     listStyleNames_[list] = styleName;
     const size_t order = listOrder_.size();
@@ -321,8 +338,46 @@ TAutoList* TOdtReader::ChooseList(TXML* node) {
     return list;
 }
 
+// A list without a style of its own shows bullets, as LibreOffice's default list does.
+std::unique_ptr<TAutoList> TOdtReader::DefaultBulletList() {
+    static constexpr char16_t bullets[] = {u'\u2022', u'\u25E6', u'\u25AA'};
+    auto list = std::make_unique<TAutoList>();
+    for (int32_t i = 0; i < TAutoList::LEVEL_COUNT; ++i) {
+        TListLevel& level = list->Levels[static_cast<size_t>(i)];
+        level.NumberFormat = 23;
+        level.LevelText.assign(1, bullets[i % 3]);
+        level.ParFormat[paLeftIndent] = 720 + 360 * i;
+        level.ParFormat[paFirstIndent] = -360;
+    }
+    return list;
+}
+
+void TOdtReader::RestartList(int32_t start) {
+    if (!numberedLists_.count(list_)) {
+        list_->Levels[0].StartNumber = start;
+        return;
+    }
+    ChargeWork(sizeof(TAutoList));
+    auto copy = std::make_unique<TAutoList>();
+    copy->Assign(*list_);
+    copy->Levels[0].StartNumber = start;
+    TAutoList* made = doc_.AddList(std::move(copy));
+    listStyleNames_[made] = listStyleNames_[list_];
+    if (const auto relative = relative_.find(list_); relative != relative_.end())
+        relative_[made] = relative->second;
+    // Lists that continue this one continue the numbers from here.
+    const size_t order = listOrder_.size();
+    listOrder_[made] = order;
+    for (auto& [id, chain] : listsById_)
+        if (!chain.empty() && std::prev(chain.end())->second == list_) chain[order] = made;
+    list_ = made;
+}
+
 void TOdtReader::ReadListItem(TXML* item, int32_t depth, bool header) {
     if (depth > kOdtMaxNesting) return;
+    const std::string start = OdtAttr(item, "text:start-value");
+    if (!header && !start.empty() && list_ && listDepth_ == 0)
+        RestartList(std::clamp(OdtNumber(start, 1), 0, 32767));
     const bool savedHeader = listHeader_;
     listHeader_ = header;
     numberedItem_ = !header && list_ && listDepth_ >= 0 && listDepth_ <= 8;

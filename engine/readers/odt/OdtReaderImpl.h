@@ -292,6 +292,11 @@ private:
     std::unordered_map<uint32_t, TAutoList*> listsByHandle_;
     size_t listsIndexed_ = 0; // of doc_.Lists
     void FollowListTrail();
+    std::set<const TAutoList*> numberedLists_; // lists that numbered a paragraph so far
+    TAutoList* outline_ = nullptr;             // the heading numbers, when they number
+    // An outermost item that gives its start begins its list again there.
+    void RestartList(int32_t start);
+    static std::unique_ptr<TAutoList> DefaultBulletList();
     // Levels whose indent adds to the paragraph's own instead of replacing it.
     std::map<const TAutoList*, std::array<bool, 9>> relative_;
 

@@ -570,6 +570,7 @@ void TOdtReader::ReadOutlineNumbering(TXML* common) {
         });
     if (!numbers) return;
     TAutoList* list = doc_.AddList(std::move(read));
+    outline_ = list;
     for (auto& [key, style] : styles_) {
         if (style.Index < 0 || style.OutlineLevel < 1 || style.OutlineLevel > 9) continue;
         const TListLevel& level = list->Levels[static_cast<size_t>(style.OutlineLevel - 1)];

@@ -554,6 +554,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
 
 void TRtfReader::ReadShapeText() {
     shapePictureRead_ = false;
+    shape_ = {};
     doc_.PushFlagOn(flTablesAsText);
     PushState();
     TRowScope rows(*this);

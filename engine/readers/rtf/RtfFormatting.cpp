@@ -95,6 +95,10 @@ void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index, const 
             ReadPageNumberSymbol();
         else if (token.LetterCount == 7 && token.Word() == "fldlock")
             fieldLocked_ = true;
+        if (targets.Text && token.LetterCount == 6 &&
+            (token.Word() == "rtlpar" || token.Word() == "ltrpar"))
+            direction_.RightToLeft = token.Word() == "rtlpar";
+        if (token.LetterCount >= 6 && token.Word().starts_with("shp")) ReadShapeBound(token);
         return;
     }
     if (HandleCharacterWord(token, index, targets)) return;
@@ -273,6 +277,7 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
     case rwQr:
     case rwQj:
         p[paAlignment] = index == rwQl ? 0 : index == rwQc ? 1 : index == rwQr ? 2 : 3;
+        if (targets.Text) direction_.Aligned = true;
         return true;
     case rwKeepn:
     case rwKeepnoff:
@@ -344,6 +349,7 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
         return true;
     case rwPard:
         st_.ReaderTabs.Clear();
+        if (targets.Text) direction_ = {};
         p = DefaultParFormat;
         p[paWidowControl] = doc_.Settings.DefaultWidowControl;
         return true;

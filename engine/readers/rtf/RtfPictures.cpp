@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <strings.h>
+#include <utility>
 
 namespace vel {
 
@@ -207,6 +208,15 @@ bool TRtfReader::MakePictureImage(TDocObject& picture, TPictureData& data) {
     if (!image.StoreToTempFile(bytes)) return false;
     TDocObjFormatParams& params = picture.Params;
     if (params.GoalWidth > 0 && params.GoalHeight > 0) return true;
+    // A shape's picture without a size of its own fills the shape.
+    const int64_t shapeWidth = int64_t{shape_.Right} - shape_.Left;
+    const int64_t shapeHeight = int64_t{shape_.Bottom} - shape_.Top;
+    if (inShapePicture_ && shapeWidth > 0 && shapeHeight > 0) {
+        params.GoalWidth = static_cast<int32_t>(std::min<int64_t>(shapeWidth, INT32_MAX));
+        params.GoalHeight = static_cast<int32_t>(std::min<int64_t>(shapeHeight, INT32_MAX));
+        params.ScaleX = params.ScaleY = 100;
+        return true;
+    }
     // Without a goal size the picture's own size gives it: pixels at 96 dpi, or a
     // metafile's frame. Both come from the header: a large picture is not decoded for it.
     // A metafile's frame may claim any size a 32-bit number holds: twips are counted in 64
@@ -265,6 +275,15 @@ void TRtfReader::ReadShapeProperty(std::string& name, std::string& value) {
               [](int) {});
 }
 
+void TRtfReader::ReadShapeBound(const TRtfToken& token) {
+    const std::string_view word = token.Word();
+    const int32_t n = RtfGetControlParam(token);
+    if (word == "shpleft") shape_.Left = n;
+    if (word == "shptop") shape_.Top = n;
+    if (word == "shpright") shape_.Right = n;
+    if (word == "shpbottom") shape_.Bottom = n;
+}
+
 void TRtfReader::ReadShapePictureProperty() {
     // {\sp{\sn pib}{\sv{\pict ...}}}: the value holds the picture; other values are passed
     // over.
@@ -284,7 +303,9 @@ void TRtfReader::ReadShapePictureProperty() {
                   if (start.Index != rwSv || strcasecmp(name.c_str(), "pib") != 0 || SkippingText())
                       return SkipGroup();
                   const int32_t before = st_.CurPar->CharCount();
+                  const bool outer = std::exchange(inShapePicture_, true);
                   ReadOrdinaryGroup();
+                  inShapePicture_ = outer;
                   if (st_.CurPar->CharCount() > before) shapePictureRead_ = true;
               },
               [](int) {});

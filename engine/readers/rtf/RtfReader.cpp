@@ -485,7 +485,7 @@ void TRtfReader::SkipGroup() {
 void TRtfReader::PushState() {
     if (st_.ReaderTabs.Count() > 0 && !style_ && !level_ && st_.CurPar)
         RegisterTabs(st_.CurPar->Format);
-    stack_.push_back({cf_, st_.CurPar->Format, ucSkip_, SkippingText(), unknownFont_});
+    stack_.push_back({cf_, st_.CurPar->Format, ucSkip_, SkippingText(), unknownFont_, direction_});
 }
 
 void TRtfReader::PopState() {
@@ -497,6 +497,7 @@ void TRtfReader::PopState() {
             AppendRecord(static_cast<uint8_t>(a), cf_[a]);
         }
     st_.CurPar->Format = entry.Par;
+    direction_ = entry.Direction;
     ucSkip_ = entry.SkipCount;
     unknownFont_ = entry.UnknownFont;
     flags_ = static_cast<uint16_t>(entry.SkipText ? flags_ | sfSkipText : flags_ & ~sfSkipText);
@@ -833,8 +834,14 @@ void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
     TableBreaksAsLines();
     AppendCharacterRecord(code, value, static_cast<uint8_t>(CompanionByteOf(code, value)));
     Charge(sizeof(TPar) + 256);
-    RegisterTabs(st_.CurPar->Format);
+    TPar& ended = *st_.CurPar;
+    RegisterTabs(ended.Format);
     st_.AppendParagraph();
+    // The next paragraph starts with the words as given; the ended one stands on the side
+    // of the page they name.
+    if (direction_.RightToLeft && !direction_.Aligned && ended.Format[paAlignment] == 0)
+        ended.Format[paAlignment] = 2;
+    TDocLoadState::AlignmentFromPageSide(ended);
     StartParagraphFormats();
 }
 

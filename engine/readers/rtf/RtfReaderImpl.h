@@ -72,12 +72,20 @@ private:
         bool Text = false;
     };
 
+    // The paragraph's direction (\rtlpar) and whether an alignment word was given since
+    // \pard: a right-to-left paragraph without one stands at the right.
+    struct TParDirection {
+        bool RightToLeft = false;
+        bool Aligned = false;
+    };
+
     struct TGroupEntry {
         TCharFormat Char;
         TParFormat Par;
         int32_t SkipCount = 1;
         bool SkipText = false;
         bool UnknownFont = false;
+        TParDirection Direction;
     };
 
     struct TFontInfo {
@@ -312,6 +320,8 @@ private:
     void FinishStyleNumberings();
     // A shape property: the picture of a picture shape is read where the shape stands.
     void ReadShapePictureProperty();
+    // \shpleft, \shptop, \shpright or \shpbottom of the shape being read.
+    void ReadShapeBound(const TRtfToken& token);
     void CheckSeparator(bool endnote);
     void ScanForSeparator(bool& found);
     void ReadUnicodeAlternative();
@@ -367,6 +377,7 @@ private:
     int32_t charShading_ = 0;
     int32_t charPatternColor_ = AUTOMATIC_COLOR;
     int32_t tabAlign_ = 0, tabLeader_ = 0;
+    TParDirection direction_;
 
     TStyle* style_ = nullptr;            // the style being read
     std::vector<int32_t> levelCounters_; // per list definition being read
@@ -390,6 +401,13 @@ private:
     // The last shape's own picture was read: the shape's result, the same picture for
     // readers that know no shapes, is passed over.
     bool shapePictureRead_ = false;
+    // The shape being read: its place on the page (\shpleft ...; twips), which gives its
+    // picture's size when the picture names none.
+    struct TShapeBounds {
+        int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    };
+    TShapeBounds shape_;
+    bool inShapePicture_ = false; // the picture being read is the shape's (its "pib")
     // The lists of old-style numbering in styles, by their place (see kStyleNumberingBase).
     std::vector<TAutoList*> styleNumberings_;
 

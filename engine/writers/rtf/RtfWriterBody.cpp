@@ -348,6 +348,8 @@ void TRtfWriter::WriteComplexScriptSize(int32_t size) {
 void TRtfWriter::WriteParDirection(int32_t index) {
     if (IsRightToLeftParagraph(*doc_.GetParagraph(index))) {
         ExtraKeyword("rtlpar");
+        // Without an alignment word such a paragraph stands at the right: left is said.
+        if (currentPar_[paAlignment] == 0) Keyword(rwQl);
         rightToLeftWritten_ = true;
     } else if (rightToLeftWritten_) {
         // \pard does not always come between paragraphs
@@ -433,6 +435,10 @@ void TRtfWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
 
     TParFormat format = par.Format;
     if (!ctx_.WholeTableRows) format[paInTable] = 0;
+    // RTF names the sides of the page: a paragraph that reads from the right and is aligned
+    // where its text begins is aligned right.
+    format[paAlignment] =
+        PageSideAlignment(format[paAlignment], IsRightToLeftParagraph(*doc_.GetParagraph(index)));
     // A hanging list paragraph gets a list tab at its indent, where other programs put the
     // text after the label.
     if (format[paList] != 0 && format[paFirstIndent] < 0 && format[paLeftIndent] > 0) {
