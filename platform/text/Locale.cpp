@@ -282,6 +282,31 @@ int LocaleCompare(uint32_t langId, std::u16string_view a, std::u16string_view b,
                         reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
 }
 
+std::string LocaleCompareKey(uint32_t langId, std::u16string_view text, bool ignoreCase) {
+    UCollator* c = CollatorFor(langId);
+    if (!c) {
+        // LocaleCompare then compares code units: the key is the text's bytes.
+        return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    }
+    ucol_setStrength(c, ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
+    const auto* units = reinterpret_cast<const UChar*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::string key(64, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The size the key needs, its closing zero included, whether it fitted or not.
+        const int32_t needed =
+            ucol_getSortKey(c, units, length, reinterpret_cast<uint8_t*>(key.data()),
+                            static_cast<int32_t>(key.size()));
+        if (needed <= 0) return {};
+        if (needed <= static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<size_t>(needed - 1));
+            return key;
+        }
+        key.assign(static_cast<size_t>(needed), '\0');
+    }
+    return key;
+}
+
 std::string WindowsPictureFromPattern(std::string_view pattern, bool fourDigitYear) {
     std::string out;
     size_t i = 0;

@@ -41,6 +41,10 @@ std::u16string LocaleUpperCase(uint32_t langId, std::u16string_view text);
 std::u16string LocaleLowerCase(uint32_t langId, std::u16string_view text);
 // <0, 0 or >0; ignoreCase compares letters without regard to case (accents still count).
 int LocaleCompare(uint32_t langId, std::u16string_view a, std::u16string_view b, bool ignoreCase);
+// A key that stands for the text in LocaleCompare: two texts' keys (same id and ignoreCase)
+// are equal exactly when LocaleCompare finds the texts equal, so texts can be found by key in
+// a hash table instead of being compared one by one.
+std::string LocaleCompareKey(uint32_t langId, std::u16string_view text, bool ignoreCase);
 // The character's base letter by canonical decomposition (E acute gives E); the character
 // itself when it has no decomposition.
 char16_t BaseLetter(char16_t c);
