@@ -297,7 +297,10 @@ public:
     // The section a paragraph belongs to, for callers that only read.
     TSection* GetSectionOf(int32_t paragraphIndex) const;
     // The first section of the run joined by continuous breaks: its page setup governs.
-    TSection* GetSectionGroupStart(int32_t index);
+    // The walk back through the run ends at `known` where it meets it, taking `knownStart`
+    // as its start (pagination knows the run of the page before).
+    TSection* GetSectionGroupStart(int32_t index, const TSection* known = nullptr,
+                                   TSection* knownStart = nullptr);
     // The section of a laid-out page (faces of the layout's: pages are the layout's).
     TSection* GetSectionOfPage(int32_t pageIndex);
     // The same, but nullptr for an index no page was laid out for.
@@ -734,8 +737,7 @@ public:
     void EnsureHeaderFooterStyles();
     // Puts held runs (a header or footer text within its marks) at the start of the headers-and-
     // footers story.
-    void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks,
-                                        THeldObjects& held);
+    void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks, THeldObjects& held);
     // Reads a range as held runs, through RTF as a copy does: the number of paragraphs and
     // the offset of the last paragraph end in the runs. False, with the document's properties
     // as they were, when it cannot be read.

@@ -527,6 +527,25 @@ TEST_F(Pagination, AContinuousBreakTypedIntoAParagraphKeepsTheNextSectionOnThePa
     }
 }
 
+TEST_F(Pagination, PagesOfARunOfContinuousSectionsTakeTheRunsFirstSection) {
+    // Two runs of continuous sections, four lines each (ten lines a page), the first ended
+    // by a next-page break; the second run's pages hold five lines.
+    for (int i = 0; i < 6; ++i)
+        EndSection(4, 0);
+    EndSection(4, 1);
+    TSection* second = doc.Sections.back().get();
+    PageOfLines(second, 5);
+    for (int i = 0; i < 4; ++i)
+        EndSection(4, 0);
+    Para(4);
+    doc.PaginateAll();
+    ASSERT_TRUE(doc.Pagination.Complete);
+    ASSERT_EQ(doc.Pages.size(), 7u); // 28 lines on three pages, then 20 on four
+    for (const TPage* page : doc.Pages)
+        EXPECT_EQ(page->Section, page->PageIndex < 3 ? doc.Sections.front().get() : second)
+            << "page " << page->PageIndex;
+}
+
 TEST_F(Pagination, AParagraphIsBrokenAgainForEveryColumnWidthItFlowsInto) {
     // Two columns of their own widths: one word a line in the first, two in the second. The
     // paragraph's lines, broken for one column, are broken again where the next differs, and
