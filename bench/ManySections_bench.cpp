@@ -1,6 +1,7 @@
 // A document of 20,000 sections, as a generated or hostile RTF file holds them: a short
-// paragraph each, every tenth section starting a new page and the others running on.
-// Loaded, then paginated; the pagination is printed beside its goal of 500 ms.
+// paragraph each, every section running on from the one before (continuous breaks), so that
+// one run of sections fills some 900 pages. Loaded, then paginated; the pagination is printed
+// beside its goal of 500 ms (each page's walk back to the start of the run once took 0.9 s).
 
 #include "bench/LoadBench.h"
 #include "engine/model/Document.h"
@@ -23,8 +24,8 @@ constexpr double kGoalMs = 500;
 bool GenerateRtf(const std::string& path) {
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
     for (int32_t i = 0; i < kSections; ++i)
-        rtf += std::string(i % 10 >= 0 ? "\\sectd\\sbknone" : "\\sectd\\sbkpage") +
-               "\\pard\\plain Section " + std::to_string(i) + " holds one paragraph.\\par\\sect\n";
+        rtf += "\\sectd\\sbknone\\pard\\plain Section " + std::to_string(i) +
+               " holds one paragraph.\\par\\sect\n";
     std::ofstream(path, std::ios::binary) << rtf << "}";
     return std::filesystem::file_size(path) > 0;
 }
