@@ -3,7 +3,8 @@
 // loaded once, printed beside the goals (2 s, 500 MB at the peak of its load) with what the
 // process still holds once the document is closed, before and after the heap gives its free
 // pages back as closing a document window does; then loaded again in steady state. The
-// paragraphs are also saved as DOCX and the file read back, the two together in at most 2 s.
+// paragraphs are also opened, saved as DOCX and the file read back, as the first text
+// documents of the process, the three together in at most 2 s.
 
 #include "bench/LoadBench.h"
 #include "core/ConstTables.h"
@@ -151,11 +152,13 @@ std::pair<double, double> SaveAndReadBack(TDoc& doc, const std::string& path) {
 
 void MeasureRoundTrip(const std::string& path, const std::string& name) {
     const std::string saved = loadbench::TempPath("big-docx", "-saved.docx");
+    const auto start = std::chrono::steady_clock::now();
     auto doc = loadbench::LoadFile(path, "DOCX");
+    const double openMs = loadbench::Ms(start);
     const auto [saveMs, readMs] = SaveAndReadBack(*doc, saved);
-    std::printf("%s: saved as DOCX in %.0f ms and read back in %.0f ms, %.0f ms together (goal "
-                "%.0f)\n",
-                name.c_str(), saveMs, readMs, saveMs + readMs, kGoalMs);
+    std::printf("%s: opened in %.0f ms, saved as DOCX in %.0f ms and read back in %.0f ms, "
+                "%.0f ms together (goal %.0f)\n",
+                name.c_str(), openMs, saveMs, readMs, openMs + saveMs + readMs, kGoalMs);
     benchmark::RegisterBenchmark(("SaveAndReadBack" + name).c_str(), [path, saved](
                                                                          benchmark::State& state) {
         auto opened = loadbench::LoadFile(path, "DOCX");
@@ -201,8 +204,8 @@ int main(int argc, char** argv) {
     if (!GenerateStyledParagraphs(styled) || !GenerateBigPicture(picture)) return 1;
     // The picture first: its load's peak is then its own, not the heap the text left.
     Measure(picture, "Picture64Megapixels");
-    Measure(styled, "StyledParagraphs100k");
     MeasureRoundTrip(styled, "StyledParagraphs100k");
+    Measure(styled, "StyledParagraphs100k");
     loadbench::RunRegistered(argc, argv);
     std::remove(styled.c_str());
     std::remove(loadbench::TempPath("big-docx", "-saved.docx").c_str());
