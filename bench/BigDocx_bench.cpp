@@ -2,9 +2,12 @@
 // with run formats of its own, and one picture of 64 megapixels (8,000 x 8,000). Each is
 // loaded once, printed beside the goals (2 s, 500 MB at the peak of its load) with what the
 // process still holds once the document is closed, before and after the heap gives its free
-// pages back as closing a document window does; then loaded again in steady state.
+// pages back as closing a document window does; then loaded again in steady state. The
+// paragraphs are also opened, saved as DOCX and the file read back, as the first text
+// documents of the process, the three together in at most 2 s.
 
 #include "bench/LoadBench.h"
+#include "core/ConstTables.h"
 #include "core/Zip.h"
 
 #include <benchmark/benchmark.h>
@@ -132,6 +135,40 @@ bool GenerateBigPicture(const std::string& path) {
     return WritePackage(path, body, {}, GreyPng(8000, 8000));
 }
 
+// Saves the document as DOCX to the path and opens that file; both times.
+std::pair<double, double> SaveAndReadBack(TDoc& doc, const std::string& path) {
+    TMemory memory;
+    auto start = std::chrono::steady_clock::now();
+    loadbench::SaveToMemory(doc, dfDOCX, memory);
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(memory.Bytes(), 1, static_cast<size_t>(memory.Size), file);
+        std::fclose(file);
+    }
+    const double saveMs = loadbench::Ms(start);
+    start = std::chrono::steady_clock::now();
+    loadbench::LoadFile(path, "saved DOCX");
+    return {saveMs, loadbench::Ms(start)};
+}
+
+void MeasureRoundTrip(const std::string& path, const std::string& name) {
+    const std::string saved = loadbench::TempPath("big-docx", "-saved.docx");
+    const auto start = std::chrono::steady_clock::now();
+    auto doc = loadbench::LoadFile(path, "DOCX");
+    const double openMs = loadbench::Ms(start);
+    const auto [saveMs, readMs] = SaveAndReadBack(*doc, saved);
+    std::printf("%s: opened in %.0f ms, saved as DOCX in %.0f ms and read back in %.0f ms, "
+                "%.0f ms together (goal %.0f)\n",
+                name.c_str(), openMs, saveMs, readMs, openMs + saveMs + readMs, kGoalMs);
+    benchmark::RegisterBenchmark(("SaveAndReadBack" + name).c_str(), [path, saved](
+                                                                         benchmark::State& state) {
+        auto opened = loadbench::LoadFile(path, "DOCX");
+        for (auto _ : state)
+            SaveAndReadBack(*opened, saved);
+        state.counters["goal_ms"] = kGoalMs;
+    })->Unit(benchmark::kMillisecond);
+    // The file stays for the steady-state case; main removes it.
+}
+
 void Measure(const std::string& path, const std::string& name) {
     const bool own = loadbench::RestartPeak();
     const double processor = loadbench::ProcessorMs();
@@ -167,9 +204,11 @@ int main(int argc, char** argv) {
     if (!GenerateStyledParagraphs(styled) || !GenerateBigPicture(picture)) return 1;
     // The picture first: its load's peak is then its own, not the heap the text left.
     Measure(picture, "Picture64Megapixels");
+    MeasureRoundTrip(styled, "StyledParagraphs100k");
     Measure(styled, "StyledParagraphs100k");
     loadbench::RunRegistered(argc, argv);
     std::remove(styled.c_str());
+    std::remove(loadbench::TempPath("big-docx", "-saved.docx").c_str());
     std::remove(picture.c_str());
     FreeSharedManagers();
     return 0;

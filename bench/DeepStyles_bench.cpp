@@ -115,16 +115,7 @@ bool GenerateOdt(const std::string& path) {
 
 double SaveAs(TDoc& doc, int32_t format) {
     TMemory memory;
-    TDocSavingOptions options;
-    options.ToMemory = true;
-    options.Memory = &memory;
-    options.Range = doc.GetMainTextRange();
-    options.Format = format;
-    const auto start = std::chrono::steady_clock::now();
-    doc.Save(options);
-    const double ms = loadbench::Ms(start);
-    if (memory.Size == 0) std::fprintf(stderr, "the document was not written\n");
-    return ms;
+    return loadbench::SaveToMemory(doc, format, memory);
 }
 
 // Opens and saves the file once, printing both figures beside the goals, then registers the

@@ -4,9 +4,11 @@
 // as the comparison.
 
 #include "core/CharTables.h"
+#include "core/Memory.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
+#include "engine/writers/Save.h"
 #include "platform/system/Heap.h"
 #include "ui/SharedManagers.h"
 
@@ -54,6 +56,40 @@ inline std::unique_ptr<TDoc> LoadFile(const std::string& path, const char* kind)
     options.FileName = path;
     if (!doc->Load(options)) std::fprintf(stderr, "the generated %s did not open\n", kind);
     return doc;
+}
+
+// The time to write the whole document in the format (dfDOCX ...) into the memory block.
+inline double SaveToMemory(TDoc& doc, int32_t format, TMemory& memory) {
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = doc.GetMainTextRange();
+    options.Format = format;
+    const auto start = std::chrono::steady_clock::now();
+    doc.Save(options);
+    const double ms = Ms(start);
+    if (memory.Size == 0) std::fprintf(stderr, "the document was not written\n");
+    return ms;
+}
+
+// Lays the whole document out from scratch: without the lines laid out again and the
+// pagination marked incomplete, PaginateAll finds nothing to do.
+inline void PaginateAgain(TDoc& doc) {
+    doc.InvalidateAllLines();
+    doc.ClearPages();
+    doc.Pagination.Complete = false;
+    doc.PaginateAll();
+}
+
+// The Google Benchmark case that paginates the opened file from scratch again and again.
+inline void RegisterPagination(const std::string& name, const std::string& path, const char* kind,
+                               double goalMs) {
+    benchmark::RegisterBenchmark(name.c_str(), [path, kind, goalMs](benchmark::State& state) {
+        auto doc = LoadFile(path, kind);
+        for (auto _ : state)
+            PaginateAgain(*doc);
+        state.counters["goal_ms"] = goalMs;
+    })->Unit(benchmark::kMillisecond);
 }
 
 // Opens, paginates and paints the first page; the document, still open.

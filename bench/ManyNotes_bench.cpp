@@ -1,5 +1,8 @@
 // Documents with 20,000 footnotes, generated as RTF and as DOCX: each loaded, paginated, and
-// saved as DOCX and read again, each step printed beside its goal (2 s).
+// saved as DOCX and read again, each step printed beside its goal (2 s). The RTF is also
+// paginated beside one of 5,000 notes: four times the notes in at most 6 times as long, as
+// work that grows with the notes takes (a search of every field for each note's range once
+// made it 16 times).
 
 #include "bench/LoadBench.h"
 #include "core/ConstTables.h"
@@ -9,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,10 +26,12 @@ namespace {
 
 constexpr int32_t kNotes = 20000;
 constexpr double kGoalMs = 2000;
+constexpr int32_t kFewerNotes = 5000;
+constexpr double kGrowthGoal = 6;
 
-bool GenerateRtf(const std::string& path) {
+bool GenerateRtf(const std::string& path, int32_t notes = kNotes) {
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
-    for (int32_t i = 0; i < kNotes; ++i)
+    for (int32_t i = 0; i < notes; ++i)
         rtf += "Paragraph " + std::to_string(i) +
                " says something worth a note{\\super\\chftn}{\\footnote\\pard\\plain\\fs20"
                "{\\super\\chftn} The note of paragraph " +
@@ -108,19 +114,7 @@ void Measure(const std::string& path, const char* kind, const std::string& name)
                 kNotes, kind, loadMs, paginateMs, static_cast<int32_t>(doc->Pages.size()), saveMs,
                 kGoalMs);
     loadbench::RegisterLoading("Load" + name, path, kind, kGoalMs);
-    benchmark::RegisterBenchmark(("Paginate" + name).c_str(), [path,
-                                                               kind](benchmark::State& state) {
-        auto opened = loadbench::LoadFile(path, kind);
-        for (auto _ : state) {
-            // From scratch each time: without the lines laid out again and the pagination
-            // marked incomplete, the call finds nothing to do.
-            opened->InvalidateAllLines();
-            opened->ClearPages();
-            opened->Pagination.Complete = false;
-            opened->PaginateAll();
-        }
-        state.counters["goal_ms"] = kGoalMs;
-    })->Unit(benchmark::kMillisecond);
+    loadbench::RegisterPagination("Paginate" + name, path, kind, kGoalMs);
     benchmark::RegisterBenchmark(("SaveAndReread" + name).c_str(), [path, kind, saved](
                                                                        benchmark::State& state) {
         auto opened = loadbench::LoadFile(path, kind);
@@ -130,18 +124,40 @@ void Measure(const std::string& path, const char* kind, const std::string& name)
     })->Unit(benchmark::kMillisecond);
 }
 
+// The best of five paginations of the file from scratch, once it has been laid out.
+double SteadyPaginationMs(const std::string& path) {
+    auto doc = loadbench::LoadFile(path, "RTF");
+    doc->PaginateAll();
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        loadbench::PaginateAgain(*doc);
+        best = std::min(best, loadbench::Ms(start));
+    }
+    return best;
+}
+
+void MeasureGrowth(const std::string& fewer, const std::string& all) {
+    const double fewerMs = SteadyPaginationMs(fewer), allMs = SteadyPaginationMs(all);
+    std::printf("RTF paginated again: %d footnotes in %.0f ms, %d in %.0f ms: %.2f times as long "
+                "(goal at most %.0f)\n",
+                kFewerNotes, fewerMs, kNotes, allMs, allMs / std::max(fewerMs, 0.001), kGrowthGoal);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     loadbench::PrepareEngine();
     const std::string rtf = loadbench::TempPath("many-notes", ".rtf"),
                       docx = loadbench::TempPath("many-notes", ".docx");
-    if (!GenerateRtf(rtf) || !GenerateDocx(docx)) return 1;
+    const std::string fewer = loadbench::TempPath("many-notes", "-fewer.rtf");
+    if (!GenerateRtf(rtf) || !GenerateDocx(docx) || !GenerateRtf(fewer, kFewerNotes)) return 1;
     Measure(rtf, "RTF", "NotesRtf");
     Measure(docx, "DOCX", "NotesDocx");
+    MeasureGrowth(fewer, rtf);
     loadbench::RunRegistered(argc, argv);
     for (const std::string& path :
-         {rtf, docx, loadbench::TempPath("many-notes", "NotesRtf-saved.docx"),
+         {rtf, docx, fewer, loadbench::TempPath("many-notes", "NotesRtf-saved.docx"),
           loadbench::TempPath("many-notes", "NotesDocx-saved.docx")})
         std::remove(path.c_str());
     FreeSharedManagers();

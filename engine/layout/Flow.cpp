@@ -436,20 +436,23 @@ void ChooseLines(TLineFlow& flow) {
                 p.BreakLines(k, flow.LineWidth);
                 break;
             }
+            // The lines after it are as it is: a paragraph of thousands of lines is not
+            // read to its end for every page it fills.
+            if (line->Flags & lfSameWidthToEnd) break;
         }
     }
 
     const int32_t count = p.LineCount();
     first = std::min(first, count - 1);
     int32_t last = count - 1;
-    if (flow.Range.End.Par == flow.Index)
-        for (int32_t k = first; k < count; ++k) {
-            const TLine* line = p.Lines[static_cast<size_t>(k)];
-            if (line->FirstChar + line->CharCount >= flow.Range.End.Offset) {
-                last = k;
-                break;
-            }
-        }
+    if (flow.Range.End.Par == flow.Index) {
+        // The first line that reaches the range's end; the lines' ends grow line by line.
+        const auto reaches =
+            std::partition_point(p.Lines.begin() + first, p.Lines.end(), [&](const TLine* line) {
+                return line->FirstChar + line->CharCount < flow.Range.End.Offset;
+            });
+        if (reaches != p.Lines.end()) last = static_cast<int32_t>(reaches - p.Lines.begin());
+    }
     flow.First = first;
     flow.Last = last;
     flow.Count = count;

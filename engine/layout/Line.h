@@ -35,6 +35,10 @@ enum TLineFlag : uint8_t {
     lfRuleLine = 0x08,     // holds a horizontal line, and nothing after it
     lfFieldShading = 0x10, // field shading must be drawn again
     lfHighlight = 0x20,    // some text of the line is highlighted
+    lfRightToLeft = 0x40,  // its paragraph reads right to left (as Align was told)
+    // Every line from this one to the paragraph's end has its AvailableWidth, and none holds
+    // a picture scaled to fit the page (kept by TPar::BreakLines).
+    lfSameWidthToEnd = 0x80,
 };
 
 // Where TLine::Format reads: the rest of a paragraph's run buffer. Format advances it past
@@ -92,8 +96,9 @@ public:
     // Fills the line from the run (index and AvailableWidth set by the caller); the
     // running format of line formatting is left as at the line's end.
     void Format(TRunDescriptor& run);
-    // Alignment, justification, pixel metrics and height.
-    void Align();
+    // Alignment, justification, pixel metrics and height; rightToLeft is what
+    // IsRightToLeftParagraph says of the paragraph, decided once for all its lines.
+    void Align(bool rightToLeft);
     // Zoomed per-character widths and Left for the document's current zoom.
     void PrepareZoomWidths();
     // x (unzoomed pixels) of the boundary after the first n characters.

@@ -69,7 +69,7 @@ int32_t SpacedHeightTwips(const TParFormat& format, int32_t text) {
 
 } // namespace
 
-void TLine::Align() {
+void TLine::Align(bool rightToLeft) {
     if (!Paragraph) return;
     TPar& par = *Paragraph;
     TDoc* doc = par.Document;
@@ -81,7 +81,8 @@ void TLine::Align() {
     int32_t alignment = (Flags & lfRuleLine) ? RuleAlignment(*this) : par.Format[paAlignment];
     // A right-to-left paragraph starts at the right: its "left" is there, its "right" at the
     // left, and the last line of justified text keeps to the right.
-    if (!(Flags & lfRuleLine) && CharCount > 0 && IsRightToLeftParagraph(par)) {
+    Flags = static_cast<uint8_t>(rightToLeft ? Flags | lfRightToLeft : Flags & ~lfRightToLeft);
+    if (!(Flags & lfRuleLine) && CharCount > 0 && rightToLeft) {
         if (alignment == 0 || (alignment == 3 && Index + 1 == par.LineCount()))
             alignment = 2;
         else if (alignment == 2)
@@ -281,8 +282,9 @@ void TLine::PrepareZoomWidths() {
         const int32_t offset = std::clamp(BufferOffset, 0, size);
         TRunDescriptor run{Paragraph->RunBuffer.Bytes() + offset,
                            std::clamp(BufferLength, 0, size - offset)};
+        const bool rightToLeft = (Flags & lfRightToLeft) != 0;
         Format(run);
-        Align();
+        Align(rightToLeft);
         PositionsToWidths(Positions, zoomed.data(), std::min(count, CharCount));
     }
     Left = MulDiv(Positions[0], hz, std::max(1, zoom)) / 8;

@@ -395,6 +395,11 @@ private:
     const bool draft_;
     const bool print_;
     std::unordered_map<const TField*, TDocRange> fieldRanges_; // header/footer texts, this run
+    // The section of the last page's paragraph and the start of its run of continuous
+    // sections, this run: the next page's walk back to its run's start ends there, so that a
+    // run of thousands of sections is walked once, not once a page.
+    const TSection* pageSection_ = nullptr;
+    TSection* pageGroupStart_ = nullptr;
 };
 
 bool TPaginator::CanKeepLaterPages() const {
@@ -514,7 +519,9 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
                 ++paragraph;
         }
         paragraph = std::clamp(paragraph, 0, std::max(0, doc_.StoryCounts[0] - 1));
-        page->Section = doc_.GetSectionGroupStart(paragraph);
+        page->Section = doc_.GetSectionGroupStart(paragraph, pageSection_, pageGroupStart_);
+        pageSection_ = doc_.GetSectionOfParagraph(paragraph);
+        pageGroupStart_ = page->Section;
         const TPageSetup& setup = page->Section->PageSetup;
 
         int64_t started = 0;

@@ -84,8 +84,23 @@ void TPar::BreakLines(int32_t firstLine, int32_t width) {
             run.Remaining = 0;
         }
     } while (run.Remaining > 0);
+    // The direction is the paragraph's, read up to its first strong character: once, not
+    // once a line (a paragraph of tabs and breaks has none, and would be read whole for each).
+    const bool rightToLeft = IsRightToLeftParagraph(*this);
     for (int32_t i = LineCount() - 1; i >= firstLine; --i)
-        Lines[static_cast<size_t>(i)]->Align();
+        Lines[static_cast<size_t>(i)]->Align(rightToLeft);
+    // Lines before the new ones keep their mark once one comes out as it was: the marks
+    // before it follow from the same widths.
+    bool same = true;
+    for (int32_t i = LineCount() - 1; i >= 0; --i) {
+        TLine& line = *Lines[static_cast<size_t>(i)];
+        same = same && !(line.Flags & lfFitObject) &&
+               (i + 1 == LineCount() ||
+                Lines[static_cast<size_t>(i + 1)]->AvailableWidth == line.AvailableWidth);
+        if (i < firstLine && same == ((line.Flags & lfSameWidthToEnd) != 0)) break;
+        line.Flags = static_cast<uint8_t>(same ? line.Flags | lfSameWidthToEnd
+                                               : line.Flags & ~lfSameWidthToEnd);
+    }
 }
 
 TLine* TPar::FindLine(int32_t offset, int32_t hint, bool preferPrevious) const {

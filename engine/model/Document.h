@@ -297,7 +297,10 @@ public:
     // The section a paragraph belongs to, for callers that only read.
     TSection* GetSectionOf(int32_t paragraphIndex) const;
     // The first section of the run joined by continuous breaks: its page setup governs.
-    TSection* GetSectionGroupStart(int32_t index);
+    // The walk back through the run ends at `known` where it meets it, taking `knownStart`
+    // as its start (pagination knows the run of the page before).
+    TSection* GetSectionGroupStart(int32_t index, const TSection* known = nullptr,
+                                   TSection* knownStart = nullptr);
     // The section of a laid-out page (faces of the layout's: pages are the layout's).
     TSection* GetSectionOfPage(int32_t pageIndex);
     // The same, but nullptr for an index no page was laid out for.

@@ -105,9 +105,9 @@ void TDoc::RebuildFieldIndex() {
     if (!partial) {
         // Lists that point at fields must not keep one that left the text: its step may
         // free it. The selected-field lists are collected again on the next query.
-        auto inText = [&](const TField* f) {
-            return std::find(fields.begin(), fields.end(), f) != fields.end();
-        };
+        index.InText.clear();
+        index.InText.insert(fields.begin(), fields.end());
+        auto inText = [&](const TField* f) { return index.InText.count(f) > 0; };
         auto& history = index.HyperlinkHistory;
         for (size_t i = history.size(); i-- > 0;)
             if (!inText(history[i])) {
@@ -170,8 +170,7 @@ bool TDoc::GetFieldRange(const TField* field, TDocRange& range) const {
     range = {};
     // The index is derived data, brought up to date on first use.
     const_cast<TDoc*>(this)->RebuildFieldIndex();
-    const auto& fields = FieldIndex.Fields;
-    if (!field || std::find(fields.begin(), fields.end(), field) == fields.end()) return false;
+    if (!field || FieldIndex.InText.count(field) == 0) return false;
     range.Start = field->Start;
     range.End = field->End;
     return true;

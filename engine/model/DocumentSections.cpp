@@ -86,10 +86,11 @@ TSection* TDoc::GetSectionOf(int32_t paragraphIndex) const {
     return const_cast<TDoc*>(this)->GetSectionOfParagraph(paragraphIndex);
 }
 
-TSection* TDoc::GetSectionGroupStart(int32_t index) {
+TSection* TDoc::GetSectionGroupStart(int32_t index, const TSection* known, TSection* knownStart) {
     TSection* s = GetSectionOfParagraph(index);
     // Each step moves to an earlier first paragraph, so the walk ends.
     while (s->FirstParagraph > 0) {
+        if (s == known && knownStart) return knownStart;
         TSection* before = GetSectionOfParagraph(s->FirstParagraph - 1);
         if (before == s || before->BreakType() != 0) break;
         s = before;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vel {
@@ -43,7 +44,9 @@ struct TSelectedFields {
 struct TFieldIndex {
     // Set by every change that inserts, removes or moves a field mark or a paragraph.
     bool Dirty = true;
-    std::vector<TField*> Fields;                    // in the order of their start marks
+    std::vector<TField*> Fields; // in the order of their start marks
+    // Whether a field is in the text, without a search of Fields: holds exactly its fields.
+    std::unordered_set<const TField*> InText;
     std::vector<TBookmarkName> BookmarkNames;       // document order; hidden ones left out
     std::vector<TBookmarkName> SortedBookmarkNames; // by name, ignoring case (user locale)
     std::vector<TField*> LockMarks;                 // locked-selection marks, document order

@@ -55,11 +55,17 @@ void TStyle::Assign(const TStyle& s) {
     BuiltInId = s.BuiltInId;
     BaseStyle = s.BaseStyle;
     NextStyle = s.NextStyle;
-    Name = s.Name;
-    DisplayName = s.DisplayName;
     HotKey = s.HotKey;
     CharFormat = s.CharFormat;
     ParFormat = s.ParFormat;
+    if (&s != this) SetNames(s.Name, s.DisplayName);
+}
+
+void TStyle::SetNames(std::string name, std::string displayName) {
+    if (name == Name && displayName == DisplayName) return;
+    Name = std::move(name);
+    DisplayName = std::move(displayName);
+    if (Owner && Owner->Get(listIndex_) == this) Owner->Renamed(listIndex_);
 }
 
 void MergeCharFormat(TCharFormat& target, const TCharFormat& source) {
@@ -160,15 +166,27 @@ std::string TStyle::GetDescription(bool withBase) const {
 TStyle* TStyleList::Add(std::unique_ptr<TStyle> style) {
     style->Owner = this;
     style->ParFormat[paStyle] = Count();
+    style->listIndex_ = Count();
     styles_.push_back(std::move(style));
     return styles_.back().get();
 }
 
 void TStyleList::Assign(const TStyleList& other) {
     if (&other == this) return;
-    styles_.clear();
-    for (int32_t i = 0; i < other.Count(); ++i)
+    Clear();
+    for (int32_t i = 0; i < other.Count(); ++i) {
         styles_.push_back(std::make_unique<TStyle>(this, *other.Get(i)));
+        styles_.back()->listIndex_ = i;
+    }
+}
+
+void TStyleList::Clear() {
+    styles_.clear();
+    for (TNameIndex* index : {&names_, &displayNames_}) {
+        index->Keys.clear();
+        index->Styles.clear();
+    }
+    sourceIds_ = {};
 }
 
 void TStyleList::Delete(int32_t n) {
@@ -191,8 +209,13 @@ void TStyleList::Delete(int32_t n) {
             --s.NextStyle;
     }
     styles_.erase(styles_.begin() + n);
-    for (int32_t i = 0; i < Count(); ++i)
+    for (int32_t i = 0; i < Count(); ++i) {
         styles_[static_cast<size_t>(i)]->ParFormat[paStyle] = i;
+        styles_[static_cast<size_t>(i)]->listIndex_ = i;
+    }
+    sourceIds_ = {};
+    Deleted(names_, n);
+    Deleted(displayNames_, n);
     // A child that took the deleted style's base may lead back to itself (the two were based
     // on each other through the deleted style): its own link closes the loop and is cut.
     for (int32_t child : children) {
@@ -203,8 +226,19 @@ void TStyleList::Delete(int32_t n) {
 
 namespace {
 
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-    return SameStyleName(a, b);
+using TKeyedStyles = std::unordered_map<std::string, std::vector<int32_t>>;
+
+void InsertStyle(TKeyedStyles& keys, const std::string& key, int32_t style) {
+    std::vector<int32_t>& styles = keys[key];
+    styles.insert(std::lower_bound(styles.begin(), styles.end(), style), style);
+}
+
+void EraseStyle(TKeyedStyles& keys, const std::string& key, int32_t style) {
+    const auto it = keys.find(key);
+    if (it == keys.end()) return;
+    std::vector<int32_t>& styles = it->second;
+    styles.erase(std::remove(styles.begin(), styles.end(), style), styles.end());
+    if (styles.empty()) keys.erase(it);
 }
 
 } // namespace
@@ -213,22 +247,85 @@ bool SameStyleName(std::string_view a, std::string_view b) {
     return LocaleCompare(LOCALE_USER_DEFAULT, Utf8ToWide(a), Utf8ToWide(b), true) == 0;
 }
 
+void TStyleList::CheckKeyLocale() const {
+    if (keyLangId_ == UserDefaultLangId()) return;
+    // Keys of another locale compare nothing: every index starts again.
+    keyLangId_ = UserDefaultLangId();
+    for (TNameIndex* index : {&names_, &displayNames_}) {
+        index->Keys.clear();
+        index->Styles.clear();
+    }
+    lastKeyValid_ = false;
+}
+
+const std::string& TStyleList::NameKey(std::string_view name) const {
+    if (lastKeyValid_ && name == lastName_) return lastKey_;
+    lastName_ = name;
+    lastKey_ = LocaleSortKey(LOCALE_USER_DEFAULT, Utf8ToWide(name), true);
+    lastKeyValid_ = true;
+    return lastKey_;
+}
+
+int32_t TStyleList::Find(TNameIndex& index, std::string_view name) const {
+    CheckKeyLocale();
+    for (auto i = static_cast<int32_t>(index.Keys.size()); i < Count(); ++i) {
+        index.Keys.push_back(NameKey((*Get(i)).*index.Field));
+        // The highest index so far: it goes at the end of its key's list.
+        index.Styles[index.Keys.back()].push_back(i);
+    }
+    const auto it = index.Styles.find(NameKey(name));
+    return it == index.Styles.end() ? -1 : it->second.back();
+}
+
+void TStyleList::Renamed(int32_t style) {
+    CheckKeyLocale();
+    Renamed(names_, style);
+    Renamed(displayNames_, style);
+}
+
+void TStyleList::Renamed(TNameIndex& index, int32_t style) {
+    // A style the index has not reached yet joins it with its new name.
+    if (style < 0 || style >= static_cast<int32_t>(index.Keys.size())) return;
+    std::string& key = index.Keys[static_cast<size_t>(style)];
+    const std::string& now = NameKey((*Get(style)).*index.Field);
+    if (now == key) return;
+    EraseStyle(index.Styles, key, style);
+    InsertStyle(index.Styles, now, style);
+    key = now;
+}
+
+void TStyleList::Deleted(TNameIndex& index, int32_t style) {
+    if (style >= static_cast<int32_t>(index.Keys.size())) return;
+    // The style leaves the index; the styles after it move down one.
+    index.Keys.erase(index.Keys.begin() + style);
+    for (auto it = index.Styles.begin(); it != index.Styles.end();) {
+        std::vector<int32_t>& styles = it->second;
+        styles.erase(std::remove(styles.begin(), styles.end(), style), styles.end());
+        for (int32_t& i : styles)
+            if (i > style) --i;
+        it = styles.empty() ? index.Styles.erase(it) : std::next(it);
+    }
+}
+
 int32_t TStyleList::IndexOfName(std::string_view name) const {
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (SameNameNoCase(Get(i)->Name, name)) return i;
-    return -1;
+    return Find(names_, name);
 }
 
 int32_t TStyleList::IndexOfDisplayName(std::string_view name) const {
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (SameNameNoCase(Get(i)->DisplayName, name)) return i;
-    return -1;
+    return Find(displayNames_, name);
 }
 
 int32_t TStyleList::IndexOfBuiltIn(int32_t id) const {
     for (int32_t i = Count() - 1; i >= 0; --i)
         if (Get(i)->BuiltInId == id) return i;
     return -1;
+}
+
+int32_t TStyleList::IndexOfSourceId(int32_t number) const {
+    for (; sourceIds_.Indexed < Count(); ++sourceIds_.Indexed)
+        sourceIds_.BySourceId[Get(sourceIds_.Indexed)->SourceId] = sourceIds_.Indexed;
+    const auto it = sourceIds_.BySourceId.find(number);
+    return it == sourceIds_.BySourceId.end() ? -1 : it->second;
 }
 
 int32_t TStyleList::IndexOfHotKey(int32_t key) const {
@@ -492,7 +589,7 @@ bool TStyleList::ImportStyles(TImportStylesInfo& info, bool ask) {
 TStyleManager::TStyleManager() {
     auto add = [this](const char* name, int32_t base, int32_t next) {
         TStyle* s = BuiltIn.Add(std::make_unique<TStyle>(&BuiltIn));
-        s->Name = s->DisplayName = name;
+        s->SetNames(name, name);
         s->BaseStyle = base;
         s->NextStyle = next == -2 ? s->ParFormat[paStyle] : next; // -2: itself
         return s;
@@ -544,10 +641,10 @@ void TStyleManager::IdentifyBuiltInStyles(TStyleList& list) const {
                 break;
             }
         if (s.BuiltInId >= 0) {
-            s.Name = s.DisplayName = BuiltInStyleNames[s.BuiltInId];
+            s.SetNames(BuiltInStyleNames[s.BuiltInId], BuiltInStyleNames[s.BuiltInId]);
             if (s.IsHeading()) s.ParFormat[paOutlineLevel] = s.BuiltInId - 1;
         } else {
-            s.DisplayName = s.Name;
+            s.SetNames(s.Name, s.Name);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -34,6 +35,8 @@ public:
     TStyle(TStyleList* owner, const TStyle& source); // CreateCopy
     // Everything but the owner and the source id.
     void Assign(const TStyle& source);
+    // Renames the style, keeping its list's name index right.
+    void SetNames(std::string name, std::string displayName);
 
     void ResolveFormat(TCharFormat* charFormat, TParFormat* parFormat, int32_t flags) const;
     std::string GetDescription(bool withBase) const;
@@ -44,8 +47,10 @@ public:
     }
 
     TStyleList* Owner = nullptr;
-    int32_t SourceId = -1;
+    int32_t SourceId = -1; // the file's number for the style while it is read; set before Add
     int32_t BuiltInId = -1;
+    // Once the style is in a list, the two names change only through SetNames and Assign:
+    // the list finds its styles by name through an index that those two keep right.
     std::string Name;        // stored, written to files
     std::string DisplayName; // shown
     int32_t BaseStyle = -1;
@@ -59,6 +64,12 @@ public:
     // is copied by Assign, so a style overwritten from another sheet keeps its own.
     int32_t Tag = -1;
     int32_t Position = -1;
+
+private:
+    friend class TStyleList;
+    // The style's index in its owner's list, kept by the list; -1 before it is added. Not
+    // copied by Assign; a copy made by value is told apart by its address.
+    int32_t listIndex_ = -1;
 };
 
 // Style names compare without regard to case, by the user locale's string sort.
@@ -90,15 +101,18 @@ public:
     // Stores the new index in the style's paStyle and appends it.
     TStyle* Add(std::unique_ptr<TStyle> style);
     void Assign(const TStyleList& other);
-    void Clear() { styles_.clear(); }
+    void Clear();
     // Children of the style take its base; links are renumbered.
     void Delete(int32_t index);
     // False when the user cancelled; nothing changed then.
     bool ImportStyles(TImportStylesInfo& info, bool ask);
 
+    // The last style of the name (compared as SameStyleName compares), -1 for none.
     int32_t IndexOfName(std::string_view name) const;
     int32_t IndexOfDisplayName(std::string_view name) const;
     int32_t IndexOfBuiltIn(int32_t id) const;
+    // The last style whose SourceId is the number, -1 for none.
+    int32_t IndexOfSourceId(int32_t number) const;
     int32_t IndexOfHotKey(int32_t key) const;
     bool HasHotKey(int32_t key) const { return key != 0 && IndexOfHotKey(key) >= 0; }
     int32_t IndexOfListLevel(const TAutoList* list, int32_t level) const;
@@ -119,7 +133,46 @@ public:
     TDoc* Document = nullptr;
 
 private:
+    friend class TStyle;
+
+    // Finds styles by one of their names without comparing every name: each name's compare
+    // key (equal exactly where SameStyleName finds names the same) leads to the styles that
+    // have it. Derived data, brought up to date at each lookup: the first Keys.size() styles
+    // are in it and styles added since join it at the next lookup (so a style may still be
+    // named directly after Add); SetNames, Assign and Delete keep the styles in it right.
+    struct TNameIndex {
+        std::string TStyle::*Field; // the name it finds styles by
+        // Invariant: Keys.size() <= Count(); for i below it, Keys[i] is the key of style i's
+        // name, and i is listed under that key in Styles (and under no other), ascending.
+        std::vector<std::string> Keys;
+        std::unordered_map<std::string, std::vector<int32_t>> Styles;
+    };
+    // The same for source ids, which do not change once a style is in the list. Invariant:
+    // for the first Indexed styles, BySourceId[id] is the last of them with that SourceId.
+    struct TSourceIdIndex {
+        std::unordered_map<int32_t, int32_t> BySourceId;
+        int32_t Indexed = 0;
+    };
+    // The keys are those of the user locale; another empties the indexes.
+    void CheckKeyLocale() const;
+    // The compare key of a name; the last one made is kept, as a name looked up and not
+    // found is mostly the name of the style added next.
+    const std::string& NameKey(std::string_view name) const;
+    // Brings the index up to the list's end first.
+    int32_t Find(TNameIndex& index, std::string_view name) const;
+    // The style's names changed: its entries move to their new keys.
+    void Renamed(int32_t style);
+    void Renamed(TNameIndex& index, int32_t style);
+    void Deleted(TNameIndex& index, int32_t style);
+
     std::vector<std::unique_ptr<TStyle>> styles_;
+    // Invariant: styles_[i]->listIndex_ == i for every i.
+    mutable TNameIndex names_{&TStyle::Name, {}, {}}, displayNames_{&TStyle::DisplayName, {}, {}};
+    mutable TSourceIdIndex sourceIds_;
+    // The user locale the keys were made in; the last key made and its name.
+    mutable uint32_t keyLangId_ = 0;
+    mutable std::string lastName_, lastKey_;
+    mutable bool lastKeyValid_ = false;
 };
 
 class TStyleManager {

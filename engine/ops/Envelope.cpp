@@ -76,7 +76,7 @@ void ImportEnvelopeStylesFrom(TDoc& doc, const TStyleList& from) {
     for (int32_t id : {EnvelopeAddressStyleId, EnvelopeReturnStyleId})
         if (TStyle* style = request->NewStyles->Get(FindEnvelopeStyle(*request->NewStyles, id))) {
             style->BuiltInId = id;
-            style->Name = style->DisplayName = BuiltInStyleNames[id];
+            style->SetNames(BuiltInStyleNames[id], BuiltInStyleNames[id]);
         }
     doc.FormatStyleList(nullptr, nullptr, std::move(request));
 }

@@ -110,9 +110,7 @@ TLoadStatus TDocLoadState::ReadPackageXml(const TUnpackedZip& zip, int32_t index
 // ---- styles ----
 
 int32_t TDocLoadState::StyleIndexOfId(const TStyleList& styles, int32_t number) const {
-    for (int32_t i = styles.Count(); i-- > 0;)
-        if (styles.Get(i)->SourceId == number) return i;
-    return 0;
+    return std::max(styles.IndexOfSourceId(number), 0);
 }
 
 void TDocLoadState::ResolveStyleLinks() {

@@ -269,7 +269,7 @@ void TFormatPalManager::EditItem(int32_t command) {
         };
         changed = PanelServices().EditPaletteName(name, "Format Name", check) &&
                   check(name).empty() && name != style->Name;
-        if (changed) style->Name = style->DisplayName = name;
+        if (changed) style->SetNames(name, name);
         break;
     }
     case 15814: {

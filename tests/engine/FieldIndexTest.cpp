@@ -73,6 +73,8 @@ TEST_F(FieldIndex, ARemovedMarkDropsTheFieldAndTheListsThatPointAtIt) {
     doc.FieldIndex.HyperlinkHistoryIndex = 1;
     doc.CollectSelectedFields(255);
     ASSERT_TRUE(doc.FieldIndex.Selected.Valid);
+    TDocRange range;
+    EXPECT_TRUE(doc.GetFieldRange(link, range));
 
     // The first paragraph goes: its hyperlink is no longer in the text.
     doc.DeleteParagraph(0);
@@ -83,6 +85,10 @@ TEST_F(FieldIndex, ARemovedMarkDropsTheFieldAndTheListsThatPointAtIt) {
     EXPECT_EQ(doc.FieldIndex.HyperlinkHistory, std::vector<TField*>{other});
     EXPECT_EQ(doc.FieldIndex.HyperlinkHistoryIndex, 0);
     EXPECT_FALSE(doc.FieldIndex.Selected.Valid);
+    // Only a field in the text has a range.
+    EXPECT_FALSE(doc.GetFieldRange(link, range));
+    ASSERT_TRUE(doc.GetFieldRange(other, range));
+    EXPECT_EQ(Pos(range.Start) + "-" + Pos(range.End), "0.0-0.1");
 }
 
 // Every field that holds a position, end included, is among the candidates of the empty

@@ -527,6 +527,61 @@ TEST_F(Pagination, AContinuousBreakTypedIntoAParagraphKeepsTheNextSectionOnThePa
     }
 }
 
+TEST_F(Pagination, PagesOfARunOfContinuousSectionsTakeTheRunsFirstSection) {
+    // Two runs of continuous sections, four lines each (ten lines a page), the first ended
+    // by a next-page break; the second run's pages hold five lines.
+    for (int i = 0; i < 6; ++i)
+        EndSection(4, 0);
+    EndSection(4, 1);
+    TSection* second = doc.Sections.back().get();
+    PageOfLines(second, 5);
+    for (int i = 0; i < 4; ++i)
+        EndSection(4, 0);
+    Para(4);
+    doc.PaginateAll();
+    ASSERT_TRUE(doc.Pagination.Complete);
+    ASSERT_EQ(doc.Pages.size(), 7u); // 28 lines on three pages, then 20 on four
+    for (const TPage* page : doc.Pages)
+        EXPECT_EQ(page->Section, page->PageIndex < 3 ? doc.Sections.front().get() : second)
+            << "page " << page->PageIndex;
+}
+
+TEST_F(Pagination, AParagraphIsBrokenAgainForEveryColumnWidthItFlowsInto) {
+    // Two columns of their own widths: one word a line in the first, two in the second. The
+    // paragraph's lines, broken for one column, are broken again where the next differs, and
+    // again when it comes back to the narrow one on the next page; then again where the
+    // columns, grown to hold 12 lines, start at other lines.
+    TSection& section = *doc.Sections.front();
+    const TPar* p = Para(60);
+    for (const int32_t linesPerColumn : {10, 12}) {
+        SCOPED_TRACE(std::to_string(linesPerColumn) + " lines a column");
+        PageOfLines(&section, linesPerColumn);
+        section.PageSetup[psWidth] = 2 * kMargin + kTextWidth + 360 + 2 * kTextWidth;
+        section.Format[sfColumnCount] = 2;
+        section.Format[sfEqualColumns] = 0;
+        section.Format.Column(0, clWidth) = kTextWidth;
+        section.Format.Column(0, clGap) = 360;
+        section.Format.Column(1, clWidth) = 2 * kTextWidth;
+        doc.SetFlag(flFitColumnWidths, true);
+        doc.UpdatePixelMetrics();
+        // The lines stay as the first pagination broke them.
+        doc.ClearPages();
+        doc.Pagination.Complete = false;
+        doc.PaginateAll();
+        ASSERT_EQ(doc.Pages.size(), 2u);
+        int32_t words = 0;
+        for (const TLine* line : p->Lines) {
+            const TBox* column = line->Box ? line->Box->FindColumn() : nullptr;
+            ASSERT_NE(column, nullptr) << "line " << line->Index;
+            const int32_t inLine = (line->CharCount + 1) / 5; // "nnnn " or, last, "nnnn" + mark
+            EXPECT_EQ(inLine, column->ColumnIndex == 0 ? 1 : 2)
+                << "line " << line->Index << " in column " << column->ColumnIndex;
+            words += inLine;
+        }
+        EXPECT_EQ(words, 60);
+    }
+}
+
 TEST_F(Pagination, AContinuousBreakToOtherColumnsGoesOnOnThePage) {
     // Per paragraph, "page.column" of its first line (column -1 in a section of one column).
     const auto where = [&] {

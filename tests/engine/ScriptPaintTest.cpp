@@ -167,6 +167,32 @@ TEST_F(ScriptPaint, RightToLeftParagraphsStartAtTheRight) {
     }
 }
 
+TEST_F(ScriptPaint, EveryLineOfARightToLeftParagraphStartsAtTheRightAtEveryZoom) {
+    // Short lines ended by line breaks: the direction is the paragraph's, decided once for
+    // all its lines, and kept when the lines are measured again at another zoom.
+    test::RunBuilder b = In(Face());
+    for (int line = 0; line < 4; ++line) {
+        for (const char16_t c : std::u16string_view(u"עברית"))
+            b.Rec(ccWideChar, c);
+        if (line < 3) b.Special(scLineBreak);
+    }
+    TPar* p = Add(b.ParMark());
+    for (const int32_t zoom : {100, 75}) {
+        doc.SetZoom(zoom);
+        PaintAll();
+        ASSERT_EQ(p->LineCount(), 4);
+        for (int32_t i = 0; i < p->LineCount(); ++i) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom) + ", line " + std::to_string(i));
+            const gdi::TRect line = LineRect(p, i);
+            // The text area: 288 pixels wide at 100 % from where the line's boundaries start.
+            const int32_t left =
+                line.Left - doc.ApplyZoomX(p->Lines[static_cast<size_t>(i)]->CharX(0));
+            const gdi::TRect ink = DarkBounds({0, line.Top, kViewWidth, line.Bottom});
+            EXPECT_GT(ink.Left, left + 144 * zoom / 100);
+        }
+    }
+}
+
 TEST_F(ScriptPaint, CaretStandsWhereTextOfItsDirectionStarts) {
     // In a right-to-left paragraph the caret before the first character is at the right
     // edge of the text, and moves left as the offset grows.

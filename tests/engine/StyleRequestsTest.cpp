@@ -341,6 +341,37 @@ TEST_F(StyleRequestsTest, StylesPageRefreshDecisions) {
     EXPECT_EQ(shown.Names[static_cast<size_t>(d.Row)].Name, "B");
 }
 
+TEST_F(StyleRequestsTest, NameLookupsFollowStyleChangesAndTheirUndo) {
+    Family(); // Normal A B C D
+    TStyleList* before = doc.Styles.get();
+    EXPECT_EQ(before->IndexOfName("b"), 2); // the sheet's index is made here
+    // One change renames B, deletes C (D moves to 3) and adds a style at the end.
+    auto request = NewStyleListRequest(doc);
+    request->NewStyles->Get(2)->SetNames("Zed", "Zed");
+    int32_t position = 3;
+    ASSERT_TRUE(DeleteStyleFromRequest(*request, position, true));
+    const int32_t added = AddNewStyleToRequest(*request);
+    request->NewStyles->Get(added)->SetNames("Added", "Added");
+    ASSERT_EQ(doc.Perform(otFormatStyleList, {nullptr, nullptr, &request}), TPerformResult::Done);
+    const struct {
+        const char* Name;
+        int32_t Before, After;
+    } cases[] = {{"B", 2, -1}, {"ZED", -1, 2},   {"c", 3, -1},
+                 {"D", 4, 3},  {"added", -1, 4}, {"Normal", 0, 0}};
+    auto expect = [&](bool changed, const char* when) {
+        for (const auto& c : cases) {
+            const int32_t want = changed ? c.After : c.Before;
+            EXPECT_EQ(doc.Styles->IndexOfName(c.Name), want) << c.Name << " " << when;
+            EXPECT_EQ(doc.Styles->IndexOfDisplayName(c.Name), want) << c.Name << " " << when;
+        }
+    };
+    expect(true, "after the change");
+    doc.Undo(true);
+    expect(false, "after undo");
+    doc.Redo();
+    expect(true, "after redo");
+}
+
 TEST_F(StyleRequestsTest, ListsPageKeepsUsageMarksInItsOwnTable) {
     auto bullets = std::make_unique<TAutoList>(&doc);
     bullets->KindByte = 1;

@@ -64,6 +64,69 @@ TEST_F(StyleSheet, BuiltInListAndIdentification) {
     EXPECT_EQ(list.IndexOfName("none"), -1);
 }
 
+TEST_F(StyleSheet, NameLookupsAgreeWithASearchOfEveryStyleThroughEveryChange) {
+    // Names that the user locale's sort finds the same ignoring case, and names it does not.
+    const char* const names[] = {"Alpha",   "ALPHA",  "alpha ", "Beta",  "beta",      "Straße",
+                                 "STRASSE", "Résumé", "Resume", "Gamma", "Heading 1", ""};
+    auto searched = [](const TStyleList& list, std::string_view name, bool shown) {
+        for (int32_t i = list.Count() - 1; i >= 0; --i)
+            if (SameStyleName(shown ? list.Get(i)->DisplayName : list.Get(i)->Name, name)) return i;
+        return -1;
+    };
+    auto expectAgreement = [&](const TStyleList& list, const std::string& step) {
+        for (const char* name : names) {
+            ASSERT_EQ(list.IndexOfName(name), searched(list, name, false)) << name << ": " << step;
+            ASSERT_EQ(list.IndexOfDisplayName(name), searched(list, name, true))
+                << name << ": " << step;
+        }
+    };
+    TStyleList list, copy;
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto pick = [&] { return names[next(std::size(names))]; };
+    for (int step = 0; step < 400; ++step) {
+        std::string done;
+        const uint32_t what = list.Count() < 3 ? 0 : next(7);
+        const int32_t at = list.Count() > 0 ? static_cast<int32_t>(next(list.Count())) : 0;
+        if (what <= 1) {
+            // Added, and named before or (until the next lookup) after joining the list.
+            auto style = std::make_unique<TStyle>(&list);
+            TStyle* added = what == 0 ? list.Add(std::move(style)) : style.get();
+            added->Name = pick();
+            added->DisplayName = pick();
+            if (what == 1) list.Add(std::move(style));
+            done = "add";
+        } else if (what == 2) {
+            list.Get(at)->SetNames(pick(), pick());
+            done = "rename";
+        } else if (what == 3) {
+            TStyle source(nullptr);
+            source.Name = pick();
+            source.DisplayName = pick();
+            list.Get(at)->Assign(source);
+            done = "assign";
+        } else if (what == 4) {
+            list.Delete(at);
+            done = "delete";
+        } else if (what == 5) {
+            // A copy is indexed apart: renaming in one leaves the other's lookups alone.
+            copy.Assign(list);
+            copy.Get(at)->SetNames(pick(), pick());
+            expectAgreement(copy, "copy " + std::to_string(step));
+            done = "copy";
+        } else {
+            manager->IdentifyBuiltInStyles(list);
+            done = "identify";
+        }
+        expectAgreement(list, done + " " + std::to_string(step));
+    }
+    list.Clear();
+    expectAgreement(list, "clear");
+}
+
 TEST_F(StyleSheet, ResolutionThroughBaseChains) {
     TStyleList list;
     TStyle* base = Add(list, "Base");

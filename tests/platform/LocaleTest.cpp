@@ -36,3 +36,19 @@ TEST(Locale, TheUserDefaultFollowsTheProgramLanguageAfterALookUp) {
     EXPECT_EQ(LocaleAnsiCodePage(LOCALE_USER_DEFAULT), 1251u);
     SetUserDefaultLangId(saved);
 }
+
+TEST(Locale, CompareKeysAreEqualExactlyWhereTheComparisonFindsTextsEqual) {
+    const std::u16string texts[] = {u"Heading 1", u"heading 1", u"HEADING 1", u"Heading  1",
+                                    u"Straße",    u"STRASSE",   u"strasse",   u"Résumé",
+                                    u"resume",    u"RÉSUMÉ",    u"a\u0001b",  u"ab",
+                                    u"",          u"\u0001",    u"Iı",        u"İi"};
+    for (const uint32_t langId : {0x0409u, 0x0407u, 0x041Fu})
+        for (const bool ignoreCase : {true, false})
+            for (const auto& a : texts)
+                for (const auto& b : texts)
+                    EXPECT_EQ(LocaleSortKey(langId, a, ignoreCase) ==
+                                  LocaleSortKey(langId, b, ignoreCase),
+                              LocaleCompare(langId, a, b, ignoreCase) == 0)
+                        << std::hex << langId << " ignoring case " << ignoreCase << ": "
+                        << std::u16string_view(a).size() << "/" << b.size();
+}

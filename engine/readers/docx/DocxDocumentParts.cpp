@@ -342,7 +342,7 @@ void TDocxReader::ReadDocxStyles() {
     TStyleList& styles = *doc_.Styles;
     // Styles the document holds already keep their places.
     firstStyle_ = styles.Count();
-    styleIds_.assign(static_cast<size_t>(firstStyle_), std::string());
+    styleIds_.Reset(static_cast<size_t>(firstStyle_));
     for (TXML* child : styles_->Children()) {
         if (Index(child) == deDocDefaults) {
             ReadDocxParProps(st_.ParFormat, Path(child, {"w:pPrDefault", "w:pPr"}), false);
@@ -382,7 +382,7 @@ void TDocxReader::ReadDocxStyles() {
         (list == &styles             ? styleIds_
          : list == &st_.ReaderStyles ? charStyleIds_
                                      : numStyleIds_)
-            .push_back(Attr(child, "w:styleId"));
+            .Append(Attr(child, "w:styleId"));
         list->Add(std::move(style));
     }
     ResolveStyles();

@@ -235,11 +235,23 @@ void TDocxReader::RemoveClearedTabs(TParFormat& format) {
     format[paTabs] = manager->RegisterTable(kept);
 }
 
-int32_t TDocxReader::FindStyleById(const std::vector<std::string>& ids, std::string_view id) {
-    if (id.empty()) return -1;
-    for (size_t i = ids.size(); i-- > 0;)
-        if (ids[i] == id) return static_cast<int32_t>(i);
-    return -1;
+void TDocxStyleIds::Reset(size_t count) {
+    count_ = static_cast<int32_t>(count);
+    last_.clear();
+}
+
+void TDocxStyleIds::Append(std::string id) {
+    const int32_t index = count_++;
+    if (!id.empty()) last_.insert_or_assign(std::move(id), index);
+}
+
+int32_t TDocxStyleIds::Find(std::string_view id) const {
+    const auto it = last_.find(id);
+    return it == last_.end() ? -1 : it->second;
+}
+
+int32_t TDocxReader::FindStyleById(const TDocxStyleIds& ids, std::string_view id) {
+    return ids.Find(id);
 }
 
 const TAutoList* TDocxReader::FindListByHandle(int32_t handle) const {

@@ -309,7 +309,7 @@ void TDocxReader::FinishStyles() {
     TStyleList& styles = *doc_.Styles;
     if (styles.Count() == 0) {
         if (TStyleManager* manager = StyleManager()) manager->EnsureNormalStyle(styles);
-        styleIds_.assign(static_cast<size_t>(styles.Count()), std::string());
+        styleIds_.Reset(static_cast<size_t>(styles.Count()));
         resolvedChar_.assign(static_cast<size_t>(styles.Count()), DefaultCharFormat);
         resolvedPar_.assign(static_cast<size_t>(styles.Count()), DefaultParFormat);
     }

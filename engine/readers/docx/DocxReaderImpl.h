@@ -35,6 +35,26 @@ struct EDocxStop {
     TLoadStatus Status;
 };
 
+// The style ids of one kind of style, by style index, with each id's last index: a paragraph
+// names its style by id, and is not to search every style for it.
+class TDocxStyleIds {
+public:
+    // The first count styles have no id (the document held them before).
+    void Reset(size_t count);
+    void Append(std::string id); // the next style's
+    // The last style of the id; -1 for an empty id or none.
+    int32_t Find(std::string_view id) const;
+
+private:
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    int32_t count_ = 0;
+    // Invariant: for each id given to Append, the index it was last appended at.
+    std::unordered_map<std::string, int32_t, THash, std::equal_to<>> last_;
+};
+
 // The text of an attribute or element as UTF-8 (the vocabulary is ASCII).
 std::string DocxText(std::u16string_view text);
 // A decimal integer, saturated to 32 bits; the default for anything else.
@@ -119,7 +139,7 @@ private:
     static std::string_view FaceOf(int32_t font); // empty for no registered font
     static void FillUnsetParFormat(TParFormat& format, const TParFormat& base);
     static void RemoveClearedTabs(TParFormat& format);
-    static int32_t FindStyleById(const std::vector<std::string>& ids, std::string_view id);
+    static int32_t FindStyleById(const TDocxStyleIds& ids, std::string_view id);
     TAutoList* FindListById(int32_t id) const;
     const TAutoList* FindListByHandle(int32_t handle) const; // nullptr for none of this document
     void EmitRunFormat();
@@ -228,10 +248,10 @@ private:
     TXML* numbering_ = nullptr;
     TXML* currentPart_ = nullptr;
 
-    std::vector<std::string> styleIds_;     // the document's styles, by index
-    int32_t firstStyle_ = 0;                // the first style read from the package
-    std::vector<std::string> charStyleIds_; // ReaderStyles
-    std::vector<std::string> numStyleIds_;
+    TDocxStyleIds styleIds_;     // the document's styles
+    int32_t firstStyle_ = 0;     // the first style read from the package
+    TDocxStyleIds charStyleIds_; // ReaderStyles
+    TDocxStyleIds numStyleIds_;
     std::unique_ptr<TStyleList> numStyles_;
     std::map<const TAutoList*, std::string> linkedStyles_; // a list's numbering style id
     std::map<std::string, int32_t> levelOfStyle_; // paragraph style id: the list level linked

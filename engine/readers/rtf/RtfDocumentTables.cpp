@@ -366,7 +366,7 @@ void TRtfReader::ReadStyleSheet() {
             char name[32];
             std::snprintf(name, sizeof name, "Style %d", counter);
             if (list.IndexOfName(name) < 0) {
-                s.Name = s.DisplayName = name;
+                s.SetNames(name, name);
                 break;
             }
         }

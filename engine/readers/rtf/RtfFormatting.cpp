@@ -64,12 +64,8 @@ bool TRtfReader::HyperlinkRuleExplains(int32_t attribute, int32_t value) const {
     // Inside a table of contents the entries carry the Hyperlink character style; what the
     // style gives is not written again as direct formatting.
     if (!(flags_ & sfTocResult) || cf_[cfCharStyle] == -1) return false;
-    for (int32_t i = st_.ReaderStyles.Count(); i-- > 0;) {
-        const TStyle* s = st_.ReaderStyles.Get(i);
-        if (s->SourceId != cf_[cfCharStyle]) continue;
-        return strcasecmp(s->Name.c_str(), "Hyperlink") == 0 && s->CharFormat[attribute] == value;
-    }
-    return false;
+    const TStyle* s = st_.ReaderStyles.Get(st_.ReaderStyles.IndexOfSourceId(cf_[cfCharStyle]));
+    return s && strcasecmp(s->Name.c_str(), "Hyperlink") == 0 && s->CharFormat[attribute] == value;
 }
 
 void TRtfReader::SetAttribute(const TTargets& targets, int32_t attribute, int32_t value,

@@ -262,7 +262,7 @@ bool TWordWriter::StyleHasTabs(int32_t style) const {
     return IsSet(par[paTabs]) && par[paTabs] >= 0;
 }
 
-void TWordWriter::WriteStyleEntry(int32_t index, TWordBytes& out) const {
+void TWordWriter::WriteStyleEntry(int32_t index, int32_t styleIndex, TWordBytes& out) const {
     const size_t start = out.size();
     Add16(out, 0); // the entry's length, set last
     auto name = [&](std::u16string text) {
@@ -295,9 +295,6 @@ void TWordWriter::WriteStyleEntry(int32_t index, TWordBytes& out) const {
         BuildChpx(format, bytes);
         list(bytes);
     } else {
-        int32_t styleIndex = -1;
-        for (size_t i = 0; i < istd_.size(); ++i)
-            if (istd_[i] == index) styleIndex = static_cast<int32_t>(i);
         // A document without styles still has its Normal style in the file: readers take
         // istd 0 for it.
         const TStyle* style = StyleAt(styleIndex);
@@ -348,14 +345,19 @@ void TWordWriter::WriteStyleSheet() {
     for (const int32_t istd : istd_)
         largest = std::max(largest, istd);
     const int32_t cstd = std::max(15, largest + 1);
+    // The style of each istd, the last where two share one.
+    std::vector<int32_t> styleOfIstd(static_cast<size_t>(cstd), -1);
+    for (size_t i = 0; i < istd_.size(); ++i)
+        if (istd_[i] >= 0) styleOfIstd[static_cast<size_t>(istd_[i])] = static_cast<int32_t>(i);
     TWordBytes out;
     for (const uint32_t value :
          {20u, static_cast<uint32_t>(cstd), 10u, 1u, 105u, 15u, 3u, 0u, 0u, 0u, 0u})
         Add16(out, value);
     for (int32_t index = 0; index < cstd; ++index) {
+        const int32_t style = styleOfIstd[static_cast<size_t>(index)];
         const bool own = index == 0 || (index >= 10 && index <= 12);
-        if (own || std::find(istd_.begin(), istd_.end(), index) != istd_.end())
-            WriteStyleEntry(index, out);
+        if (own || style >= 0)
+            WriteStyleEntry(index, style, out);
         else
             Add16(out, 0);
     }

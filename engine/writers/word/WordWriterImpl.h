@@ -176,7 +176,8 @@ public:
 
 private:
     void WriteFib();
-    void WriteStyleEntry(int32_t index, TWordBytes& out) const;
+    // The entry of istd `index`, which the document's style `styleIndex` has (-1: none).
+    void WriteStyleEntry(int32_t index, int32_t styleIndex, TWordBytes& out) const;
     TWordBytes SectionProperties(const TSection& section, const TSection& breakSection) const;
     TWordBytes BuildSummaryInformation() const;
 
