@@ -179,8 +179,8 @@ private:
                 if (!separator.empty() && separator.back() == '-')
                     flags |= TWordTable::wSeparatorJoined;
                 table_.Words.push_back({uint32_t(table_.Text.size()),
-                                        uint32_t(words_[k].Key.size()), words_[k].Start,
-                                        words_[k].End, flags});
+                                        uint32_t(words_[k].Key.size()), flags, words_[k].Start,
+                                        words_[k].End});
                 table_.Text += words_[k].Key;
                 table_.Text += separator;
             }

@@ -383,7 +383,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     table.Sentences.shrink_to_fit();
 
     // Walks every word and phrase, 50 paragraphs at a time, moving the progress from one
-    // position to another: visit(n) for each of them in the batch, after prefetch(n + 8),
+    // position to another: visit(n) for each of them in the batch, after prefetch(n + 32),
     // which asks for the memory that visit will read. False when the user cancelled.
     std::vector<TWordOrPhrase> batch;
     const auto walk = [&](int32_t from, int32_t to, auto&& prefetch, auto&& visit) {
@@ -393,7 +393,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             CollectWordsAndPhrases(table, paragraphSentences, p, std::min(paragraphs, p + 50),
                                    batch);
             for (size_t n = 0; n < batch.size(); ++n) {
-                if (n + 8 < batch.size()) prefetch(batch[n + 8]);
+                if (n + 32 < batch.size()) prefetch(batch[n + 32]);
                 visit(batch[n]);
             }
         }
@@ -419,6 +419,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             }))
             return nullptr;
     }
+    groups.Groups.shrink_to_fit();
 
     // Phrases said once, and in English phrases that begin or end with a filler word, go
     // unless they are unwanted. A group is what its first occurrence is, word or phrase.

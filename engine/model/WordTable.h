@@ -23,12 +23,13 @@ struct TWordTable {
         wSeparatorJoined = 8, // the separator ends with a hyphen: no phrase starts after it
     };
     struct TWord {
-        uint32_t At = 0;     // the key's offset in Text; its separator follows it
-        uint32_t Length = 0; // the key's length
-        int32_t Start = 0;   // in the paragraph
-        int32_t End = 0;     // exclusive
-        uint8_t Flags = 0;
+        uint32_t At = 0;      // the key's offset in Text; its separator follows it
+        uint32_t Length : 28; // the key's length
+        uint32_t Flags : 4;
+        int32_t Start = 0; // in the paragraph
+        int32_t End = 0;   // exclusive
     };
+    static_assert(sizeof(TWord) == 16, "16 bytes a word of the document");
     static constexpr size_t MaxPhraseExtension = 32; // words after a phrase's first
 
     std::string Text;
