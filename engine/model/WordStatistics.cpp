@@ -383,19 +383,22 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     table.Sentences.shrink_to_fit();
 
     // Walks every word and phrase, 50 paragraphs at a time, moving the progress from one
-    // position to another: visit(n) for each of them in the batch, after prefetch(n + 32),
-    // which asks for the memory that visit will read. False when the user cancelled.
+    // position to another: visit(e, n) for the n-th of them, after prefetch(e, n) for one 32
+    // further on, which asks for the memory that visit will read. False when the user
+    // cancelled.
     std::vector<TWordOrPhrase> batch;
     const auto walk = [&](int32_t from, int32_t to, auto&& prefetch, auto&& visit) {
+        size_t done = 0;
         for (int32_t p = 0; p < paragraphs; p += 50) {
             if (cancelled()) return false;
             progress(from + MulDiv(p, to - from, paragraphs));
             CollectWordsAndPhrases(table, paragraphSentences, p, std::min(paragraphs, p + 50),
                                    batch);
             for (size_t n = 0; n < batch.size(); ++n) {
-                if (n + 32 < batch.size()) prefetch(batch[n + 32]);
-                visit(batch[n]);
+                if (n + 32 < batch.size()) prefetch(batch[n + 32], done + n + 32);
+                visit(batch[n], done + n);
             }
+            done += batch.size();
         }
         return !cancelled();
     };
@@ -404,18 +407,20 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // hashes roughly, the second gathers the words and the phrases whose hash may repeat
     // into groups of equal text (without regard to case).
     TTextGroups groups(table);
+    std::vector<bool> grouped; // of each word and phrase in the walk's order
     {
         TRepeatFilter repeats(table.Words.size());
-        const auto prefetch = [&](const TWordOrPhrase& e) { repeats.Prefetch(e.Hash); };
-        if (!walk(100, 200, prefetch, [&](const TWordOrPhrase& e) { repeats.Add(e.Hash); }))
+        const auto prefetch = [&](const TWordOrPhrase& e, size_t) { repeats.Prefetch(e.Hash); };
+        if (!walk(100, 200, prefetch, [&](const TWordOrPhrase& e, size_t) { repeats.Add(e.Hash); }))
             return nullptr;
-        const auto prefetchBoth = [&](const TWordOrPhrase& e) {
+        const auto prefetchBoth = [&](const TWordOrPhrase& e, size_t) {
             repeats.Prefetch(e.Hash);
             groups.Prefetch(e.Hash);
         };
-        if (!walk(200, 250, prefetchBoth, [&](const TWordOrPhrase& e) {
-                if (e.Extra == 0 || repeats.Repeated(e.Hash))
-                    ++groups.Add(e.Hash, e.Paragraph, e.First, e.First + e.Extra).Count;
+        if (!walk(200, 250, prefetchBoth, [&](const TWordOrPhrase& e, size_t) {
+                const bool candidate = e.Extra == 0 || repeats.Repeated(e.Hash);
+                grouped.push_back(candidate);
+                if (candidate) ++groups.Add(e.Hash, e.Paragraph, e.First, e.First + e.Extra).Count;
             }))
             return nullptr;
     }
@@ -465,8 +470,11 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         records += size_t(group.Count);
     }
     statistics->Occurrences.resize(records);
-    const auto prefetch = [&](const TWordOrPhrase& e) { groups.Prefetch(e.Hash); };
-    if (!walk(250, 300, prefetch, [&](const TWordOrPhrase& e) {
+    const auto prefetch = [&](const TWordOrPhrase& e, size_t n) {
+        if (grouped[n]) groups.Prefetch(e.Hash);
+    };
+    if (!walk(250, 300, prefetch, [&](const TWordOrPhrase& e, size_t n) {
+            if (!grouped[n]) return;
             const int32_t g = groups.Find(e.Hash, e.First, e.First + e.Extra);
             if (g < 0 || groups.Groups[size_t(g)].Entry < 0) return;
             const TWordTable::TWord &first = table.Words[e.First],
@@ -492,6 +500,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // looked at. Their hashes come from the hashes of the sentence's text up to each byte.
     std::vector<bool> dropped(entries.size(), false);
     std::vector<uint64_t> prefix{0}, powers{1};
+    std::vector<TWordOrPhrase> longer; // the longer phrases looked at, their hashes asked for
     for (size_t n = entries.size(); n-- > 0;) {
         if (n % 50 == 0) {
             if (cancelled()) return nullptr;
@@ -525,19 +534,24 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
                     return false;
             return true;
         };
-        bool drop = false;
-        for (size_t first = group.First + 1; !drop && first-- > lowest;)
+        longer.clear();
+        for (size_t first = group.First + 1; first-- > lowest;)
             table.ForEachPhraseFrom(first, begin, end, [&](size_t last, bool) {
-                if (drop || last < group.Last() || (first == group.First && last == group.Last()))
-                    return;
+                if (last < group.Last() || (first == group.First && last == group.Last())) return;
                 const size_t from = table.Words[first].At - base;
                 const size_t to = table.Words[last].At + table.Words[last].Length - base;
                 if (to - from <= entries[n].first.size()) return;
                 const uint64_t hash = prefix[to] - prefix[from] * powers[to - from];
-                const int32_t g = groups.Find(hash, first, last);
-                if (g >= 0 && groups.Groups[size_t(g)].Entry >= 0)
-                    drop = coversEveryOccurrence(groups.Groups[size_t(g)].Entry);
+                groups.Prefetch(hash);
+                longer.push_back({hash, 0, uint32_t(first), uint8_t(last - first), false});
             });
+        bool drop = false;
+        for (size_t k = 0; k < longer.size() && !drop; ++k) {
+            const int32_t g =
+                groups.Find(longer[k].Hash, longer[k].First, longer[k].First + longer[k].Extra);
+            if (g >= 0 && groups.Groups[size_t(g)].Entry >= 0)
+                drop = coversEveryOccurrence(groups.Groups[size_t(g)].Entry);
+        }
         dropped[n] = drop;
     }
     size_t count = 0;
