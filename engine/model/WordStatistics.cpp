@@ -287,27 +287,42 @@ struct TWordOrPhrase {
     bool Numeric = false;
 };
 
-// The words and phrases of paragraphs [from, to) in the order of their word lists.
+// Where a walk over the words and phrases of paragraphs stands: the words of the paragraph's
+// sentences from the word on are still to come.
+struct TWalkPosition {
+    int32_t Paragraph = 0;
+    size_t Sentence = 0;
+    size_t Word = 0;
+};
+
+// The words and phrases from the position on in the order of the paragraphs' word lists,
+// until there are at least `most` (all phrases of a word go together) or the paragraphs end;
+// the position moves past them.
 void CollectWordsAndPhrases(const TWordTable& table,
-                            const std::vector<uint32_t>& paragraphSentences, int32_t from,
-                            int32_t to, std::vector<TWordOrPhrase>& out) {
+                            const std::vector<uint32_t>& paragraphSentences, size_t most,
+                            TWalkPosition& at, std::vector<TWordOrPhrase>& out) {
     out.clear();
-    for (int32_t p = from; p < to; ++p)
-        for (size_t s = paragraphSentences[size_t(p)]; s < paragraphSentences[size_t(p) + 1]; ++s) {
-            const size_t begin = table.Sentences[s], end = table.SentenceEnd(s);
-            for (size_t w = begin; w < end; ++w) {
+    const int32_t paragraphs = int32_t(paragraphSentences.size()) - 1;
+    for (; at.Paragraph < paragraphs; ++at.Paragraph) {
+        const int32_t p = at.Paragraph;
+        for (; at.Sentence < paragraphSentences[size_t(p) + 1]; ++at.Sentence) {
+            const size_t begin = table.Sentences[at.Sentence], end = table.SentenceEnd(at.Sentence);
+            for (at.Word = std::max(at.Word, begin); at.Word < end; ++at.Word) {
+                if (out.size() >= most) return;
+                const size_t w = at.Word;
                 uint64_t hash = FoldedHash(table.Span(w, w));
                 out.push_back(
                     {hash, p, uint32_t(w), 0, bool(table.Words[w].Flags & TWordTable::wNumeric)});
-                size_t at = table.Words[w].At + table.Words[w].Length;
+                size_t next = table.Words[w].At + table.Words[w].Length;
                 table.ForEachPhraseFrom(w, begin, end, [&](size_t last, bool numeric) {
                     const size_t stop = table.Words[last].At + table.Words[last].Length;
-                    hash = FoldedHash(std::string_view(table.Text).substr(at, stop - at), hash);
-                    at = stop;
+                    hash = FoldedHash(std::string_view(table.Text).substr(next, stop - next), hash);
+                    next = stop;
                     out.push_back({hash, p, uint32_t(w), uint8_t(last - w), numeric});
                 });
             }
         }
+    }
 }
 
 } // namespace
@@ -382,18 +397,17 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     table.Words.shrink_to_fit();
     table.Sentences.shrink_to_fit();
 
-    // Walks every word and phrase, 50 paragraphs at a time, moving the progress from one
-    // position to another: visit(e, n) for the n-th of them, after prefetch(e, n) for one 32
-    // further on, which asks for the memory that visit will read. False when the user
-    // cancelled.
+    // Walks every word and phrase, in batches, moving the progress from one position to
+    // another: visit(e, n) for the n-th of them, after prefetch(e, n) for one 32 further on,
+    // which asks for the memory that visit will read. False when the user cancelled.
     std::vector<TWordOrPhrase> batch;
     const auto walk = [&](int32_t from, int32_t to, auto&& prefetch, auto&& visit) {
+        constexpr size_t kBatch = 1 << 16;
         size_t done = 0;
-        for (int32_t p = 0; p < paragraphs; p += 50) {
+        for (TWalkPosition at; at.Paragraph < paragraphs;) {
             if (cancelled()) return false;
-            progress(from + MulDiv(p, to - from, paragraphs));
-            CollectWordsAndPhrases(table, paragraphSentences, p, std::min(paragraphs, p + 50),
-                                   batch);
+            progress(from + MulDiv(at.Paragraph, to - from, paragraphs));
+            CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch);
             for (size_t n = 0; n < batch.size(); ++n) {
                 if (n + 32 < batch.size()) prefetch(batch[n + 32], done + n + 32);
                 visit(batch[n], done + n);
