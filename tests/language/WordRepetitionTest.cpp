@@ -347,9 +347,14 @@ TEST_F(WordRepetition, TheCountOfALongDocumentStaysAsItWas) {
         }
         Text(text);
     }
+    // And one sentence of 3,000 words, whose phrases outnumber what the count takes at once.
+    std::string sentence;
+    for (int w = 0; w < 3000; ++w)
+        sentence += std::string(words[next() % std::size(words)]) + (w % 7 == 6 ? ", " : " ");
+    Text(sentence + "end.");
     const TWordStatistics* statistics = doc.BuildWordFrequencies(Hooks());
     ASSERT_TRUE(statistics);
     const std::string dump = DumpStatistics(*statistics);
-    EXPECT_EQ(statistics->Entries.size(), 376u);
-    EXPECT_EQ(Fnv1a(dump), 2017298351909032059u);
+    EXPECT_EQ(statistics->Entries.size(), 816u);
+    EXPECT_EQ(Fnv1a(dump), 6344797325019723712u);
 }
