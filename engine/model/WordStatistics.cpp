@@ -577,7 +577,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     entries.resize(count);
     statistics->Stamps[0] = serials[0];
     statistics->Stamps[1] = serials[1];
-    progress(410);
+    progress(WordFrequenciesProgressEnd);
     WordStatistics = std::move(statistics);
     return WordStatistics.get();
 }
