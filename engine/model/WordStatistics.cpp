@@ -1,8 +1,9 @@
 // A document's counts. The words and phrases for the overused-words tool: the paragraphs'
-// word lists gathered into one list, equal entries (without regard to case) grouped into runs
-// of occurrence records in document order, and the phrases that say nothing of their own left
-// out. The statistics command's counts of the selection or the text stories. The editing
-// time that typing ticks on, and the per-file editing records.
+// words gathered into one table, equal words and phrases (without regard to case) grouped
+// through hashes of their text into runs of occurrence records in document order, and the
+// phrases said once or that say nothing of their own left out. The statistics command's counts of
+// the selection or the text stories. The editing time that typing ticks on, and the per-file
+// editing records.
 
 #include "engine/model/WordStatistics.h"
 
