@@ -1,8 +1,8 @@
 // The overused-words tool on a generated 300-page English document (sentences of 8 to 25
-// words): counting the words and phrases the first time (every paragraph's word list made),
-// counting again after the word lists are made, and building the frequency list from the
-// count with the forms of a word grouped. No goal is set for these; they are printed so that
-// a change that slows the Frequencies page shows.
+// words): counting the words and phrases twice (the count keeps nothing of the text between
+// two counts), and building the frequency list from the count with the forms of a word
+// grouped. No goal is set for these; they are printed so that a change that slows the
+// Frequencies page shows.
 
 #include "bench/EngineSetup.h"
 #include "engine/model/Paragraph.h"
@@ -23,6 +23,37 @@ using namespace vel;
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
+
+// The count of a document of one million words, with its peak memory (the process's, which
+// before the count holds the document, printed as document_mb). It runs first, so that the
+// peak is this count's. Goals: 2 s and 200 MB.
+void BM_CountMillionWords(benchmark::State& state) {
+    std::unique_ptr<TDoc> doc = BuildSentenceDocument(16000, 11);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    double ms = 0;
+    size_t words = 0;
+    for (auto _ : state) {
+        for (TPar* p : doc->Paragraphs)
+            p->Flags &= static_cast<uint16_t>(~pfWordListValid);
+        doc->ForgetWordStatistics();
+        const auto begin = std::chrono::steady_clock::now();
+        const TWordStatistics* statistics = doc->BuildWordFrequencies({});
+        ms = Ms(std::chrono::steady_clock::now() - begin);
+        words = 0;
+        for (const auto& [text, offset] : statistics->Entries)
+            if (!statistics->First(offset).Phrase) words += size_t(statistics->First(offset).Count);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["words"] = static_cast<double>(words);
+    state.counters["count_ms"] = ms;
+    state.counters["goal_ms"] = 2000;
+    state.counters["document_mb"] = static_cast<double>(before.ru_maxrss) / 1024.0;
+    state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["goal_peak_mb"] = 200;
+}
+BENCHMARK(BM_CountMillionWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_CountWordsAndPhrases300(benchmark::State& state) {
     std::unique_ptr<TDoc> doc = BuildSentenceDocument(300 * 9, 11);
@@ -55,32 +86,5 @@ void BM_CountWordsAndPhrases300(benchmark::State& state) {
     state.counters["listed"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_CountWordsAndPhrases300)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The count of a document of one million words, with its peak memory (the process's, which
-// before the count holds the document). Goals: 2 s and 200 MB.
-void BM_CountMillionWords(benchmark::State& state) {
-    std::unique_ptr<TDoc> doc = BuildSentenceDocument(16000, 11);
-    double ms = 0;
-    size_t words = 0;
-    for (auto _ : state) {
-        for (TPar* p : doc->Paragraphs)
-            p->Flags &= static_cast<uint16_t>(~pfWordListValid);
-        doc->ForgetWordStatistics();
-        const auto begin = std::chrono::steady_clock::now();
-        const TWordStatistics* statistics = doc->BuildWordFrequencies({});
-        ms = Ms(std::chrono::steady_clock::now() - begin);
-        words = 0;
-        for (const auto& [text, offset] : statistics->Entries)
-            if (!statistics->First(offset).Phrase) words += size_t(statistics->First(offset).Count);
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["words"] = static_cast<double>(words);
-    state.counters["count_ms"] = ms;
-    state.counters["goal_ms"] = 2000;
-    state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.counters["goal_peak_mb"] = 200;
-}
-BENCHMARK(BM_CountMillionWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

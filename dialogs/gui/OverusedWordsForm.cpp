@@ -9,6 +9,7 @@
 #include "dialogs/gui/FindReplaceForm.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "language/WordForms.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
@@ -483,6 +484,19 @@ void TOverusedWordsForm::Refresh(bool keepCounts) {
             KeepResponsive();
             return cancel_;
         };
+        // The status bar's progress shows how far the count is, unless another one is on.
+        TEditorHost& host = EditorHost();
+        struct TProgressScope {
+            TEditorHost* Host = nullptr;
+            ~TProgressScope() {
+                if (Host) Host->EndProgress();
+            }
+        } progress;
+        if (!host.ProgressRunning()) {
+            host.BeginProgress(WordFrequenciesProgressEnd, RetrievingWordFrequenciesMessage);
+            progress.Host = &host;
+            hooks.Progress = [&host](int32_t position) { host.SetProgress(position); };
+        }
         const TWordStatistics* statistics = doc->BuildWordFrequencies(hooks);
         qApp->removeEventFilter(this);
         counting_ = false;

@@ -8,10 +8,9 @@
 #include "engine/model/Document.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/SpellingLookup.h"
+#include "engine/model/WordTable.h"
 #include "ui/FontManager.h"
 
-#include <algorithm>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ bool TPar::IsWordDelimiter(uint8_t c, int32_t offset) const {
 }
 
 namespace {
-
-constexpr int MAX_PHRASE_EXTENSION = 32;
 
 bool IsDigitChar(char c) {
     return c >= '0' && c <= '9';
@@ -56,7 +53,8 @@ struct TSentenceWord {
 
 class TWordListBuilder {
 public:
-    TWordListBuilder(TPar& par) : par_(par), doc_(*par.Document) {}
+    TWordListBuilder(TPar& par, TWordTable& table)
+        : par_(par), doc_(*par.Document), table_(table) {}
 
     void Run(int32_t paragraphIndex) {
         const int32_t count = par_.CharCount();
@@ -101,10 +99,6 @@ public:
             o += RECORD_SIZE;
         }
         if (!words_.empty()) SentenceEnd(count);
-        // WordText is whole now: the spans become views into it.
-        par_.WordList.reserve(spans_.size());
-        for (const auto& [at, length] : spans_)
-            par_.WordList.emplace_back(par_.WordText.data() + at, length);
     }
 
 private:
@@ -166,30 +160,30 @@ private:
             }
         }
         if (word.empty() || word == "&") return;
-        bool numeric = IsNumericWord(word);
-        words_.push_back({doc_.GetWordKey(word, language_), start, end, numeric});
-        par_.WordRecords.push_back({paragraphIndex_, start, end, uint8_t(numeric), 0, 0});
+        words_.push_back({doc_.GetWordKey(word, language_), start, end, IsNumericWord(word)});
     }
 
+    // The sentence as word, separator, word, ... into the table: every phrase is a stretch
+    // of it.
     void SentenceEnd(int32_t count) {
         FinishWord();
         if (!words_.empty()) {
             if (separators_.size() < words_.size()) StoreSeparator();
-            // The sentence as word, separator, word, ...: every phrase is a stretch of it.
-            keyAt_.clear();
+            table_.Sentences.push_back(uint32_t(table_.Words.size()));
             for (size_t k = 0; k < words_.size(); ++k) {
-                keyAt_.push_back(par_.WordText.size());
-                par_.WordText += words_[k].Key;
-                if (k < separators_.size()) par_.WordText += separators_[k];
+                const std::string& separator = separators_[k];
+                uint8_t flags = words_[k].Numeric ? TWordTable::wNumeric : 0;
+                if (HasPhraseStopper(separator)) flags |= TWordTable::wSeparatorStops;
+                if (!separator.empty() && separator.front() == '-')
+                    flags |= TWordTable::wSeparatorHyphen;
+                if (!separator.empty() && separator.back() == '-')
+                    flags |= TWordTable::wSeparatorJoined;
+                table_.Words.push_back({uint32_t(table_.Text.size()),
+                                        uint32_t(words_[k].Key.size()), flags, words_[k].Start,
+                                        words_[k].End});
+                table_.Text += words_[k].Key;
+                table_.Text += separator;
             }
-            size_t firstEntry = spans_.size();
-            for (size_t k = 0; k < words_.size(); ++k)
-                spans_.emplace_back(keyAt_[k], words_[k].Key.size());
-            AddPhrases();
-            par_.Sentences.resize(spans_.size(), sentence_);
-            for (size_t n = firstEntry; n < par_.Sentences.size(); ++n)
-                par_.Sentences[n] = sentence_;
-            ++sentence_;
         }
         words_.clear();
         separators_.clear();
@@ -202,69 +196,52 @@ private:
         }
     }
 
-    void AddPhrases() {
-        for (size_t w = 0; w + 1 < words_.size(); ++w) {
-            if (w > 0 && !separators_[w - 1].empty() && separators_[w - 1].back() == '-') continue;
-            bool numeric = words_[w].Numeric;
-            for (size_t j = w + 1; j < words_.size() && j <= w + MAX_PHRASE_EXTENSION; ++j) {
-                const std::string& before = separators_[j - 1];
-                if (HasPhraseStopper(before)) break;
-                numeric = numeric || words_[j].Numeric;
-                const std::string& after = separators_[j];
-                if (!after.empty() && after[0] == '-') continue;
-                spans_.emplace_back(keyAt_[w], keyAt_[j] + words_[j].Key.size() - keyAt_[w]);
-                par_.WordRecords.push_back(
-                    {paragraphIndex_, words_[w].Start, words_[j].End, uint8_t(numeric), 1, 0});
-            }
-        }
-    }
-
     TPar& par_;
     const TDoc& doc_;
+    TWordTable& table_;
     int32_t paragraphIndex_ = 0;
     int32_t i_ = 0;
     int32_t sentenceEnd_ = 0;
-    int32_t sentence_ = 0;
     int32_t language_ = 0;
     bool symbolFont_ = false;
     std::string word_, separator_;
     int32_t wordStart_ = 0;
     std::vector<TSentenceWord> words_;
     std::vector<std::string> separators_; // separators_[k] follows words_[k]
-    std::vector<size_t> keyAt_;           // where words_[k] stands in the paragraph's WordText
-    std::vector<std::pair<size_t, size_t>> spans_; // the word list's entries in WordText
 };
 
 } // namespace
 
+void AppendParagraphWords(TPar& paragraph, int32_t paragraphIndex, TWordTable& table) {
+    paragraph.NormalizeControls();
+    if (paragraph.Document) TWordListBuilder(paragraph, table).Run(paragraphIndex);
+}
+
 void TPar::BuildWordList(int32_t paragraphIndex) {
     NormalizeControls();
     if (!HasFlag(pfWordListValid)) {
+        TWordTable table;
+        AppendParagraphWords(*this, paragraphIndex, table);
+        // Each word, then the phrases that start at it, sentence by sentence: the entries by
+        // their start.
+        WordText = std::move(table.Text);
         WordList.clear();
-        WordText.clear();
         Sentences.clear();
         WordRecords.clear();
-        if (Document) TWordListBuilder(*this).Run(paragraphIndex);
-        Sentences.resize(WordList.size(), 0);
-
-        if (WordList.size() > 1) {
-            std::vector<size_t> order(WordList.size());
-            std::iota(order.begin(), order.end(), size_t{0});
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                if (Sentences[a] != Sentences[b]) return Sentences[a] < Sentences[b];
-                return WordRecords[a].Start < WordRecords[b].Start;
-            });
-            std::vector<std::string_view> words(order.size());
-            std::vector<int32_t> sentences(order.size());
-            std::vector<TWordRecord> records(order.size());
-            for (size_t n = 0; n < order.size(); ++n) {
-                words[n] = std::move(WordList[order[n]]);
-                sentences[n] = Sentences[order[n]];
-                records[n] = WordRecords[order[n]];
+        for (size_t s = 0; s < table.Sentences.size(); ++s) {
+            const size_t begin = table.Sentences[s], end = table.SentenceEnd(s);
+            const auto add = [&](size_t first, size_t last, bool numeric) {
+                const TWordTable::TWord &a = table.Words[first], &b = table.Words[last];
+                WordList.emplace_back(WordText.data() + a.At, b.At + b.Length - a.At);
+                Sentences.push_back(int32_t(s));
+                WordRecords.push_back(
+                    {paragraphIndex, a.Start, b.End, uint8_t(numeric), uint8_t(last > first), 0});
+            };
+            for (size_t w = begin; w < end; ++w) {
+                add(w, w, table.Words[w].Flags & TWordTable::wNumeric);
+                table.ForEachPhraseFrom(w, begin, end,
+                                        [&](size_t last, bool numeric) { add(w, last, numeric); });
             }
-            WordList = std::move(words);
-            Sentences = std::move(sentences);
-            WordRecords = std::move(records);
         }
         Flags |= pfWordListValid;
     }

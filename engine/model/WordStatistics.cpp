@@ -1,8 +1,9 @@
 // A document's counts. The words and phrases for the overused-words tool: the paragraphs'
-// word lists gathered into one list, equal entries (without regard to case) grouped into runs
-// of occurrence records in document order, and the phrases that say nothing of their own left
-// out. The statistics command's counts of the selection or the text stories. The editing
-// time that typing ticks on, and the per-file editing records.
+// words gathered into one table, equal words and phrases (without regard to case) grouped
+// through hashes of their text into runs of occurrence records in document order, and the
+// phrases said once or that say nothing of their own left out. The statistics command's counts of
+// the selection or the text stories. The editing time that typing ticks on, and the per-file
+// editing records.
 
 #include "engine/model/WordStatistics.h"
 
@@ -20,11 +21,13 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/ParagraphWords.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/model/WordTable.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -108,23 +111,33 @@ bool HasFillerEdge(std::string_view phrase) {
     return !(Fold(first) == "to" && ToWithTwoMoreWords(phrase));
 }
 
-bool PositionBefore(const TWordOccurrenceRecord& a, const TWordOccurrenceRecord& b) {
-    return a.Paragraph != b.Paragraph ? a.Paragraph < b.Paragraph : a.Start < b.Start;
+// The hash of a text without regard to case, continued from the hash of the text before it:
+// a polynomial in the folded bytes, so that the hash of any stretch of a text follows from
+// the hashes of the text up to its two ends.
+constexpr uint64_t kHashBase = 1099511628211ull;
+
+uint64_t FoldedHash(std::string_view text, uint64_t hash = 0) {
+    const auto& fold = FoldTable();
+    for (char c : text)
+        hash = hash * kHashBase + fold[uint8_t(c)] + 1u;
+    return hash;
 }
 
-// A word list entry of a paragraph, with the hash of its folded text.
-struct TRawEntry {
-    uint64_t Hash = 0;
-    int32_t Paragraph = 0;
-    int32_t Index = 0; // in the paragraph's word list
-};
+// Spreads a hash's bits over all 64 for table positions.
+uint64_t MixHash(uint64_t h) {
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
 
-uint64_t FoldedHash(std::string_view text) {
-    const auto& fold = FoldTable();
-    uint64_t h = 14695981039346656037ull;
-    for (char c : text)
-        h = (h ^ fold[uint8_t(c)]) * 1099511628211ull;
-    return h;
+// Asks for the memory at the address ahead of its use: the count's tables are larger than
+// the caches, and the words and phrases of a stretch of text are looked up one after another.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
 }
 
 bool FoldedEqual(std::string_view a, std::string_view b) {
@@ -143,6 +156,174 @@ bool FoldedLess(std::string_view a, std::string_view b) {
         if (x != y) return x < y;
     }
     return a.size() < b.size();
+}
+
+// Says of each hash added whether it was added more than once, in memory of a bounded size.
+// It may say "more than once" of a hash added once, never "once" of a repeated one: three
+// two-bit counters a hash, in one cache line's block of the table.
+class TRepeatFilter {
+public:
+    // Sized for the hashes of the words and phrases of that many words.
+    explicit TRepeatFilter(size_t words)
+        : blocks_(std::bit_ceil(std::clamp<size_t>(words / 2, 1, kMaxBlocks))) {}
+
+    void Add(uint64_t hash) {
+        Block& block = Locate(hash);
+        for (unsigned c : counters_) {
+            uint64_t& word = block.Words[c / 32];
+            const unsigned shift = c % 32 * 2;
+            if (((word >> shift) & 3) < 2) word += uint64_t(1) << shift;
+        }
+    }
+    void Prefetch(uint64_t hash) const {
+        vel::Prefetch(&blocks_[size_t(MixHash(hash)) & (blocks_.size() - 1)]);
+    }
+    bool Repeated(uint64_t hash) {
+        const Block& block = Locate(hash);
+        for (unsigned c : counters_)
+            if (((block.Words[c / 32] >> (c % 32 * 2)) & 3) < 2) return false;
+        return true;
+    }
+
+private:
+    static constexpr size_t kMaxBlocks = size_t(1) << 19; // 32 MB
+    struct alignas(64) Block {
+        uint64_t Words[8] = {};
+    };
+
+    // The hash's block, its three distinct counters in counters_.
+    Block& Locate(uint64_t hash) {
+        const uint64_t mixed = MixHash(hash);
+        for (unsigned k = 0; k < 3; ++k) {
+            unsigned c = unsigned(mixed >> (40 + 8 * k)) & 255;
+            while ((k > 0 && c == counters_[0]) || (k > 1 && c == counters_[1]))
+                c = (c + 1) & 255;
+            counters_[k] = c;
+        }
+        return blocks_[size_t(mixed) & (blocks_.size() - 1)];
+    }
+
+    std::vector<Block> blocks_;
+    unsigned counters_[3] = {0, 0, 0};
+};
+
+// A text the count met (without regard to case): its first occurrence and how often it occurs.
+struct TTextGroup {
+    uint64_t Hash = 0;
+    int32_t Paragraph = 0; // of the first occurrence
+    uint32_t First = 0;    // the first occurrence's first word in the table
+    int32_t Count = 0;
+    int32_t Entry = -1; // its entry while it has one
+    uint32_t Next = 0;  // the next record of its run to fill
+    uint8_t Extra = 0;  // the first occurrence's words after its first
+    bool Unwanted = false;
+
+    uint32_t Last() const { return First + Extra; }
+};
+
+// The groups, found by hash and text in a table of open addressing.
+class TTextGroups {
+public:
+    explicit TTextGroups(const TWordTable& table) : table_(table), slots_(1024, 0) {}
+
+    void Prefetch(uint64_t hash) const {
+        vel::Prefetch(&slots_[MixHash(hash) & (slots_.size() - 1)]);
+    }
+    // The group of the text of words first to last, whose hash is given; -1 when none.
+    int32_t Find(uint64_t hash, size_t first, size_t last) const {
+        const uint64_t mixed = MixHash(hash);
+        const uint32_t tag = uint32_t(mixed >> 32);
+        for (size_t at = mixed;; ++at) {
+            const uint64_t slot = slots_[at & (slots_.size() - 1)];
+            if (slot == 0) return -1;
+            if (uint32_t(slot >> 32) != tag) continue;
+            const int32_t g = int32_t(uint32_t(slot)) - 1;
+            const TTextGroup& group = Groups[size_t(g)];
+            if (group.Hash == hash &&
+                FoldedEqual(table_.Span(group.First, group.Last()), table_.Span(first, last)))
+                return g;
+        }
+    }
+    // The same, made when missing with the words as its first occurrence.
+    TTextGroup& Add(uint64_t hash, int32_t paragraph, size_t first, size_t last) {
+        const int32_t found = Find(hash, first, last);
+        if (found >= 0) return Groups[size_t(found)];
+        if ((Groups.size() + 1) * 2 > slots_.size()) {
+            std::vector<uint64_t>(slots_.size() * 2, 0).swap(slots_);
+            for (size_t g = 0; g < Groups.size(); ++g)
+                Place(Groups[g].Hash, g);
+        }
+        Place(hash, Groups.size());
+        TTextGroup& group = Groups.emplace_back();
+        group.Hash = hash;
+        group.Paragraph = paragraph;
+        group.First = uint32_t(first);
+        group.Extra = uint8_t(last - first);
+        return group;
+    }
+
+    std::vector<TTextGroup> Groups;
+
+private:
+    void Place(uint64_t hash, size_t group) {
+        const uint64_t mixed = MixHash(hash);
+        size_t at = mixed;
+        while (slots_[at & (slots_.size() - 1)] != 0)
+            ++at;
+        slots_[at & (slots_.size() - 1)] = (mixed >> 32 << 32) | (group + 1);
+    }
+
+    const TWordTable& table_;
+    // A group's number + 1 below the high bits of its mixed hash, 0 when free; at most half
+    // are used.
+    std::vector<uint64_t> slots_;
+};
+
+// A word (no words after its first) or a phrase, with the hash of its text.
+struct TWordOrPhrase {
+    uint64_t Hash = 0;
+    int32_t Paragraph = 0;
+    uint32_t First = 0; // its first word in the table
+    uint8_t Extra = 0;  // its words after the first
+    bool Numeric = false;
+};
+
+// Where a walk over the words and phrases of paragraphs stands: the words of the paragraph's
+// sentences from the word on are still to come.
+struct TWalkPosition {
+    int32_t Paragraph = 0;
+    size_t Sentence = 0;
+    size_t Word = 0;
+};
+
+// The words and phrases from the position on in the order of the paragraphs' word lists,
+// until there are at least `most` (all phrases of a word go together) or the paragraphs end;
+// the position moves past them.
+void CollectWordsAndPhrases(const TWordTable& table,
+                            const std::vector<uint32_t>& paragraphSentences, size_t most,
+                            TWalkPosition& at, std::vector<TWordOrPhrase>& out) {
+    out.clear();
+    const int32_t paragraphs = int32_t(paragraphSentences.size()) - 1;
+    for (; at.Paragraph < paragraphs; ++at.Paragraph) {
+        const int32_t p = at.Paragraph;
+        for (; at.Sentence < paragraphSentences[size_t(p) + 1]; ++at.Sentence) {
+            const size_t begin = table.Sentences[at.Sentence], end = table.SentenceEnd(at.Sentence);
+            for (at.Word = std::max(at.Word, begin); at.Word < end; ++at.Word) {
+                if (out.size() >= most) return;
+                const size_t w = at.Word;
+                uint64_t hash = FoldedHash(table.Span(w, w));
+                out.push_back(
+                    {hash, p, uint32_t(w), 0, bool(table.Words[w].Flags & TWordTable::wNumeric)});
+                size_t next = table.Words[w].At + table.Words[w].Length;
+                table.ForEachPhraseFrom(w, begin, end, [&](size_t last, bool numeric) {
+                    const size_t stop = table.Words[last].At + table.Words[last].Length;
+                    hash = FoldedHash(std::string_view(table.Text).substr(next, stop - next), hash);
+                    next = stop;
+                    out.push_back({hash, p, uint32_t(w), uint8_t(last - w), numeric});
+                });
+            }
+        }
+    }
 }
 
 } // namespace
@@ -197,72 +378,71 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     statistics->Stamps[0] = TWordStatistics::ForgottenSerial;
     progress(0);
 
-    // Every word and phrase of the text stories, from the last paragraph to the first. The
-    // paragraphs' word lists hold the texts; nothing edits them while the count runs.
+    // The words of the text stories with their separators, once: every phrase is a stretch
+    // of them, hashed and compared where it stands, never copied.
     TDocRange range;
     GetTextStoriesRange(range);
-    const int32_t last = std::min(range.End.Par, ParagraphCount() - 1);
-    std::vector<TPar*> pars(size_t(std::max(0, last + 1)), nullptr);
-    std::vector<TRawEntry> raw;
-    for (int32_t p = last; p >= 0; --p) {
-        TPar* par = GetParagraph(p);
-        if (par) {
-            par->BuildWordList(p);
-            pars[size_t(p)] = par;
-            for (size_t n = par->WordList.size(); n-- > 0;)
-                if (!par->WordList[n].empty())
-                    raw.push_back({FoldedHash(par->WordList[n]), p, int32_t(n)});
-        }
+    const int32_t paragraphs = std::max(0, std::min(range.End.Par, ParagraphCount() - 1) + 1);
+    TWordTable table;
+    std::vector<uint32_t> paragraphSentences(size_t(paragraphs) + 1, 0);
+    for (int32_t p = 0; p < paragraphs; ++p) {
         if (p % 50 == 0) {
             if (cancelled()) return nullptr;
-            progress(MulDiv(last - p, 100, std::max(1, last)));
+            progress(MulDiv(p, 100, paragraphs));
         }
+        paragraphSentences[size_t(p)] = uint32_t(table.Sentences.size());
+        if (TPar* par = GetParagraph(p)) AppendParagraphWords(*par, p, table);
     }
-    const auto textOf = [&](const TRawEntry& e) -> std::string_view {
-        return pars[size_t(e.Paragraph)]->WordList[size_t(e.Index)];
-    };
-    const auto recordOf = [&](const TRawEntry& e) -> const TWordRecord& {
-        return pars[size_t(e.Paragraph)]->WordRecords[size_t(e.Index)];
-    };
-    if (cancelled()) return nullptr;
+    paragraphSentences[size_t(paragraphs)] = uint32_t(table.Sentences.size());
+    table.Text.shrink_to_fit();
+    table.Words.shrink_to_fit();
+    table.Sentences.shrink_to_fit();
 
-    // Equal texts (without regard to case) next to each other: by hash, and by text where
-    // two texts share a hash.
-    std::sort(raw.begin(), raw.end(), [](const TRawEntry& a, const TRawEntry& b) {
-        if (a.Hash != b.Hash) return a.Hash < b.Hash;
-        return a.Paragraph != b.Paragraph ? a.Paragraph < b.Paragraph : a.Index < b.Index;
-    });
-    struct TGroup {
-        size_t Begin = 0, End = 0;
-        bool Unwanted = false;
-    };
-    std::vector<TGroup> groups;
-    for (size_t i = 0; i < raw.size();) {
-        size_t j = i + 1;
-        while (j < raw.size() && raw[j].Hash == raw[i].Hash)
-            ++j;
-        bool same = true;
-        for (size_t k = i + 1; k < j && same; ++k)
-            same = FoldedEqual(textOf(raw[k]), textOf(raw[i]));
-        if (!same)
-            std::stable_sort(raw.begin() + std::ptrdiff_t(i), raw.begin() + std::ptrdiff_t(j),
-                             [&](const TRawEntry& a, const TRawEntry& b) {
-                                 return FoldedLess(textOf(a), textOf(b));
-                             });
-        for (size_t k = i; k < j;) {
-            size_t e = k + 1;
-            while (e < j && FoldedEqual(textOf(raw[e]), textOf(raw[k])))
-                ++e;
-            groups.push_back({k, e, false});
-            k = e;
+    // Walks every word and phrase, in batches, moving the progress from one position to
+    // another: visit(e, n) for the n-th of them, after prefetch(e, n) for one 32 further on,
+    // which asks for the memory that visit will read. False when the user cancelled.
+    std::vector<TWordOrPhrase> batch;
+    const auto walk = [&](int32_t from, int32_t to, auto&& prefetch, auto&& visit) {
+        constexpr size_t kBatch = 1 << 16;
+        size_t done = 0;
+        for (TWalkPosition at; at.Paragraph < paragraphs;) {
+            if (cancelled()) return false;
+            progress(from + MulDiv(at.Paragraph, to - from, paragraphs));
+            CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch);
+            for (size_t n = 0; n < batch.size(); ++n) {
+                if (n + 32 < batch.size()) prefetch(batch[n + 32], done + n + 32);
+                visit(batch[n], done + n);
+            }
+            done += batch.size();
         }
-        i = j;
+        return !cancelled();
+    };
+
+    // Phrases said once go. Which those are is found in two walks: the first counts the
+    // hashes roughly, the second gathers the words and the phrases whose hash may repeat
+    // into groups of equal text (without regard to case).
+    TTextGroups groups(table);
+    std::vector<bool> grouped; // of each word and phrase in the walk's order
+    {
+        TRepeatFilter repeats(table.Words.size());
+        const auto prefetch = [&](const TWordOrPhrase& e, size_t) { repeats.Prefetch(e.Hash); };
+        if (!walk(100, 200, prefetch, [&](const TWordOrPhrase& e, size_t) { repeats.Add(e.Hash); }))
+            return nullptr;
+        const auto prefetchBoth = [&](const TWordOrPhrase& e, size_t) {
+            repeats.Prefetch(e.Hash);
+            groups.Prefetch(e.Hash);
+        };
+        if (!walk(200, 250, prefetchBoth, [&](const TWordOrPhrase& e, size_t) {
+                const bool candidate = e.Extra == 0 || repeats.Repeated(e.Hash);
+                grouped.push_back(candidate);
+                if (candidate) ++groups.Add(e.Hash, e.Paragraph, e.First, e.First + e.Extra).Count;
+            }))
+            return nullptr;
     }
-    progress(300);
-    if (cancelled()) return nullptr;
+    groups.Groups.shrink_to_fit();
 
     // Phrases said once, and in English phrases that begin or end with a filler word, go
-    // unless they are unwanted.
+    // unless they are unwanted. A group is what its first occurrence is, word or phrase.
     statistics->Language = GetPredominantLanguage();
     const bool english = (statistics->Language & 0x3FF) == kEnglish;
     std::vector<std::pair<uint64_t, std::string>> unwanted;
@@ -270,82 +450,98 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         for (std::string& word : hooks.UnwantedWords(statistics->Language))
             unwanted.emplace_back(FoldedHash(word), std::move(word));
     std::sort(unwanted.begin(), unwanted.end());
-    std::vector<TGroup> kept;
-    for (TGroup& group : groups) {
-        const TRawEntry& any = raw[group.Begin];
+    const auto textOf = [&](const TTextGroup& group) {
+        return table.Span(group.First, group.Last());
+    };
+    std::vector<uint32_t> kept; // group of each entry
+    for (size_t g = 0; g < groups.Groups.size(); ++g) {
+        TTextGroup& group = groups.Groups[g];
         for (auto it = std::lower_bound(unwanted.begin(), unwanted.end(),
-                                        std::make_pair(any.Hash, std::string()));
-             it != unwanted.end() && it->first == any.Hash && !group.Unwanted; ++it)
-            group.Unwanted = FoldedEqual(it->second, textOf(any));
-        if (recordOf(any).Phrase && !group.Unwanted &&
-            (group.End - group.Begin == 1 || (english && HasFillerEdge(textOf(any)))))
+                                        std::make_pair(group.Hash, std::string()));
+             it != unwanted.end() && it->first == group.Hash && !group.Unwanted; ++it)
+            group.Unwanted = FoldedEqual(it->second, textOf(group));
+        if (group.Extra > 0 && !group.Unwanted &&
+            (group.Count == 1 || (english && HasFillerEdge(textOf(group)))))
             continue;
-        kept.push_back(group);
+        kept.push_back(uint32_t(g));
     }
-    groups.clear();
-    groups.shrink_to_fit();
-    std::sort(kept.begin(), kept.end(), [&](const TGroup& a, const TGroup& b) {
-        return FoldedLess(textOf(raw[a.Begin]), textOf(raw[b.Begin]));
+    std::sort(kept.begin(), kept.end(), [&](uint32_t a, uint32_t b) {
+        return FoldedLess(textOf(groups.Groups[a]), textOf(groups.Groups[b]));
     });
     if (cancelled()) return nullptr;
 
-    // Each entry: one run of records sorted by position, whose first record holds the count
-    // and the entry's flags (any occurrence makes it a number); it is named as it is
-    // written at its first occurrence.
-    std::vector<std::vector<int32_t>> entryOf(pars.size()); // word list entry -> entry
-    for (size_t p = 0; p < pars.size(); ++p)
-        if (pars[p]) entryOf[p].assign(pars[p]->WordList.size(), -1);
-    std::vector<int32_t> firstRecord; // per entry: its first occurrence's word list entry
-    statistics->Occurrences.reserve(raw.size() / 2);
-    for (const TGroup& group : kept) {
-        const size_t first = statistics->Occurrences.size();
-        const int32_t number = int32_t(statistics->Entries.size());
-        size_t named = group.Begin;
-        for (size_t k = group.Begin; k < group.End; ++k) {
-            const TWordRecord& r = recordOf(raw[k]);
-            statistics->Occurrences.push_back(
-                {r.Paragraph, r.Start, r.End, r.Numeric, r.Phrase, 0, 0, 0});
-            entryOf[size_t(raw[k].Paragraph)][size_t(raw[k].Index)] = number;
-            const TWordRecord& best = recordOf(raw[named]);
-            if (r.Paragraph < best.Paragraph ||
-                (r.Paragraph == best.Paragraph && r.Start < best.Start))
-                named = k;
-        }
-        std::sort(statistics->Occurrences.begin() + std::ptrdiff_t(first),
-                  statistics->Occurrences.end(), PositionBefore);
-        TWordOccurrenceRecord& head = statistics->Occurrences[first];
-        for (size_t k = first + 1; k < statistics->Occurrences.size(); ++k)
-            head.Numeric |= statistics->Occurrences[k].Numeric;
-        head.Count = int32_t(group.End - group.Begin);
-        head.Unwanted = group.Unwanted ? 1 : 0;
-        firstRecord.push_back(raw[named].Index);
-        statistics->Entries.emplace_back(std::string(textOf(raw[named])),
-                                         int32_t(first * sizeof(TWordOccurrenceRecord)));
+    // Each entry: one run of records in document order, whose first record holds the count
+    // and the entry's flags (any occurrence makes it a number); it is named as it is written
+    // at its first occurrence. The walk meets the occurrences in document order.
+    auto& entries = statistics->Entries;
+    entries.reserve(kept.size());
+    size_t records = 0;
+    for (uint32_t g : kept) {
+        TTextGroup& group = groups.Groups[g];
+        group.Entry = int32_t(entries.size());
+        group.Next = uint32_t(records);
+        entries.emplace_back(std::string(textOf(group)),
+                             int32_t(records * sizeof(TWordOccurrenceRecord)));
+        records += size_t(group.Count);
     }
-    raw.clear();
-    raw.shrink_to_fit();
-    if (cancelled()) return nullptr;
+    statistics->Occurrences.resize(records);
+    const auto prefetch = [&](const TWordOrPhrase& e, size_t n) {
+        if (grouped[n]) groups.Prefetch(e.Hash);
+    };
+    if (!walk(250, 300, prefetch, [&](const TWordOrPhrase& e, size_t n) {
+            if (!grouped[n]) return;
+            const int32_t g = groups.Find(e.Hash, e.First, e.First + e.Extra);
+            if (g < 0 || groups.Groups[size_t(g)].Entry < 0) return;
+            const TWordTable::TWord &first = table.Words[e.First],
+                                    &last = table.Words[e.First + e.Extra];
+            statistics->Occurrences[groups.Groups[size_t(g)].Next++] = {
+                e.Paragraph,          first.Start, last.End, uint8_t(e.Numeric),
+                uint8_t(e.Extra > 0), 0,           0,        0};
+        }))
+        return nullptr;
+    for (uint32_t g : kept) {
+        const TTextGroup& group = groups.Groups[g];
+        const auto offset = entries[size_t(group.Entry)].second;
+        TWordOccurrenceRecord& head = statistics->Occurrences[size_t(offset) / sizeof(head)];
+        for (size_t k = 1; k < size_t(group.Count); ++k)
+            head.Numeric |= (&head)[k].Numeric;
+        head.Count = group.Count;
+        head.Unwanted = group.Unwanted ? 1 : 0;
+    }
 
     // A phrase that only ever occurs inside a longer repeated phrase says nothing of its own
-    // ("long run" inside "in the long run"): the longer ones of the paragraph of its first
-    // occurrence that start where it starts or before, in its sentence, are looked at.
-    auto& entries = statistics->Entries;
+    // ("long run" inside "in the long run"): the longer ones in the sentence of its first
+    // occurrence that start where it starts or before and end where it ends or after are
+    // looked at. Their hashes come from the hashes of the sentence's text up to each byte.
     std::vector<bool> dropped(entries.size(), false);
+    std::vector<uint64_t> prefix{0}, powers{1};
+    std::vector<TWordOrPhrase> longer; // the longer phrases looked at, their hashes asked for
     for (size_t n = entries.size(); n-- > 0;) {
+        if (n % 50 == 0) {
+            if (cancelled()) return nullptr;
+            progress(300 + MulDiv(int32_t(entries.size() - n), 100, int32_t(entries.size())));
+        }
         const TWordOccurrenceRecord& head = statistics->First(entries[n].second);
         if (!head.Phrase || head.Unwanted) continue;
-        const TPar* par = pars[size_t(head.Paragraph)];
-        const size_t at = size_t(firstRecord[n]);
-        const std::vector<int32_t>& entryOfRecord = entryOf[size_t(head.Paragraph)];
-        // Plain variables, not a structured binding: the lambda below captures them.
-        const auto phraseRun = statistics->Run(entries[n].second);
-        const auto phraseFirst = phraseRun.first, phraseEnd = phraseRun.second;
-        const auto coversEveryOccurrence = [&](size_t r) {
-            const TWordRecord& longer = par->WordRecords[r];
-            if (longer.End < head.End || par->WordList[r].size() <= entries[n].first.size())
-                return false;
-            const int32_t e = entryOfRecord[r];
-            if (e < 0) return false;
+        const TTextGroup& group = groups.Groups[kept[n]];
+        const size_t sentence =
+            size_t(std::upper_bound(table.Sentences.begin(), table.Sentences.end(), group.First) -
+                   table.Sentences.begin() - 1);
+        const size_t begin = table.Sentences[sentence], end = table.SentenceEnd(sentence);
+        const size_t lowest =
+            std::max(begin, group.Last() > TWordTable::MaxPhraseExtension
+                                ? size_t(group.Last()) - TWordTable::MaxPhraseExtension
+                                : size_t(0));
+        const size_t highest = std::min(end - 1, group.First + TWordTable::MaxPhraseExtension);
+        const size_t base = table.Words[lowest].At;
+        const std::string_view text = table.Span(lowest, highest);
+        prefix.resize(text.size() + 1);
+        for (size_t i = 0; i < text.size(); ++i)
+            prefix[i + 1] = FoldedHash(text.substr(i, 1), prefix[i]);
+        while (powers.size() <= text.size())
+            powers.push_back(powers.back() * kHashBase);
+        const auto [phraseFirst, phraseEnd] = statistics->Run(entries[n].second);
+        const auto coversEveryOccurrence = [&](int32_t e) {
             const auto [longFirst, longEnd] = statistics->Run(entries[size_t(e)].second);
             if (longEnd - longFirst < phraseEnd - phraseFirst) return false;
             for (auto a = phraseFirst, b = longFirst; a != phraseEnd; ++a, ++b)
@@ -353,21 +549,25 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
                     return false;
             return true;
         };
+        longer.clear();
+        for (size_t first = group.First + 1; first-- > lowest;)
+            table.ForEachPhraseFrom(first, begin, end, [&](size_t last, bool) {
+                if (last < group.Last() || (first == group.First && last == group.Last())) return;
+                const size_t from = table.Words[first].At - base;
+                const size_t to = table.Words[last].At + table.Words[last].Length - base;
+                if (to - from <= entries[n].first.size()) return;
+                const uint64_t hash = prefix[to] - prefix[from] * powers[to - from];
+                groups.Prefetch(hash);
+                longer.push_back({hash, 0, uint32_t(first), uint8_t(last - first), false});
+            });
         bool drop = false;
-        const int32_t sentence = par->Sentences[at];
-        for (size_t r = at; !drop && r-- > 0;) {
-            if (par->Sentences[r] != sentence) break;
-            drop = coversEveryOccurrence(r);
-        }
-        for (size_t r = at + 1; !drop && r < par->WordRecords.size(); ++r) {
-            if (par->Sentences[r] != sentence || par->WordRecords[r].Start > head.Start) break;
-            drop = coversEveryOccurrence(r);
+        for (size_t k = 0; k < longer.size() && !drop; ++k) {
+            const int32_t g =
+                groups.Find(longer[k].Hash, longer[k].First, longer[k].First + longer[k].Extra);
+            if (g >= 0 && groups.Groups[size_t(g)].Entry >= 0)
+                drop = coversEveryOccurrence(groups.Groups[size_t(g)].Entry);
         }
         dropped[n] = drop;
-        if (n % 50 == 0) {
-            if (cancelled()) return nullptr;
-            progress(300 + MulDiv(int32_t(entries.size() - n), 100, int32_t(entries.size())));
-        }
     }
     size_t count = 0;
     for (size_t n = 0; n < entries.size(); ++n) {
@@ -378,7 +578,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     entries.resize(count);
     statistics->Stamps[0] = serials[0];
     statistics->Stamps[1] = serials[1];
-    progress(410);
+    progress(WordFrequenciesProgressEnd);
     WordStatistics = std::move(statistics);
     return WordStatistics.get();
 }

@@ -17,6 +17,8 @@ class TDoc;
 
 inline constexpr char RetrievingWordFrequenciesMessage[] =
     "Retrieving word frequencies... Press Esc to cancel.";
+// The progress of a count runs from 0 to this.
+inline constexpr int32_t WordFrequenciesProgressEnd = 410;
 
 // One occurrence: a paragraph's word record with its third byte used as the unwanted mark,
 // and in the first record of an entry's run the entry's number of occurrences.
@@ -59,7 +61,7 @@ struct TWordCountHooks {
     // Called every 50 paragraphs and between the steps: lets pending messages through and
     // says whether the user cancelled (Esc).
     std::function<bool()> Cancelled;
-    // Position of the status-bar progress, 0 to 410.
+    // Position of the status-bar progress, 0 to WordFrequenciesProgressEnd.
     std::function<void(int32_t)> Progress;
     // The language's list of unwanted words and phrases (compared without regard to case).
     std::function<std::vector<std::string>(int32_t language)> UnwantedWords;

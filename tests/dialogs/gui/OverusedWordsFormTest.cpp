@@ -5,6 +5,7 @@
 #include "DialogGuiTools.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/EditorHost.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/gui/ControlsW.h"
 #include "ui/gui/DlgButtons.h"
@@ -177,6 +178,17 @@ TEST_F(OverusedWordsWindowTest, OccurrencesAreSelectedFromTheCaret) {
     EXPECT_TRUE(form->Entries()[3].Unwanted);
     EXPECT_FALSE(form->AddUnwantedBtn->isEnabled());
     EXPECT_TRUE(form->RmvUnwantedBtn->isEnabled());
+}
+
+TEST_F(OverusedWordsWindowTest, TheCountShowsItsProgressInTheStatusBar) {
+    TRecordingEditorHost host;
+    for (int i = 0; i < 120; ++i)
+        Text("One two three.");
+    form->PgCtrl->setCurrentIndex(TOverusedWordsForm::pgFrequencies);
+    EXPECT_EQ(host.Progress,
+              std::vector<std::string>{std::string(RetrievingWordFrequenciesMessage) + " / 410"});
+    EXPECT_EQ(host.ProgressPosition, 410);
+    EXPECT_FALSE(host.ProgressRunning()) << "ended with the count";
 }
 
 TEST_F(OverusedWordsWindowTest, EscCancelsTheCountAndResumeCountsAgain) {
