@@ -183,7 +183,7 @@ void TDocForm::EscapeChain() {
         if ((FState & kMouseOperationBits) || RulerDragging())
             WMCancelMode();
         else if (FDoc && PictureDownloadsPending(*FDoc))
-            CancelPictureDownloads(*FDoc); // what is still on its way stays a placeholder
+            CancelPictureDownloads(*FDoc); // what is still on its way keeps the file's result
         else if (services.PointerMode() != 0)
             services.ExecuteCommand(NormalPointerCommand);
         else if (services.FullScreen())
