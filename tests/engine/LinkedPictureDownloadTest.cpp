@@ -11,9 +11,9 @@
 #include "engine/readers/PictureDownloads.h"
 #include "platform/net/Download.h"
 #include "tests/engine/LoadTestSupport.h"
+#include "tests/engine/PngBytes.h"
 #include "tests/engine/SampleDocuments.h"
 #include "tests/platform/DownloadTestServer.h"
-#include "ui/Png.h"
 
 using namespace vel;
 using namespace vel::test;
@@ -73,15 +73,8 @@ protected:
         return PollPictureDownloads(doc, set->Deadline() - 1);
     }
     // A PNG of the size in pixels, served under the name.
-    void ServePicture(const std::string& name, int32_t width, int32_t height) {
-        TPNGImage png;
-        png.SetSize(width, height);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                png.SetPixel(x, y, MakeRGB(200, 40, 40));
-        std::string bytes;
-        png.SaveToStream(bytes);
-        std::ofstream(served_ + "/" + name, std::ios::binary) << bytes;
+    void ServePicture(const std::string& name, uint32_t width, uint32_t height) {
+        std::ofstream(served_ + "/" + name, std::ios::binary) << SmallPng(width, height);
     }
 
     std::string certificates_, served_;
