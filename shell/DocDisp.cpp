@@ -224,7 +224,7 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
     doc->PushFlagOn(flLoading);
     {
         TDispatcherStateScope loading(*this, dsLoading);
-        const bool loaded = LoadDocumentFile(*doc, fullPath, format);
+        const bool loaded = LoadDocumentFile(*doc, fullPath, format, true);
         // Served its one reading: a later open of the file asks again.
         if (revertPassword) ClearPasswordCache();
         if (!loaded) return false;

@@ -24,12 +24,13 @@ std::string CannotOpenFileMessage(const std::string& path) {
     return "Cannot open file \"" + path + "\".";
 }
 
-bool LoadDocumentFile(TDoc& document, const std::string& path, int32_t format) {
+bool LoadDocumentFile(TDoc& document, const std::string& path, int32_t format, bool shownAtOnce) {
     // The loading door detects the format, asks its questions, reads and completes the
     // document, and tells the user what went wrong.
     TDocOpeningOptions options;
     options.FileName = path;
     options.Format = format >= 0 && format <= 6 ? format : dfDetect;
+    options.ShownAtOnce = shownAtOnce;
     if (!document.Load(options)) return false;
     // what a save later compares with to notice a change by another program
     if (!document.Flag(flSafeCopy)) RememberFileState(document);

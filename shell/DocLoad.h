@@ -11,8 +11,10 @@ class TDoc;
 
 // Reads the file into the document (format 0..6, or 7 to let the loading door detect it). On
 // success the document carries the path and format and is unmodified. On failure the user has
-// been told why and the caller frees the document.
-bool LoadDocumentFile(TDoc& document, const std::string& path, int32_t format);
+// been told why and the caller frees the document. shownAtOnce: the caller shows the document
+// in a window right away, and its linked web pictures arrive afterwards.
+bool LoadDocumentFile(TDoc& document, const std::string& path, int32_t format,
+                      bool shownAtOnce = false);
 
 // The window's answer to a load's question for a remembered password
 // (TLoadServices::RememberedPassword): the dispatcher's password for exactly this file,

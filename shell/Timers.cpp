@@ -1,6 +1,7 @@
 #include "shell/Timers.h"
 
 #include "engine/model/Document.h"
+#include "engine/readers/PictureDownloads.h"
 #include "shell/Help.h"
 
 #include <algorithm>
@@ -95,6 +96,8 @@ bool TMainTimers::Tick(int32_t timer) {
         return true;
     case tmCallback:
         return Call(env_.TimerCallback);
+    case tmPictureDownloads:
+        return PictureDownloadsStep(active);
     case tmHousekeeping:
         ReportDesktopFailures();
         if (env_.ReadOptions) env_.ReadOptions(env_);
@@ -107,6 +110,23 @@ bool TMainTimers::Tick(int32_t timer) {
     default:
         return false;
     }
+}
+
+bool TMainTimers::PictureDownloadsStep(TDoc* active) {
+    bool pending = false;
+    if (env_.OpenDocuments)
+        for (TDoc* doc : env_.OpenDocuments()) {
+            if (!doc || !PictureDownloadsPending(*doc)) continue;
+            // Pages must not change under a mouse gesture: the pictures wait for its end.
+            if (!(env_.DocumentBusy && env_.DocumentBusy(*doc)))
+                PollPictureDownloads(*doc, PictureDownloadClock());
+            pending = pending || PictureDownloadsPending(*doc);
+        }
+    if (env_.ShowPictureDownloadMessage)
+        env_.ShowPictureDownloadMessage(active ? PictureDownloadMessage(*active) : std::string());
+    // The threads of a closed document's downloads are joined once they ended.
+    const bool threadsLeft = !JoinEndedPictureDownloads(0);
+    return pending || threadsLeft;
 }
 
 void TMainTimers::PaginationStep(TDoc& doc) {

@@ -1,10 +1,11 @@
 #pragma once
 // The main window's timers and the background work they drive, without the window system:
-// background pagination in slices of at most 50 ms, backups and safe copies on their
-// intervals, the spelling-icon counter, middle-button auto-scroll and the zoom buttons'
-// auto-repeat; the housekeeping tick also tells the user of outside programs started for them
-// (the desktop's opener, the mail program) that ended in failure. Every comparison of ticks
-// uses one monotonic 64-bit millisecond clock, which tests replace.
+// background pagination in slices of at most 50 ms, the arrival of linked web pictures,
+// backups and safe copies on their intervals, the spelling-icon counter, middle-button
+// auto-scroll and the zoom buttons' auto-repeat; the housekeeping tick also tells the user of
+// outside programs started for them (the desktop's opener, the mail program) that ended in
+// failure. Every comparison of ticks uses one monotonic 64-bit millisecond clock, which tests
+// replace.
 //
 // A save inside a timer may show a message box whose own event loop delivers timer ticks
 // again: the backup and safe-copy runs carry an under-way marker, so that a nested tick
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vel {
@@ -44,6 +46,7 @@ enum TMainTimer : int32_t {
     tmAutoScroll = 11,
     tmCallback = 12,
     tmDocBarDrag = 13,
+    tmPictureDownloads = 14, // linked web pictures arriving in open documents
     tmHousekeeping = 100,
 };
 
@@ -90,6 +93,9 @@ struct TTimerEnvironment {
     // is data only; nothing downloaded is ever run.
     std::function<void()> OfferMissingDictionaries;
     std::function<void()> AutoScrollStep;
+    // What the status bar says of the active document's picture downloads (empty: they
+    // ended, so a message of theirs goes).
+    std::function<void(const std::string& message)> ShowPictureDownloadMessage;
     // Timer 12's installed callback; false when none is installed.
     std::function<bool()> TimerCallback;
     std::function<void()> ZoomRepeat; // the status bar's zoom buttons
@@ -125,6 +131,8 @@ public:
     void PaginationStep(TDoc& document);
     void BackupRun();
     void SafeCopyRun();
+    // Places the pictures that arrived in the open documents; true while any still wait.
+    bool PictureDownloadsStep(TDoc* active);
 
     TTimerEnvironment& Environment() { return env_; }
     // The spelling icon's animation counter, 0..5.

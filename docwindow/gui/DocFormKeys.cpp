@@ -10,6 +10,7 @@
 #include "docwindow/gui/ClipNamePopup.h"
 #include "docwindow/gui/VozezAdidPopup.h"
 #include "engine/model/Document.h"
+#include "engine/readers/PictureDownloads.h"
 #include "ui/gui/VirtualKeys.h"
 
 #include <QDateTime>
@@ -113,11 +114,12 @@ bool TDocForm::RouteKeyDown(QKeyEvent* event, uint8_t key, uint8_t modifiers) {
     keyboard_.LastChar = key;
 
     // The clip-name popup takes its keys first; it never has the focus itself.
-    bool handled = modifiers == 0 && IsClipNameCompletionShown() &&
-                   ClipNameCompletionKey(*this, doc, key);
+    bool handled =
+        modifiers == 0 && IsClipNameCompletionShown() && ClipNameCompletionKey(*this, doc, key);
     if (!handled && movement) HideClipNameCompletion();
     // So does the word-completion popup.
-    if (!handled) handled = modifiers == 0 && IsVozezAdidPopupShown() && VozezAdidPopupKey(doc, key);
+    if (!handled)
+        handled = modifiers == 0 && IsVozezAdidPopupShown() && VozezAdidPopupKey(doc, key);
     if (!handled && (movement || key == VkBack || key == 0x2E /* Delete */)) HideVozezAdidPopup();
     if (!handled) handled = (modifiers & kmAlt) == 0 && HandleDocumentKey(doc, key, modifiers);
     if (!handled) handled = services.ProcessHotKey(key, modifiers);
@@ -140,8 +142,10 @@ bool TDocForm::RouteKeyDown(QKeyEvent* event, uint8_t key, uint8_t modifiers) {
         if (!services.TakeAltNumPadKey()) {
             handled = TypeCharacters(doc, event->text().toStdU16String(), keyboard_);
             // "*name" typed: the popup shows, follows or goes.
-            if (handled && !ShowClipNameCompletion(*this)) ShowVozezAdidPopup(*this);
-            else if (handled) HideVozezAdidPopup();
+            if (handled && !ShowClipNameCompletion(*this))
+                ShowVozezAdidPopup(*this);
+            else if (handled)
+                HideVozezAdidPopup();
         }
     }
     keyboard_.LastChar = 0;
@@ -178,6 +182,8 @@ void TDocForm::EscapeChain() {
     if (!(FState & dfEscapeHandled)) {
         if ((FState & kMouseOperationBits) || RulerDragging())
             WMCancelMode();
+        else if (FDoc && PictureDownloadsPending(*FDoc))
+            CancelPictureDownloads(*FDoc); // what is still on its way keeps the file's result
         else if (services.PointerMode() != 0)
             services.ExecuteCommand(NormalPointerCommand);
         else if (services.FullScreen())

@@ -38,7 +38,7 @@ public:
     }
     bool RememberedPassword(const std::string&, std::string&) override { return false; }
     bool AskOpeningPassword(const std::string&, std::string&) override { return false; }
-    bool HttpDownload(const std::string&, const std::string&) override { return false; }
+    bool FetchLinkedPictures() override { return false; }
 
 private:
     TLoadServices& inner_;

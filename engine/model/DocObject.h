@@ -34,6 +34,9 @@ public:
     int32_t LastUse = 0;        // stamp of the last draw (PictureMemory().UseStamp)
     int32_t ParagraphIndex = 0; // where the last collection of selected objects found it
     uint8_t Deleted = 0;        // its text was deleted; an undo step holds the record
+    // A placeholder whose picture is being fetched from the web: it is painted as a frame
+    // with its label. Not copied with the object.
+    uint8_t AwaitingDownload = 0;
 
     const int32_t* FindProperty(int32_t id) const { return Params.FindProperty(id); }
     int32_t GetProperty(int32_t id) const { return Params.GetProperty(id); }

@@ -570,8 +570,10 @@ void TDocObjectImage::Draw(const TDrawObjectRecord& record) {
     } else {
         const bool preview =
             Owner && Owner->OwnerDocument() && Owner->OwnerDocument()->PrintPreview;
-        const bool placeholders = Options().View.ViewFlags & 1;
-        if (!placeholders || (record.Flags & dofPrinting) || preview)
+        // A picture still being fetched shows as a placeholder on screen whatever the option.
+        const bool awaiting = Owner && Owner->AwaitingDownload;
+        const bool placeholders = (Options().View.ViewFlags & 1) || awaiting;
+        if (!placeholders || (record.Flags & dofPrinting) || (preview && !awaiting))
             DrawPicture(record);
         else
             DrawPlaceholder(record);

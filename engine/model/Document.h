@@ -246,6 +246,14 @@ struct TLayoutState {
     uint8_t SpotlightRedraw = 0;
 };
 
+// Work that runs for a document beside the user's thread (the pictures it links from the web,
+// engine/readers/PictureDownloads.h). It goes with the document: destroying it cancels the work
+// without waiting, so a document closed or loaded again never hears of it.
+class TDocBackgroundWork {
+public:
+    virtual ~TDocBackgroundWork() = default;
+};
+
 // The layout object of a document (engine/layout/DocLayout.h), made with the document.
 class TDocLayout;
 class TLayoutListener;
@@ -1294,6 +1302,8 @@ public:
     double EditingTime = 0;
     int32_t TypedCharacters = 0;
     int64_t LastEditingTick = 0;
+    // The linked pictures still being fetched; nullptr when none are.
+    std::unique_ptr<TDocBackgroundWork> PictureDownloads;
 };
 
 // Mode bits of TDoc::GetSpanTextW.

@@ -13,7 +13,6 @@
 #include "core/TempFiles.h"
 #include "core/Zip.h"
 #include "engine/model/AutoList.h"
-#include "engine/model/DocObjectImage.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
@@ -29,7 +28,6 @@
 #include "engine/readers/text/TextReader.h"
 #include "engine/readers/word/WordReader.h"
 #include "engine/readers/write/WriteReader.h"
-#include "platform/net/Download.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
@@ -161,23 +159,6 @@ bool TLoadServices::AskOpeningPassword(const std::string& fileName, std::string&
     password.clear();
     ++PasswordDialogs;
     return false;
-}
-
-bool TLoadServices::HttpDownload(const std::string& url, const std::string& localFile) {
-    // A linked picture: https only, no questions, and no larger than what the picture memory
-    // still takes (nor than any picture file we read).
-    constexpr int64_t largestPictureFile = int64_t{256} << 20;
-    const TPictureMemory& memory = PictureMemory();
-    int64_t room = largestPictureFile;
-    if (memory.Budget > 0)
-        room = std::min(room, std::max<int64_t>(0, memory.Budget - memory.DecodedTotal));
-    TDownloadRequest request;
-    request.Url = url;
-    request.LocalFile = localFile;
-    request.MaxBytes = room;
-    request.ConnectTimeoutSeconds = 10;
-    request.StallSeconds = 15;
-    return vel::HttpDownload(request).Ok();
 }
 
 // ---- the file input ----
@@ -751,7 +732,10 @@ void TLoadRun::Complete(TDocLoadState& state) {
         std::error_code error;
         folder = std::filesystem::absolute(options_.FileName, error).parent_path().string();
     }
-    ResolvePictureLinks(state, folder);
+    const TPictureFetch fetch = !services_.FetchLinkedPictures() ? TPictureFetch::None
+                                : options_.ShownAtOnce           ? TPictureFetch::Background
+                                                                 : TPictureFetch::Wait;
+    ResolvePictureLinks(state, folder, fetch);
     // 11. A safe copy stands for a document of its own format.
     if (doc.Flag(flSafeCopy) && state.SafeCopyFormat != UNDEFINED_VALUE &&
         state.SafeCopyFormat >= 0)
@@ -825,6 +809,8 @@ bool TDoc::Load(TDocOpeningOptions& options) {
     TLoadServices& services = LoadServices();
     const bool savedProgress = environment.ShowProgress;
     const int32_t depth = FlagStackDepth();
+    // Downloads of an earlier load of this document stop: nothing of them may arrive now.
+    PictureDownloads.reset();
     bool ok = false, stopped = false;
     {
         TLoadRun run(*this, options);

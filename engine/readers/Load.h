@@ -41,6 +41,9 @@ struct TDocOpeningOptions {
     std::span<const uint8_t> Data{}; // the memory block; the caller's, never changed
     // Out: the paragraphs read (an unterminated last paragraph is not counted).
     int32_t ParCount = 0;
+    // The caller shows the document in a window as soon as it is loaded: the pictures it
+    // links from the web arrive afterwards (PictureDownloads.h) instead of being waited for.
+    bool ShownAtOnce = false;
 };
 
 // ---- format tests ----

@@ -19,6 +19,7 @@
 #include "engine/model/TableRow.h"
 #include "engine/readers/LoadServices.h"
 #include "engine/readers/LoadState.h"
+#include "engine/readers/PictureDownloads.h"
 #include "ui/Bitmap.h"
 #include "ui/FontManager.h"
 #include "ui/ImageConversion.h"
@@ -30,6 +31,7 @@
 #include <map>
 #include <strings.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace vel {
 
@@ -572,8 +574,10 @@ TDocObject* ObjectAt(TDoc& doc, const TDocPosition& position) {
 
 // Puts the picture in place of the field's result: the result object, or else the result's
 // first character, becomes the picture; a field without a result gets it before its end.
+// `replaced` (optional) gets the bytes that the picture took the place of (empty when it went
+// in before the end).
 void PlacePicture(TDoc& doc, TField* field, const TDocRange& range, TDocObject* result,
-                  TDocObject* picture) {
+                  TDocObject* picture, std::string* replaced = nullptr) {
     const int32_t handle = static_cast<int32_t>(picture->Handle());
     if (TPar* p = doc.GetParagraph(range.Start.Par);
         p && ComparePositions(range.Start, range.End) < 0 && range.Start.Offset < p->CharCount()) {
@@ -586,6 +590,10 @@ void PlacePicture(TDoc& doc, TField* field, const TDocRange& range, TDocObject* 
             code == ccSpecialChar && p->Companion.Bytes()[range.Start.Offset] == scParagraphMark;
         if (at >= 0 && !paragraphEnd && code != ccSectionBreak && code != ccCellEnd &&
             code != ccRowEnd) {
+            if (replaced) {
+                const uint8_t* b = p->RunBuffer.Bytes() + at;
+                replaced->assign(b, b + (code == 0 ? 1 : RECORD_SIZE));
+            }
             if (code == 0) {
                 p->RunBuffer.Delete(at, 1); // one text byte gives way to the record
                 InsertControlRecord(p->RunBuffer, at, ccObject, handle);
@@ -598,6 +606,7 @@ void PlacePicture(TDoc& doc, TField* field, const TDocRange& range, TDocObject* 
             return;
         }
     }
+    if (replaced) replaced->clear();
     TPar* end = doc.GetParagraph(range.End.Par);
     const int32_t at = end ? FindMark(*end, ccMarkEnd, field->Handle()) : -1;
     if (at < 0) return;
@@ -606,7 +615,55 @@ void PlacePicture(TDoc& doc, TField* field, const TDocRange& range, TDocObject* 
     end->ContentChanged();
 }
 
+// A white stand-in of one inch square, as readers make for a link without a result.
+TDocObject* MakeLinkPlaceholder(TDoc& doc) {
+    auto picture = std::make_unique<TDocPicture>(&doc);
+    picture->MakeSolidImage(0xFFFFFF);
+    picture->Params.GoalWidth = picture->Params.GoalHeight = 1440; // twips
+    picture->AwaitingDownload = 1;
+    TDocObject* made = picture.get();
+    doc.AddObject(std::move(picture));
+    return made;
+}
+
+// The INCLUDEPICTURE field whose result starts with the object, if any.
+TField* FieldShowing(TDoc& doc, const TDocObject& object) {
+    for (auto& f : doc.Fields) {
+        if (f->Kind != fkField || f->Type != ftIncludePicture) continue;
+        TDocRange range;
+        if (doc.GetFieldRange(f.get(), range) && ObjectAt(doc, range.Start) == &object)
+            return f.get();
+    }
+    return nullptr;
+}
+
+// The largest picture a download may bring: no larger than what the picture memory still
+// takes, nor than any picture file we read.
+int64_t LinkedPictureRoom() {
+    constexpr int64_t largestPictureFile = int64_t{256} << 20;
+    const TPictureMemory& memory = PictureMemory();
+    int64_t room = largestPictureFile;
+    if (memory.Budget > 0)
+        room = std::min(room, std::max<int64_t>(0, memory.Budget - memory.DecodedTotal));
+    return room;
+}
+
 } // namespace
+
+bool FindObjectRecord(const TDoc& doc, THandle object, int32_t& paragraph, int32_t& offset) {
+    for (int32_t i = 0; i < doc.ParagraphCount(); ++i) {
+        int32_t found = -1;
+        ForEachRecord(doc.GetParagraph(i)->RunBuffer, [&](int32_t o, uint8_t code, int32_t value) {
+            if (found < 0 && code == ccObject && static_cast<THandle>(value) == object) found = o;
+        });
+        if (found >= 0) {
+            paragraph = i;
+            offset = found;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool IsPictureBlank(const TDocObject& picture) {
     TDocObjectImage& image = const_cast<TDocObjectImage&>(picture.Image);
@@ -632,15 +689,25 @@ bool IsPictureBlank(const TDocObject& picture) {
     return blank;
 }
 
-void ResolvePictureLinks(TDocLoadState& state, const std::string& documentFolder) {
+std::string LinkHostAndPath(const std::string& url) {
+    const TUrlParts parts = SplitUrl(url);
+    return parts.Host + parts.Path;
+}
+
+void ResolvePictureLinks(TDocLoadState& state, const std::string& documentFolder,
+                         TPictureFetch fetch) {
     TDoc& doc = state.Doc;
     doc.PushFlagOn(flRemovingProgramMarks);
     doc.RebuildFieldIndex();
     std::vector<TField*> fields;
     for (auto& f : doc.Fields)
         if (f->Kind == fkField && f->Type == ftIncludePicture) fields.push_back(f.get());
-    const bool download = (Options().LoadSave.LoadSaveFlags & 0x200) != 0; // DnldImgsFromWeb
-    std::map<std::string, std::string> tried; // web address -> its downloaded file, or ""
+    const bool download = fetch != TPictureFetch::None &&
+                          (Options().LoadSave.LoadSaveFlags & 0x200) != 0; // DnldImgsFromWeb
+    // Web addresses to fetch, each once, and the placeholders waiting for them.
+    std::vector<TPictureDownloads::TLink> links;
+    std::map<std::string, size_t> known;
+    std::vector<TLinkPlaceholder> placeholders;
     for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
         TField* field = *it;
         TDocRange range;
@@ -662,24 +729,86 @@ void ResolvePictureLinks(TDocLoadState& state, const std::string& documentFolder
         if (url.Scheme.empty() || url.Scheme == "file" || url.Scheme.size() == 1) {
             const std::string file = AllowedPictureFile(url, documentFolder);
             if (!file.empty()) picture = doc.LoadPictureFile(file, 10, 1);
-        } else if (download && (url.Scheme == "http" || url.Scheme == "https")) {
-            auto known = tried.find(link);
-            if (known == tried.end()) {
-                const std::string temp = MakeTempFileNameOfKind(0);
-                const bool fetched = !temp.empty() && LoadServices().HttpDownload(link, temp);
-                if (!fetched && !temp.empty()) std::remove(temp.c_str());
-                known = tried.emplace(link, fetched ? temp : std::string()).first;
+        } else if (download && url.Scheme == "https") { // plain http is never fetched
+            auto [entry, added] = known.try_emplace(link, links.size());
+            if (added) links.push_back({link, MakeTempFileNameOfKind(0)});
+            TLinkPlaceholder placeholder;
+            placeholder.Link = entry->second;
+            if (result) {
+                result->AwaitingDownload = 1;
+                placeholder.FromFile = true;
+            } else {
+                result = MakeLinkPlaceholder(doc);
+                PlacePicture(doc, field, range, nullptr, result, &placeholder.Replaced);
             }
-            if (!known->second.empty()) picture = doc.LoadPictureFile(known->second, 10, 1);
+            placeholder.Object = result->Handle();
+            placeholders.push_back(std::move(placeholder));
+            continue;
         }
         if (!picture) continue;
         PlacePicture(doc, field, range, result, picture);
         doc.FieldIndex.Dirty = true;
         UnlinkField(doc, field);
     }
-    for (const auto& [url, file] : tried)
-        if (!file.empty()) std::remove(file.c_str());
+    if (!links.empty()) {
+        const bool background = fetch == TPictureFetch::Background;
+        const int64_t deadline = PictureDownloadClock() + (background ? kPictureBackgroundDeadlineMs
+                                                                      : kPictureWaitDeadlineMs);
+        auto set =
+            std::make_unique<TPictureDownloads>(std::move(links), LinkedPictureRoom(), deadline);
+        set->Placeholders = std::move(placeholders);
+        set->Start();
+        if (background) {
+            doc.PictureDownloads = std::move(set);
+            LoadServices().PictureDownloadsStarted();
+        } else {
+            set->WaitUntilEnded(PictureDownloadClock);
+            SettlePictureDownloads(doc, *set, true);
+        }
+    }
     doc.PopFlag();
+}
+
+int32_t SettleLinkPlaceholder(TDoc& doc, const TLinkPlaceholder& placeholder,
+                              const std::string& arrivedFile, bool untouched, bool duringLoad) {
+    TDocObject* holder = TDocObject::ResolveFor(placeholder.Object, &doc).Own();
+    if (!holder) return -1;
+    holder->AwaitingDownload = 0;
+    int32_t paragraph = -1, at = -1;
+    FindObjectRecord(doc, placeholder.Object, paragraph, at);
+    TField* field = untouched ? FieldShowing(doc, *holder) : nullptr;
+    TDocPicture* picture = nullptr;
+    if (!arrivedFile.empty()) {
+        // The object keeps a copy of its own: the set deletes the file it fetched.
+        TPictureMemory& memory = PictureMemory();
+        const bool adopting = std::exchange(memory.AdoptFiles, false);
+        picture = doc.LoadPictureFile(arrivedFile, 10, 1);
+        memory.AdoptFiles = adopting;
+    }
+    doc.PushFlagOn(flRemovingProgramMarks);
+    if (picture) {
+        // The placeholder itself becomes the picture: records and undo steps that refer to it
+        // stay true.
+        holder->Image.SetUnloaded(true);
+        holder->Params.Assign(picture->Params);
+        holder->Image = picture->Image;
+        doc.RemoveObject(picture);
+        if (field) UnlinkField(doc, field);
+    } else if (field && !placeholder.FromFile && paragraph >= 0 &&
+               (!placeholder.Replaced.empty() || duringLoad)) {
+        // Back to what the file had. A placeholder put in before the field's end stays once
+        // the document is shown: taking it out would move the caret's text.
+        TPar& p = *doc.GetParagraph(paragraph);
+        p.RunBuffer.Delete(at, RECORD_SIZE);
+        if (!placeholder.Replaced.empty())
+            p.RunBuffer.Insert(placeholder.Replaced.data(), at,
+                               static_cast<int32_t>(placeholder.Replaced.size()));
+        p.RebuildCompanion();
+        p.ContentChanged();
+        doc.RemoveObject(holder);
+    }
+    doc.PopFlag();
+    return paragraph;
 }
 
 // ---- note references ----

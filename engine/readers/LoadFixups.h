@@ -5,6 +5,8 @@
 // list levels are completed, linked pictures are fetched, note references get their
 // character style and tables are made consistent. TDoc::Load calls them in this order.
 
+#include "engine/model/ObjectHandles.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,11 +23,31 @@ void ApplyProgramBookmarks(TDocLoadState& state);
 void FixStyles(TDocLoadState& state);
 void MergeLists(TDocLoadState& state);
 void FixListLevels(TDocLoadState& state);
+// How a load fetches the pictures its document links from the web (PictureDownloads.h).
+enum class TPictureFetch : uint8_t {
+    None,       // not at all (previews)
+    Wait,       // before the load ends, within the deadline
+    Background, // after the load, while the document is shown
+};
 // INCLUDEPICTURE fields: a linked picture is loaded into the document in place of the
 // field's result, from the document's own folder (or below it) only: a received document
 // must not read files of its choosing into itself. documentFolder is empty for memory
-// input, which links nothing.
-void ResolvePictureLinks(TDocLoadState& state, const std::string& documentFolder);
+// input, which links nothing. Web pictures (https, when the options let the program
+// download them) are fetched as `fetch` says.
+void ResolvePictureLinks(TDocLoadState& state, const std::string& documentFolder,
+                         TPictureFetch fetch);
+struct TLinkPlaceholder;
+// A placeholder whose download ended: with the arrived file (empty when the download failed
+// or was stopped) it becomes the picture, else it goes back to what the file had. untouched:
+// the document holds no undo record, so the field may go; duringLoad: the load itself
+// waits. The paragraph that holds the placeholder, -1 when nothing changed.
+int32_t SettleLinkPlaceholder(TDoc& doc, const TLinkPlaceholder& placeholder,
+                              const std::string& arrivedFile, bool untouched, bool duringLoad);
+// Where the record of an object stands: its paragraph and byte offset; false when no
+// paragraph holds it (its text was deleted, an undo step holds it).
+bool FindObjectRecord(const TDoc& doc, THandle object, int32_t& paragraph, int32_t& offset);
+// "host/path" of a web address, as messages name it.
+std::string LinkHostAndPath(const std::string& url);
 void ApplyNoteReferenceStyles(TDocLoadState& state);
 void FixTables(TDocLoadState& state);
 

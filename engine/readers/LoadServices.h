@@ -63,9 +63,12 @@ public:
     // window nobody can type one: cancelled.
     virtual bool AskOpeningPassword(const std::string& fileName, std::string& password);
 
-    // Fetches a web address into a local file; false when nothing was fetched. There is no
-    // download service yet: nothing is fetched.
-    virtual bool HttpDownload(const std::string& url, const std::string& localFile);
+    // Pictures the document links from the web are fetched (PictureDownloads.h); previews
+    // fetch none.
+    virtual bool FetchLinkedPictures() { return true; }
+    // A document shown at once left its linked pictures to arrive in the background: the
+    // timer that polls them must run.
+    virtual void PictureDownloadsStarted() {}
 
     // What the default records.
     std::vector<std::string> ProgressTexts;

@@ -10,6 +10,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
+#include "engine/readers/PictureDownloads.h"
 #include "engine/writers/Save.h"
 #include "engine/writers/SaveContext.h"
 #include "language/OverusedWords.h"
@@ -120,6 +121,7 @@ public:
     bool InsertingFile() override { return IsInsertingFile(); }
     // A batch conversion reports its own progress and lists what failed in its summary.
     bool BatchConversionActive() override { return SaveEnvironment().BatchConversion; }
+    void PictureDownloadsStarted() override { form_.WakeTimer(tmPictureDownloads); }
 
 private:
     TMainForm& form_;
@@ -316,6 +318,20 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
             bar->update();
         }
         return true;
+    };
+    // The active document's downloads speak in the status bar as other background work
+    // does; their message goes when they end, unless something else spoke since.
+    env.ShowPictureDownloadMessage = [this](const std::string& message) {
+        TStatusBarWidget* bar = form_.StatusBarWidget();
+        if (!bar) return;
+        const TStatusBarModel& model = bar->Model();
+        if (!message.empty()) {
+            if (model.MessageKind != smProgress && model.Message != message)
+                form_.SetStatusMessage(message);
+        } else if (model.MessageKind == smMessage &&
+                   model.Message.starts_with(PictureDownloadMessagePrefix)) {
+            form_.SetStatusMessage({});
+        }
     };
     // The arrow buttons of a pop-up list repeat while held.
     env.TimerCallback = [] {

@@ -80,7 +80,7 @@ constexpr uint32_t DragDropEditFlag = 1; // Edit flag "Drag&Drop": the window ta
 // Timer 11 (auto-scroll) ticks once a frame rather than every millisecond: its step scales by
 // the time elapsed, and every tick also wakes the idle work.
 constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100}, {2, 15000}, {9, 10},   {10, 300},
-                                                  {11, 16}, {12, 150},  {100, 100}};
+                                                  {11, 16}, {12, 150},  {14, 100}, {100, 100}};
 
 const char* const ProjectFilter = "Velmoran Document Project (*.vdpr)|*.vdpr";
 const char* const OpenPictureFilter =

@@ -17,6 +17,7 @@
 
 #include <QBasicTimer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,6 +95,11 @@ public:
     // Starts again the timers that rested for want of work: something new may give them some.
     void WakeTimers() {
         if (!restingTimers_.empty()) StartTimers(restingTimers_);
+    }
+    // One resting timer only (a running one is left as it runs).
+    void WakeTimer(int32_t number) {
+        if (std::find(restingTimers_.begin(), restingTimers_.end(), number) != restingTimers_.end())
+            StartTimers({number});
     }
     // The timers that run: Qt's timer id to the timer's number.
     const std::map<int, int32_t>& RunningTimers() const { return timers_; }

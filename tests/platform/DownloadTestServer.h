@@ -3,13 +3,16 @@
 // certificate that openssl makes at test time, or plain. Each server serves a folder of its
 // own and is stopped (and waited for) when it goes.
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +84,38 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A server that takes connections and never says a word: the kernel accepts them into the
+// backlog, so a client's TLS handshake waits for an answer that never comes.
+class TSilentServer {
+public:
+    TSilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fd_, 64) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~TSilentServer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    TSilentServer(const TSilentServer&) = delete;
+    TSilentServer& operator=(const TSilentServer&) = delete;
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    }
+
+private:
+    int fd_ = -1;
     int port_ = 0;
 };
 

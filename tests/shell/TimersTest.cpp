@@ -1,8 +1,11 @@
 #include "shell/Timers.h"
 
+#include "core/TempFiles.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
+#include "engine/readers/PictureDownloads.h"
 #include "tests/engine/PageFixture.h"
+#include "tests/platform/DownloadTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +340,45 @@ TEST_F(TimersTest, NoTickDuringStartUpOrACancellableCommand) {
     for (int32_t i = 0; i < 7; ++i)
         timers.Tick(tmIconCounter);
     EXPECT_EQ(timers.IconCounter, 1); // 0..5 and round again
+}
+
+TEST_F(TimersTest, LinkedPicturesArriveInOpenDocumentsUntilTheirDeadline) {
+    test::TSilentServer silent;
+    ASSERT_TRUE(silent.Port() > 0);
+    int64_t now = 0;
+    SetPictureDownloadClock([&] { return now; });
+    TDocs docs;
+    TDoc& shown = docs.Add(false);
+    auto set = std::make_unique<TPictureDownloads>(
+        std::vector<TPictureDownloads::TLink>{{silent.Url("p.png"), MakeTempFileNameOfKind(0)}},
+        1 << 20, 1000);
+    set->Start();
+    shown.PictureDownloads = std::move(set);
+
+    TFakeClock clock;
+    TTimerEnvironment env = Environment(clock);
+    env.ActiveDocument = [&] { return &shown; };
+    env.OpenDocuments = [&] { return docs.List(); };
+    bool busy = true;
+    env.DocumentBusy = [&](TDoc&) { return busy; };
+    std::vector<std::string> said;
+    env.ShowPictureDownloadMessage = [&](const std::string& text) { said.push_back(text); };
+    TMainTimers timers(env);
+    EXPECT_TRUE(timers.Tick(tmPictureDownloads));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Retrieving \"127.0.0.1:" + std::to_string(silent.Port()) + "/p.png\" ...");
+    // Past the deadline, but a mouse gesture holds the document: nothing changes under it.
+    now = 1000;
+    EXPECT_TRUE(timers.Tick(tmPictureDownloads));
+    EXPECT_TRUE(PictureDownloadsPending(shown));
+    busy = false;
+    const bool ticking = timers.Tick(tmPictureDownloads);
+    EXPECT_FALSE(PictureDownloadsPending(shown));
+    EXPECT_EQ(said.back(), "") << "the message goes";
+    // The timer rests once the stopped download's thread is joined.
+    EXPECT_TRUE(JoinEndedPictureDownloads(5000));
+    EXPECT_TRUE(!ticking || !timers.Tick(tmPictureDownloads));
+    SetPictureDownloadClock({});
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/ops/NoteCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/readers/Load.h"
+#include "engine/readers/PictureDownloads.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/ColorManager.h"
@@ -134,9 +135,11 @@ public:
         };
         if (!letter(offset)) return false;
         start = offset;
-        while (letter(start - 1)) --start;
+        while (letter(start - 1))
+            --start;
         int32_t end = offset;
-        while (letter(end)) ++end;
+        while (letter(end))
+            ++end;
         length = end - start;
         return true;
     }
@@ -147,7 +150,7 @@ TEST_F(DocFormKeysTest, TheWordBeingTypedWaitsUntilASpaceEndsIt) {
     RegisterSpellingLookup(&words);
     const uint16_t saved = Options().SpellcheckFlags2;
     Options().SpellcheckFlags2 |= 0x80; // checking as you type
-    TypeString(" "); // apart from the paragraph's first word
+    TypeString(" ");                    // apart from the paragraph's first word
     doc_->SetCaret(0, 0, 0, TDoc::cpClearSelection);
     TypeString("teh");
     EXPECT_EQ(doc_->Spelling.PendingParagraph, 0);
@@ -250,14 +253,21 @@ TEST_F(DocFormKeysTest, EscEndsTheFirstThingThatIsOnAndCtrlMakesADragCopy) {
         uint32_t State;
         bool Pointer, FullScreen, Preview;
         std::vector<int32_t> Commands;
+        bool Downloads = false; // linked pictures on their way
     } cases[] = {
-        {dfSelecting, true, true, true, {}}, // a gesture ends first, and alone
+        {dfSelecting, true, true, true, {}, true}, // a gesture ends first, and alone
+        {0, true, true, true, {}, true},           // then the pictures' downloads
         {0, true, true, true, {NormalPointerCommand}},
         {0, false, true, true, {FullScreenCommand}},
         {0, false, false, true, {PrintPreviewCommand}},
         {dfEscapeHandled, true, true, true, {}}, // the main window's Esc already acted
     };
     for (const auto& c : cases) {
+        // A set that was never started stands for downloads under way.
+        if (c.Downloads)
+            doc_->PictureDownloads = std::make_unique<TPictureDownloads>(
+                std::vector<TPictureDownloads::TLink>{{"https://127.0.0.1:9/p.png", ""}}, 0,
+                INT64_MAX);
         form_->FState = c.State;
         services_.Commands.clear();
         services_.PointerOn = c.Pointer;
@@ -266,6 +276,8 @@ TEST_F(DocFormKeysTest, EscEndsTheFirstThingThatIsOnAndCtrlMakesADragCopy) {
         Press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
         EXPECT_EQ(services_.Commands, c.Commands) << c.State;
         EXPECT_EQ(form_->FState & (dfSelecting | dfEscapeHandled), 0u) << c.State;
+        EXPECT_EQ(PictureDownloadsPending(*doc_), c.Downloads && c.State != 0) << c.State;
+        doc_->PictureDownloads.reset();
     }
 
     // Ctrl held during a text drag under way makes it copy; letting go moves again.

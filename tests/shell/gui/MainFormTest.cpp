@@ -363,7 +363,7 @@ TEST_F(MainFormTest, IdleTimersRestUntilTheUserActs) {
     StartupFlag = false;
     TMainForm form;
     const std::vector<int32_t> all = TimerNumbers(form);
-    ASSERT_EQ(all, (std::vector<int32_t>{1, 2, 9, 10, 11, 12, 100}));
+    ASSERT_EQ(all, (std::vector<int32_t>{1, 2, 9, 10, 11, 12, 14, 100}));
     const auto tickAll = [&form] {
         const std::map<int, int32_t> running = form.RunningTimers();
         for (const auto& [id, number] : running) {
@@ -373,6 +373,9 @@ TEST_F(MainFormTest, IdleTimersRestUntilTheUserActs) {
     };
     tickAll();
     EXPECT_EQ(TimerNumbers(form), (std::vector<int32_t>{2, 100})) << "no document, no work";
+    // Linked pictures that a load left to arrive wake their timer alone.
+    form.WakeTimer(14);
+    EXPECT_EQ(TimerNumbers(form), (std::vector<int32_t>{2, 14, 100}));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QApplication::sendEvent(&form, &press);
     EXPECT_EQ(TimerNumbers(form), all);
