@@ -1,6 +1,7 @@
 #include "shell/Command.h"
 
 #include "shell/CommandParams.h"
+#include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
 #include "shell/WaitingCommands.h"
 
@@ -102,19 +103,29 @@ void TCommandManager::BeforeCommand() {
     // A temporary highlight of the command document ends here once documents have one.
 }
 
+// The handler runs with its id marked as running; a nested command's failure is its own, the
+// outer one reports what it did.
+bool TCommandManager::RunHandler(int32_t id, const std::function<void()>& run) {
+    if (std::find(running_.begin(), running_.end(), id) != running_.end()) return false;
+    running_.push_back(id);
+    struct TUnmark {
+        std::vector<int32_t>& running;
+        ~TUnmark() { running.pop_back(); }
+    } unmark{running_};
+    const bool outerFailed = CommandFailed;
+    CommandFailed = false;
+    run();
+    const bool ran = !CommandFailed;
+    CommandFailed = outerFailed;
+    return ran;
+}
+
 bool TCommandManager::Execute(int32_t id) {
     BeforeCommand();
     bool ran = false;
     if (IsEnabled(id) && id < FIRST_PARAM_COMMAND) {
         const TCommandHandler* handler = FindHandler(id);
-        if (handler && handler->Execute) {
-            // A nested command's failure is its own; the outer one reports what it did.
-            const bool outerFailed = CommandFailed;
-            CommandFailed = false;
-            handler->Execute(id);
-            ran = !CommandFailed;
-            CommandFailed = outerFailed;
-        }
+        if (handler && handler->Execute) ran = RunHandler(id, [&] { handler->Execute(id); });
     }
     LastActivityTick = Ticks();
     return ran;
@@ -125,13 +136,8 @@ bool TCommandManager::ExecuteWithParam(int32_t id, const std::any& param) {
     bool ran = false;
     if (ParamRecordFits(id, param) && IsEnabled(id) && id >= FIRST_PARAM_COMMAND) {
         const TCommandHandler* handler = FindHandler(id);
-        if (handler && handler->ExecuteWithParam) {
-            const bool outerFailed = CommandFailed;
-            CommandFailed = false;
-            handler->ExecuteWithParam(id, param);
-            ran = !CommandFailed;
-            CommandFailed = outerFailed;
-        }
+        if (handler && handler->ExecuteWithParam)
+            ran = RunHandler(id, [&] { handler->ExecuteWithParam(id, param); });
     }
     LastActivityTick = Ticks();
     return ran;
@@ -327,6 +333,26 @@ void PopCommandDocument() {
     if (commandDocumentStack.empty()) return;
     currentCommandDocument = commandDocumentStack.back();
     commandDocumentStack.pop_back();
+}
+
+TDocumentWatch::TDocumentWatch(const TDoc& document)
+    : document_(&document), changes_(document.ChangeCounter), viewMode_(document.ViewMode),
+      preview_(document.PrintPreview) {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    listed_ = dispatcher && dispatcher->HasDocument(document_);
+}
+
+bool TDocumentWatch::Open() const {
+    // A document the dispatcher does not list (a hidden clip, a test's) is closed by its
+    // owner only after the command; a listed one is open while the list still holds it.
+    if (!listed_) return true;
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    return dispatcher && dispatcher->HasDocument(document_);
+}
+
+bool TDocumentWatch::Unchanged() const {
+    return Open() && document_->ChangeCounter == changes_ && document_->ViewMode == viewMode_ &&
+           document_->PrintPreview == preview_;
 }
 
 // ---------------------------------------------------------------------------------------

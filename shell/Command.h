@@ -58,8 +58,8 @@ enum : uint32_t {
     sfRebuildFavorites = 0x20,
     sfRebuildRecent = 0x40,
     sfRebuildWindowList = 0x80,
-    sfFromPopupMenu = 0x100, // the running command was chosen in a popup menu
-    sfGalleryList = 0x200,   // the list command applies a gallery template from a drop-down
+    sfFromPopupMenu = 0x100,    // the running command was chosen in a popup menu
+    sfGalleryList = 0x200,      // the list command applies a gallery template from a drop-down
     sfOneSectionDialog = 0x400, // the Columns dialog runs for one section: "This section" only
     sfCopyingToClipboard = 0x2000,
     sfSavingSelection = 0x4000,     // Save Selection or Add to Clip Library runs
@@ -156,8 +156,9 @@ public:
     // ---- running commands ----
     // Runs a command when it is enabled: true when a handler ran and did not report a
     // failure (CommandFailed). A disabled command runs nothing and says nothing; callers
-    // that tell the user why ask IsEnabled first. The time of the last activity is recorded
-    // unless the handler throws.
+    // that tell the user why ask IsEnabled first. A command that is still running (waiting
+    // on its own dialog, whose event loop lets keys typed ahead through) is not started a
+    // second time. The time of the last activity is recorded unless the handler throws.
     bool Execute(int32_t id);
     // The same for the ids of 200000 and above; a record of another type than the id takes
     // is refused (false, nothing run).
@@ -255,6 +256,7 @@ public:
 private:
     bool CheckEnabled(int32_t id);
     bool CheckParamEnabled(int32_t id);
+    bool RunHandler(int32_t id, const std::function<void()>& run);
     bool BlockRuleAllows(TCommandBlock block, int32_t id);
     const TCommandHandler* FindHandler(int32_t id) const;
     void BeforeCommand();
@@ -265,6 +267,7 @@ private:
 
     std::array<std::vector<TCommandHandler>, COMMAND_BLOCK_COUNT> handlers_;
     std::array<TEnablingRule, COMMAND_BLOCK_COUNT> rules_;
+    std::vector<int32_t> running_; // the ids whose handlers run now, the outermost first
 };
 
 // Word's underline kind of an underline command 12160 to 12169 (27, heavy wave, for any other
@@ -297,6 +300,25 @@ public:
     ~TCommandDocumentScope() { PopCommandDocument(); }
     TCommandDocumentScope(const TCommandDocumentScope&) = delete;
     TCommandDocumentScope& operator=(const TCommandDocumentScope&) = delete;
+};
+
+// A command that waits on the user (a dialog, a question) holds one of these for the
+// document it acts on: whatever ran meanwhile may have closed the document or changed it,
+// and the command goes on only while it is still open and as it was.
+class TDocumentWatch {
+public:
+    explicit TDocumentWatch(const TDoc& document);
+    // The document is still open (a dispatcher lists it).
+    bool Open() const;
+    // Open, and neither its text nor its view changed since the watch began.
+    bool Unchanged() const;
+
+private:
+    const TDoc* document_;
+    uint32_t changes_;
+    int32_t viewMode_;
+    uint8_t preview_;
+    bool listed_ = false; // the dispatcher listed it when the watch began
 };
 
 // The items of a menu that a clean-up after hiding or adding items frees, in the order they

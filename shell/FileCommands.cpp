@@ -12,8 +12,8 @@
 #include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
-#include "shell/EbookCommands.h"
 #include "shell/DocDisp.h"
+#include "shell/EbookCommands.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/FileFormats.h"
 #include "shell/Projects.h"
@@ -93,7 +93,8 @@ void EditTemplate(TDocDispatcher& dispatcher) {
 
 void DocumentPropertiesCommand(TDoc& doc) {
     TDocProps props = doc.Props;
-    if (!FileDialogs().EditDocumentProperties(props)) return;
+    const TDocumentWatch watch(doc);
+    if (!FileDialogs().EditDocumentProperties(props) || !watch.Unchanged()) return;
     doc.Perform(otChangeDocumentProperties, {&props});
 }
 
@@ -105,7 +106,10 @@ void PageSettingsCommand(TDoc& doc) {
     int32_t applyTo = asWholeDocument;
     TDocRange range;
     range.Start.Par = UNDEFINED_VALUE;
-    if (!FileDialogs().EditPageSettings(doc, settings.PageSetup, applyTo, range)) return;
+    const TDocumentWatch watch(doc);
+    if (!FileDialogs().EditPageSettings(doc, settings.PageSetup, applyTo, range) ||
+        !watch.Unchanged())
+        return;
     const bool widened = range.Start.Par != UNDEFINED_VALUE;
     doc.ApplySectionSettingsToScope(applyTo, widened ? &range : nullptr, settings);
 }

@@ -116,12 +116,17 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(QWidget* parent, TAutocorrectLa
     layout->addLayout(quotes);
     layout->addWidget(SwitchBoxes[10] = new QCheckBox(kAcSwitchBoxes[10].Caption, this));
     auto* pairs = new QGridLayout;
-    pairs->addWidget(new QLabel("&Replace:", this), 0, 0);
-    pairs->addWidget(new QLabel("&With:", this), 0, 1);
+    // The labels' access keys lead to their boxes (a label without a buddy shows its "&").
+    auto* replaceLabel = new QLabel("&Replace:", this);
+    auto* withLabel = new QLabel("&With:", this);
+    pairs->addWidget(replaceLabel, 0, 0);
+    pairs->addWidget(withLabel, 0, 1);
     pairs->addWidget(ReplaceEdit = new QLineEdit(this), 1, 0);
     ReplaceEdit->setMaxLength(static_cast<int>(AUTOCORRECT_KEY_LIMIT));
+    replaceLabel->setBuddy(ReplaceEdit);
     auto* with = new QHBoxLayout;
     with->addWidget(WithEdit = new QLineEdit(this));
+    withLabel->setBuddy(WithEdit);
     with->addWidget(WithMapBtn = new QPushButton("Character map", this));
     pairs->addLayout(with, 1, 1);
     pairs->addWidget(PairList = new QListWidget(this), 2, 0, 1, 2);

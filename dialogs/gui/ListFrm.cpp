@@ -204,7 +204,7 @@ void TListForm::BuildControls() {
     for (int32_t i = 1; i <= 9; ++i)
         LvlLstBx->addItem(QString::number(i));
     LvlLstBx->setFixedWidth(40);
-    levelColumn->addWidget(BuddyLabel("&Level:", LvlLstBx, body));
+    levelColumn->addWidget(LvlLbl = BuddyLabel("&Level:", LvlLstBx, body));
     levelColumn->addWidget(LvlLstBx);
     levelRow->addLayout(levelColumn);
 
@@ -632,6 +632,7 @@ void TListForm::UpdateControls() {
     }
     NoListPanel->setVisible(!list);
     LvlLstBx->setVisible(outline);
+    LvlLbl->setVisible(outline);
     LevelTypeRow->setVisible(outline);
     BulPanel->setVisible(list && bulleted);
     NumPanel->setVisible(list && !bulleted);

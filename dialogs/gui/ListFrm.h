@@ -78,6 +78,7 @@ public:
     QTabBar* TabCtrl1 = nullptr;
     QLabel* PreviewPntBx = nullptr;
     QListWidget* LvlLstBx = nullptr;
+    QLabel* LvlLbl = nullptr; // shows and hides with the level list
     QWidget* LevelTypeRow = nullptr;
     QRadioButton* BulLvlRadBtn = nullptr;
     QRadioButton* NumLvlRadBtn = nullptr;

@@ -325,8 +325,10 @@ void TDocLayout::SizeSurface(const TArrangement& plan, int32_t bottom) {
 
     if (!Geometry.NoScrollBars) {
         int32_t* scroll = Doc.ScrollPos;
-        const int32_t x0 = std::max(0, std::min(scroll[0], surfaceWidth - viewWidth));
-        const int32_t y0 = std::max(0, std::min(scroll[1], surfaceHeight - viewHeight));
+        int32_t x0 = scroll[0], y0 = scroll[1];
+        Doc.ClampScrollPosition(x0, y0); // a text-width view goes to the text of its page
+        x0 = std::max(0, std::min(x0, surfaceWidth - viewWidth));
+        y0 = std::max(0, std::min(y0, surfaceHeight - viewHeight));
         if (x0 != scroll[0] || y0 != scroll[1]) {
             Doc.PushFlagOn(flStoreScrollOnly);
             Doc.ScrollTo(x0, y0);
@@ -410,6 +412,15 @@ void TDocLayout::ClampScrollPosition(int32_t& x, int32_t& y) const {
         else if (v > extent - client)
             v = extent - client; // negative when the view is smaller than the window
     };
+    // Text width zooms so that the text fits the window, not the page: the view stands at the
+    // text of the current page, 20 pixels before its left margin, whatever the page's width.
+    if (Doc.ViewMode == 0 && Doc.ZoomMode == 2 && !Pages.empty()) {
+        const int32_t index =
+            std::clamp(GetCurrentPage(), 0, static_cast<int32_t>(Pages.size()) - 1);
+        const TPage& page = *Pages[static_cast<size_t>(index)];
+        if (page.Section)
+            x = page.PixelBounds.Left + Doc.TwipsToPixelsX(page.Section->PageSetup[psLeft]) - 20;
+    }
     clamp(x, ViewSize[0], Doc.ClientSize[0]);
     clamp(y, ViewSize[1], Doc.ClientSize[1]);
 }

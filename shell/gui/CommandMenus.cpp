@@ -10,6 +10,7 @@
 #include "ui/gui/Menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,7 +146,48 @@ TTextMeasure MenuMeasure(const QWidget& menu) {
     };
 }
 
+bool WithinWidget(const QWidget* widget, const QWidget* ancestor) {
+    for (; widget; widget = widget->parentWidget())
+        if (widget == ancestor) return true;
+    return false;
+}
+
+class TMenuInputGate : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            break;
+        default:
+            return false;
+        }
+        const auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu) return false;
+        if (!menu->isVisible()) return true;
+        const QWidget* modal = QApplication::activeModalWidget();
+        return modal && !WithinWidget(menu, modal);
+    }
+};
+
+constexpr const char* MenuInputGateName = "velMenuInputGate";
+
 } // namespace
+
+void InstallMenuInputGate(QObject& application) {
+    if (application.findChild<TMenuInputGate*>(MenuInputGateName, Qt::FindDirectChildrenOnly))
+        return;
+    auto* gate = new TMenuInputGate(&application);
+    gate->setObjectName(MenuInputGateName);
+    application.installEventFilter(gate);
+}
 
 TCommandShellServices::TCommandShellServices() : TCommandShellServices(GetCommandManager()) {}
 

@@ -12,6 +12,7 @@
 #include "ui/gui/ShellServices.h"
 
 class QAction;
+class QObject;
 class QMenu;
 class QWidget;
 
@@ -72,5 +73,11 @@ private:
 // Frees the separators that hidden or removed items left without a purpose (the separators
 // RedundantSeparators names).
 void RemoveRedundantSeparators(QWidget& menu);
+
+// Keys and clicks that reach a menu which can no longer take them are dropped: a menu that
+// has closed (keys typed ahead while its command was busy are still addressed to it), and,
+// while a modal dialog is open, every menu that is not the dialog's own (pop-up menus are not
+// blocked by the dialog as the windows under it are). Installed once per application.
+void InstallMenuInputGate(QObject& application);
 
 } // namespace vel

@@ -182,7 +182,9 @@ constexpr int32_t EnvelopesCommand = 1200;
 void OfferEnvelopes(TDoc& doc, int32_t envelopes) {
     if (envelopes <= 0 || static_cast<int32_t>(doc.Pages.size()) <= envelopes) return;
     const TOptionalMessage& question = OptionalMessages[PrintEnvelopesQuestion];
+    const TDocumentWatch watch(doc);
     if (ShowOptionalMessage(question.Text, mtConfirmation, PrintEnvelopesQuestion) != mrYes) return;
+    if (!watch.Unchanged()) return;
     const TDocRange main = doc.GetMainTextRange();
     const TPage& first = *doc.Pages[doc.Pages.size() - static_cast<size_t>(envelopes)];
     for (const TLine* line : first.CollectLines(0xFF)) {
@@ -204,7 +206,12 @@ void PrintDocument(TDoc& source, TMainForm* main) {
     source.PaginateAll();
     RefreshLayoutDependentFields(source);
     TPrintRequest request;
-    const bool go = AskWhatToPrint(source, request);
+    const TDocumentWatch watch(source);
+    const bool asked = AskWhatToPrint(source, request);
+    // What ran while the dialog was open may have closed the document or changed it: a
+    // closed one is gone, a changed one is not printed from what the dialog was shown.
+    if (!watch.Open()) return;
+    const bool go = asked && watch.Unchanged();
     if (go && request.Result.Target.Printer.empty() && request.Result.Target.File.empty()) {
         ShowErrorMessage(CannotInitializePrinterMessage);
     } else if (go) {
@@ -236,6 +243,7 @@ void PrintDocument(TDoc& source, TMainForm* main) {
             ShowInfoMessage(PrintCancelledMessage);
         else if (outcome.Printed && !request.Result.Selection)
             OfferEnvelopes(source, request.Setup.EnvelopePages);
+        if (!watch.Open()) return;
     }
     if (source.ViewMode != viewMode) source.SetViewMode(viewMode);
     RearrangeDocumentView(source);

@@ -65,6 +65,7 @@
 #include "shell/WebPageCommand.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/CommandMenus.h"
 #include "shell/gui/DialogCommands.h"
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FileCommandDialogsGui.h"
@@ -205,6 +206,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
     // The main window's close ends the loop, once; tool windows left open do not keep it
     // going, and the last window closing asks for no second end.
     app.setQuitOnLastWindowClosed(false);
+    InstallMenuInputGate(app);
 
     // Windows' version check and the elevated restart for uninstalling have no counterpart:
     // the program never asks for rights above the user's.

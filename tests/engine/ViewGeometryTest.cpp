@@ -240,3 +240,27 @@ TEST_F(ViewGeometry, PagesTakeTheirPixelFormAgainWhenTheZoomChanges) {
     EXPECT_EQ(doc.Pages.front()->Children.front()->PixelBounds.Top, 2 * 96);
     doc.SetZoom(100);
 }
+
+// Text width fits the text to the window: the page is wider, and the view stands at the text
+// (20 pixels before the left margin), never at the page's left edge with the text cut off.
+TEST_F(ViewGeometry, TextWidthZoomShowsTheTextOfThePage) {
+    TRecordingDocView view(500, 600);
+    Show(view);
+    doc.Sections.front()->PageSetup[psLeft] = 1800; // 120 pixels at 100 %
+    MakePages(2);
+    doc.ZoomMode = 2;
+    doc.SetZoom(80); // what the window's width gives; the page is 653 pixels wide
+    doc.PaginateAll();
+    doc.ArrangePages();
+    const gdi::TRect page = doc.GetPageRect(0);
+    ASSERT_GT(page.Width(), 500);
+    EXPECT_EQ(doc.ScrollPos[0], page.Left + 96 - 20);
+    int32_t x = 0, y = 0;
+    doc.ClampScrollPosition(x, y);
+    EXPECT_EQ(x, page.Left + 96 - 20) << "a scroll to the page's edge comes back to the text";
+    doc.ZoomMode = 0;
+    x = 0;
+    doc.ClampScrollPosition(x, y);
+    EXPECT_EQ(x, 0);
+    doc.SetZoom(100);
+}

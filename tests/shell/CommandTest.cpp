@@ -1,5 +1,6 @@
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
+#include "shell/DocDisp.h"
 
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -312,6 +315,64 @@ TEST_F(CommandManagerTest, HandlersMayRunOtherCommands) {
     manager.RegisterHandler({700, 706, [this](int32_t id) { ran.push_back(id); }, {}});
     EXPECT_TRUE(manager.Execute(7000));
     EXPECT_EQ(ran, std::vector<int32_t>{700});
+}
+
+// A command waiting on its dialog lets keys typed ahead through the dialog's event loop: its
+// own key must not start it again inside itself, while other commands and later runs go.
+TEST_F(CommandManagerTest, ACommandIsNotStartedAgainWhileItRuns) {
+    WithDocument();
+    int32_t depth = 0, deepest = 0;
+    std::vector<bool> inner;
+    manager.RegisterHandler({280,
+                             280,
+                             [&](int32_t) {
+                                 deepest = std::max(deepest, ++depth);
+                                 inner.push_back(manager.Execute(280));
+                                 inner.push_back(manager.Execute(700));
+                                 --depth;
+                             },
+                             {}});
+    manager.RegisterHandler({700, 700, [this](int32_t id) { ran.push_back(id); }, {}});
+    manager.RegisterHandler({206100, 206100, {}, [&](int32_t, const std::any&) {
+                                 inner.push_back(manager.ExecuteWithParam(206100, TZoomParam{}));
+                             }});
+    EXPECT_TRUE(manager.Execute(280));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(inner, (std::vector<bool>{false, true}));
+    EXPECT_EQ(ran, std::vector<int32_t>{700});
+    EXPECT_TRUE(manager.Execute(280)) << "once it returned it runs again";
+    inner.clear();
+    EXPECT_TRUE(manager.ExecuteWithParam(206100, TZoomParam{}));
+    EXPECT_EQ(inner, std::vector<bool>{false});
+    // A handler that throws is no longer running afterwards.
+    manager.RegisterHandler({701, 701, [](int32_t) { throw std::runtime_error("failed"); }, {}});
+    EXPECT_THROW(manager.Execute(701), std::runtime_error);
+    manager.RegisterHandler({701, 701, [this](int32_t id) { ran.push_back(id); }, {}});
+    EXPECT_TRUE(manager.Execute(701));
+}
+
+// A command that asked the user goes on only with its document still open and as it was.
+TEST(DocumentWatch, TellsAClosedOrChangedDocumentFromOneLeftAlone) {
+    SetDocDispatcher(std::make_unique<TDocDispatcher>());
+    TDocDispatcher& dispatcher = *GetDocDispatcher();
+    TDoc* kept = dispatcher.AddDocument(std::make_unique<TDoc>());
+    TDoc* closed = dispatcher.AddDocument(std::make_unique<TDoc>());
+    const TDocumentWatch keptWatch(*kept), closedWatch(*closed);
+    TDocumentWatch editedWatch(*kept);
+    ++kept->ChangeCounter;
+    const TDocumentWatch viewWatch(*kept);
+    kept->ViewMode = 1;
+    dispatcher.CloseDocument(closed, true);
+    EXPECT_FALSE(closedWatch.Open());
+    EXPECT_FALSE(closedWatch.Unchanged());
+    EXPECT_TRUE(keptWatch.Open());
+    EXPECT_FALSE(editedWatch.Unchanged());
+    EXPECT_FALSE(viewWatch.Unchanged());
+    const TDocumentWatch unchanged(*kept);
+    EXPECT_TRUE(unchanged.Unchanged());
+    TDoc unlisted; // a hidden clip document: its owner closes it, never the dispatcher
+    EXPECT_TRUE(TDocumentWatch(unlisted).Unchanged());
+    SetDocDispatcher(nullptr);
 }
 
 TEST_F(CommandManagerTest, ClipboardMessagesRunTheirCommands) {

@@ -255,4 +255,16 @@ void TUpDownEdit::hideEvent(QHideEvent* event) {
     TValidationEdit::hideEvent(event);
 }
 
+// A layout places the edit after it was shown (and again when the dialog's panels change):
+// the arrows follow it, or they stand where it was, over other controls.
+void TUpDownEdit::moveEvent(QMoveEvent* event) {
+    TValidationEdit::moveEvent(event);
+    if (!isHidden()) AttachUpDown();
+}
+
+void TUpDownEdit::resizeEvent(QResizeEvent* event) {
+    TValidationEdit::resizeEvent(event);
+    if (!isHidden()) AttachUpDown();
+}
+
 } // namespace vel

@@ -6,8 +6,11 @@
 #include "ui/gui/SclBar95.h"
 #include "ui/gui/ValidCmp.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vel {
 namespace {
@@ -113,6 +116,28 @@ TEST_F(ValidationEdit, NumberingStyles) {
         edit.setText(QString::fromUtf8(c.text));
         EXPECT_EQ(edit.Value(), c.value) << c.text;
     }
+}
+
+// A dialog's layout moves its edits once it is shown (and again when a panel above them
+// appears): the arrows stay beside their edit, not where it stood before.
+TEST_F(ValidationEdit, ArrowsFollowTheirEditWhenTheLayoutMovesIt) {
+    QWidget form;
+    auto* column = new QVBoxLayout(&form);
+    auto* above = new QLabel("A panel that comes and goes", &form);
+    column->addWidget(above);
+    auto* edit = new TUpDownEdit(&form);
+    column->addLayout(WithRoomForArrows(edit));
+    above->hide();
+    form.resize(300, 200);
+    form.show();
+    QApplication::processEvents();
+    const QPoint before = edit->pos();
+    above->show();
+    QApplication::processEvents();
+    ASSERT_NE(edit->pos(), before);
+    EXPECT_EQ(edit->UpDown->pos(), QPoint(edit->x() + edit->width() + 1, edit->y()));
+    EXPECT_EQ(edit->UpDown->height(), edit->height());
+    EXPECT_TRUE(edit->UpDown->isVisible());
 }
 
 TEST_F(ValidationEdit, UpDownSteps) {
