@@ -62,14 +62,19 @@ std::optional<std::string> Save(vel::TDoc& doc, int32_t format) {
     return std::string(memory.View());
 }
 
-// The file read through the loading door, as Open does: what is wrong with it, or nothing.
-std::string Read(vel::TDoc& doc, const std::string& file, int32_t format) {
+// A file read through the loading door, with the fix-ups Open makes.
+bool Open(vel::TDoc& doc, std::string_view file, int32_t format) {
     doc.PushFlagOn(vel::flNoQuestions);
     vel::TDocOpeningOptions options;
     options.Source = 1;
     options.Format = format;
     options.Data = std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-    if (!doc.Load(options)) return "the saved file cannot be read\n";
+    return doc.Load(options);
+}
+
+// A saved file read as Open reads it: what is wrong with it, or nothing.
+std::string Read(vel::TDoc& doc, const std::string& file, int32_t format) {
+    if (!Open(doc, file, format)) return "the saved file cannot be read\n";
     if (const std::string fault = vel::test::CheckRunBuffers(doc); !fault.empty())
         return "invalid model: " + fault + "\n";
     return {};
@@ -152,11 +157,16 @@ std::string Content(const std::string& model, int32_t format) {
             out.insert(ended ? end - 6 : end, marks);
         }
     }
+    // (and so does one whose mark only the ends of fields follow)
     if (const size_t last = out.rfind("\nparagraph story 0\n"); last != std::string::npos) {
-        const size_t lineEnd = out.find('\n', last + 19);
-        if (lineEnd != std::string::npos && lineEnd >= last + 25 &&
-            out.compare(lineEnd - 6, 6, " [par]") == 0)
-            out.erase(lineEnd - 6, 6);
+        const size_t text = last + 19;
+        size_t lineEnd = out.find('\n', text);
+        if (lineEnd == std::string::npos) lineEnd = out.size();
+        static const std::regex markLast("(.*) \\[par\\]((?: \\[end #[0-9]+\\])*)");
+        std::smatch m;
+        const std::string line = out.substr(text, lineEnd - text);
+        if (std::regex_match(line, m, markLast))
+            out.replace(text, lineEnd - text, m[1].str() + m[2].str());
     }
     static constexpr char16_t upperHalf[32] = {
         0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -236,12 +246,12 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
 
 std::string RtfRoundTripFault(std::string_view bytes) {
     vel::TDoc first(true);
-    if (!vel::LoadRtfFromMemory(first, bytes).Ok()) return {};
+    if (!Open(first, bytes, vel::dfRTF)) return {};
     const std::optional<std::string> rtf = Save(first, vel::dfRTF);
     if (!rtf) return "a document that was read could not be saved\n";
     vel::TDoc second(true);
     second.CreationTime = first.CreationTime;
-    if (!vel::LoadRtfFromMemory(second, *rtf).Ok())
+    if (!Open(second, *rtf, vel::dfRTF))
         return "the saved document cannot be read:\n" + *rtf + "\n";
     // The text as the characters it shows: the same bytes in another code page are other
     // characters.
@@ -255,7 +265,7 @@ std::string RtfRoundTripFault(std::string_view bytes) {
 
 std::string WriterRoundTripFault(std::string_view bytes, int32_t format) {
     vel::TDoc first(true);
-    if (!vel::LoadRtfFromMemory(first, bytes).Ok()) return {};
+    if (!Open(first, bytes, vel::dfRTF)) return {};
     const std::optional<std::string> firstFile = Save(first, format);
     if (!firstFile) return "a document that was read could not be saved\n";
     vel::TDoc second(true);
