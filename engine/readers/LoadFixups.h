@@ -28,6 +28,9 @@ void FixListLevels(TDocLoadState& state);
 void ResolvePictureLinks(TDocLoadState& state, const std::string& documentFolder);
 void ApplyNoteReferenceStyles(TDocLoadState& state);
 void FixTables(TDocLoadState& state);
+// Columns of their own none of which has a width (a file that gave the number of columns
+// only) are equal columns, as the layout and every writer take them.
+void FixColumns(TDocLoadState& state);
 
 // Every pixel of the top and the bottom third of the picture's rows is white (a picture
 // that cannot be drawn is blank).

@@ -246,3 +246,28 @@ TEST_F(WriterRoundTrip, ListsKeepTheirLevelsAndTabs) {
             EXPECT_EQ(lists(*second), lists(*first));
         }
 }
+
+// Columns of their own none of which has a width share the text width equally, as they are
+// read, laid out and saved in every format.
+TEST_F(WriterRoundTrip, ColumnsWithoutWidthsAreEqualColumns) {
+    auto widths = [](const TDoc& doc) {
+        const TSection& s = *doc.Sections[0];
+        std::string out = std::to_string(s.Format[sfColumnCount]) + ":";
+        for (int32_t c = 0; c < s.Format[sfColumnCount]; ++c) {
+            int32_t geometry[5] = {};
+            out += " " + std::to_string(GetColumnGeometry(s.Format, s.PageSetup, c, geometry));
+        }
+        return out;
+    };
+    for (const char* columns :
+         {"\\colno1\\colw0\\colno2\\colw0\\colno3\\colw0", "\\colno1\\colsr0\\colno2\\colsr0"}) {
+        auto first =
+            Open(std::string("{\\rtf1\\ansi\\sectd\\cols3\\colsx360") + columns + "\\pard A\\par}");
+        // 8640 twips of text less two gaps of 360
+        EXPECT_EQ(widths(*first), "3: 2640 2640 2640") << columns;
+        for (const TWriter& w : kWriters) {
+            SCOPED_TRACE(std::string(w.Name) + " " + columns);
+            EXPECT_EQ(widths(*Reopen(*first, w.Format)), "3: 2640 2640 2640");
+        }
+    }
+}
