@@ -202,8 +202,8 @@ TEST_F(WriterRoundTrip, TheClipBanksSafeCopyKeepsItsMark) {
     }
 }
 
-// A list paragraph keeps its own tab stops beside its level's, and a list whose paragraphs
-// stand at its second level keeps that level, in every format.
+// A list paragraph keeps its own tab stops beside its level's, a list whose paragraphs stand
+// at its second level keeps that level, and a bullet keeps its character, in every format.
 TEST_F(WriterRoundTrip, ListsKeepTheirLevelsAndTabs) {
     // The lists' first two levels and the first line of each paragraph (its story and format).
     // Whether a level's text came from the levels before it, and the older kind's texts
@@ -235,6 +235,10 @@ TEST_F(WriterRoundTrip, ListsKeepTheirLevelsAndTabs) {
         // paragraph numbers of the older kind at the second level
         "\\pard{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'B7}}\\fi-360\\li720\\tx720 A\\par"
         "\\pard{\\*\\pn\\pnlvl2\\pndec\\pnstart1\\pnindent720{\\pntxta .}}\\fi-360\\li1440 B\\par",
+        // a bullet of the symbol fonts' private characters in a level of no font of its own
+        "{\\*\\listtable{\\list\\listtemplateid1\\listsimple1{\\listlevel\\levelnfc23"
+        "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid5}}{\\*"
+        "\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\pard\\ls1 A\\par",
     };
     for (const TWriter& w : kWriters)
         for (const char* body : bodies) {
