@@ -1,11 +1,11 @@
 // libFuzzer entry for the RTF round trip: a document read from the input, saved as RTF and
-// read again must hold the same text and the same model (see RoundTripChecks.cpp). Refusing
-// the input is fine; text or formatting that the writer cannot give back, a crash or a saved
-// file that cannot be read is a fault.
+// read again must hold the same text and the same model (tests/engine/RoundTripChecks.cpp).
+// Refusing the input is fine; text or formatting that the writer cannot give back, a crash or
+// a saved file that cannot be read is a fault.
 
 #include "core/Settings.h"
 #include "engine/model/StyleSheet.h"
-#include "fuzz/RoundTripChecks.h"
+#include "tests/engine/RoundTripChecks.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
 

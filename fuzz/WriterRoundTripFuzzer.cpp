@@ -1,12 +1,12 @@
 // libFuzzer entry for a writer (VELMORAN_FUZZ_WRITER: the file format, DOCX or Word 97-2003):
 // a document read from RTF input is saved in the format, the file read again, saved again and
-// read a third time (see RoundTripChecks.cpp for what must come back). Refusing the RTF is
-// fine; a difference, a crash or a leak is a fault.
+// read a third time (tests/engine/RoundTripChecks.cpp says what must come back). Refusing the
+// RTF is fine; a difference, a crash or a leak is a fault.
 
 #include "core/ConstTables.h"
 #include "core/Settings.h"
 #include "engine/model/StyleSheet.h"
-#include "fuzz/RoundTripChecks.h"
+#include "tests/engine/RoundTripChecks.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
 

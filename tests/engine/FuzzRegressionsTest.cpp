@@ -2,7 +2,7 @@
 // shared fuzz finds) replay with every writer: each document comes back from RTF, DOCX and
 // Word 97-2003 files with what it held, as the fuzz targets check it.
 
-#include "fuzz/RoundTripChecks.h"
+#include "tests/engine/RoundTripChecks.h"
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/ConstTables.h"

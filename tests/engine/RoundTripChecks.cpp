@@ -21,7 +21,7 @@
 //   A Word 97-2003 file's text ends with its last paragraph mark: the empty paragraphs after
 //   the last one with text are left out, their marks at the end of that one.
 
-#include "fuzz/RoundTripChecks.h"
+#include "tests/engine/RoundTripChecks.h"
 
 #include "core/ConstTables.h"
 #include "core/Memory.h"
@@ -33,8 +33,8 @@
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
-#include "fuzz/RoundTripModel.h"
 #include "tests/engine/DocumentDump.h"
+#include "tests/engine/RoundTripModel.h"
 
 #include <cstddef>
 #include <cstdint>
