@@ -1,250 +1,22 @@
 // libFuzzer entry for a writer (VELMORAN_FUZZ_WRITER: the file format, DOCX or Word 97-2003):
 // a document read from RTF input is saved in the format, the file read again, saved again and
-// read a third time. Refusing the RTF is fine; a save that fails, a file our reader refuses,
-// an invalid model, a crash or a leak is a fault, and so is every later read that differs
-// from the first in what the format holds:
-//
-// - The text, as the characters it shows, must come back whole. XML (DOCX) holds no control
-//   character but tab, LF and CR: the writer puts U+FFFD in place of each, one for one, so
-//   the text keeps its length and every other character; the first read is compared with
-//   those replaced. U+FFFE, U+FFFF and lone surrogates come back (the DOCX writer keeps them
-//   as symbols of their code).
-// - The content model (every story's paragraphs with their text, special characters, note
-//   references, objects and field marks, and the fields themselves) must come back whole. The
-//   formats of the first read are in RTF's words, which the format may say otherwise (a
-//   shading pattern, a font's character set): they are left out of the comparison with the
-//   first read, and the whole model of the second read must come back from every later one.
-//   A Word 97-2003 file's text ends with its last paragraph mark: the empty paragraphs after
-//   the last one with text are left out, their marks at the end of that one.
+// read a third time (tests/engine/RoundTripChecks.cpp says what must come back). Refusing the
+// RTF is fine; a difference, a crash or a leak is a fault.
 
-#include "core/Memory.h"
+#include "core/ConstTables.h"
 #include "core/Settings.h"
-#include "core/TempFiles.h"
-#include "engine/model/DocObject.h"
-#include "engine/model/Document.h"
-#include "engine/model/DocumentFlags.h"
-#include "engine/model/Formats.h"
 #include "engine/model/StyleSheet.h"
-#include "engine/readers/Load.h"
-#include "engine/readers/rtf/RtfReader.h"
-#include "engine/writers/Save.h"
-#include "fuzz/RoundTripModel.h"
-#include "tests/engine/DocumentDump.h"
+#include "tests/engine/RoundTripChecks.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
 
 #include <sanitizer/lsan_interface.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <regex>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unistd.h>
-
-namespace {
-
-constexpr int32_t kFormat = VELMORAN_FUZZ_WRITER;
-
-std::string Save(vel::TDoc& doc) {
-    vel::TMemory memory;
-    vel::TDocSavingOptions options;
-    options.ToMemory = true;
-    options.Memory = &memory;
-    options.Range = doc.GetMainTextRange();
-    options.Format = kFormat;
-    if (doc.Save(options) != 0) {
-        std::fprintf(stderr, "a document that was read could not be saved\n");
-        __builtin_trap();
-    }
-    return std::string(memory.View());
-}
-
-void Read(vel::TDoc& doc, const std::string& file) {
-    doc.PushFlagOn(vel::flNoQuestions);
-    vel::TDocOpeningOptions options;
-    options.Source = 1;
-    options.Format = kFormat;
-    options.Data = std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-    if (!doc.Load(options)) {
-        std::fprintf(stderr, "the saved file cannot be read\n");
-        __builtin_trap();
-    }
-    if (const std::string fault = vel::test::CheckRunBuffers(doc); !fault.empty()) {
-        std::fprintf(stderr, "invalid model: %s\n", fault.c_str());
-        __builtin_trap();
-    }
-}
-
-// A Word file always ends its text with a paragraph mark and keeps no empty paragraph after
-// the last one with text: the end of the text is compared without its empty lines.
-std::string Ends(std::string text) {
-    if (kFormat == vel::dfDOC)
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
-    return text;
-}
-
-// Neither writer keeps an OLE object's data: the object comes back as its picture.
-std::string OlesAsPictures(std::string dump) {
-    dump = std::regex_replace(dump, std::regex("\\[11\\]"), "[10]");
-    dump = std::regex_replace(dump, std::regex("\\[ole "), "[object ");
-    return std::regex_replace(dump, std::regex("(\nobject #[0-9]+) ole "), "$1 picture ");
-}
-
-// The text as the format can hold it.
-std::u16string Holdable(std::u16string text) {
-    if (kFormat != vel::dfDOCX) return text;
-    for (char16_t& c : text)
-        if (c < 32 && c != 9 && c != 10 && c != 13) c = 0xFFFD;
-    return text;
-}
-
-// The content model without the formats: paragraph format words, attribute records, rows and
-// cells go. What a DOCX file says otherwise and may: the main text's last paragraph, which
-// RTF may leave open, ends with a mark; a character of the ANSI code page's upper half may
-// come back as the Unicode character it shows (the text itself is compared as UTF-16).
-std::string Content(const std::string& model) {
-    std::string out = "\n";
-    bool inRow = false;
-    for (size_t at = 0; at < model.size();) {
-        size_t end = model.find('\n', at);
-        if (end == std::string::npos) end = model.size();
-        const std::string line = model.substr(at, end - at);
-        at = end + 1;
-        if (line.starts_with("row #"))
-            inRow = true;
-        else if (!line.starts_with(" "))
-            inRow = false;
-        if (!inRow) out += line + "\n";
-    }
-    out = std::regex_replace(out, std::regex("(\nparagraph[^{\n]*) \\{[^}\n]*\\}"), "$1");
-    out = std::regex_replace(out, std::regex(" ?<[^<>\n]*>"), "");
-    // noncharacters, which XML cannot hold, leave instructions
-    for (size_t at = out.find("\nfield #"); at != std::string::npos;
-         at = out.find("\nfield #", at + 1)) {
-        const size_t end = out.find('\n', at + 1);
-        std::string line = out.substr(at, end == std::string::npos ? end : end - at);
-        const std::string kept = std::regex_replace(line, std::regex("\\\\uFFF[EF]"), "");
-        out.replace(at, line.size(), kept);
-    }
-    // white space before an instruction says nothing, and the DOCX reader trims it
-    out = std::regex_replace(out,
-                             std::regex("(\nfield #[0-9]+ kind=[0-9]+ type=[0-9]+ \")"
-                                        "(\\\\x0[9AD]| )+"),
-                             "$1");
-    if (kFormat == vel::dfDOC) {
-        // nor empty paragraphs after the last one with text, as in the text: the marks of
-        // such a paragraph stand at the end of the one before, before its mark
-        static const std::regex onlyMarks("(( \\[(start|end) #[0-9]+\\])*)( \\[par\\])?");
-        for (size_t last; (last = out.rfind("\nparagraph story 0\n")) != std::string::npos;) {
-            const size_t text = last + 19, lineEnd = out.find('\n', text);
-            const std::string line = out.substr(text, lineEnd - text);
-            std::smatch m;
-            if (!std::regex_match(line, m, onlyMarks)) break;
-            const std::string marks = m[1].str();
-            out.erase(last, lineEnd == std::string::npos ? std::string::npos : lineEnd - last);
-            if (marks.empty()) continue;
-            const size_t before = out.rfind("\nparagraph story 0\n");
-            if (before == std::string::npos || before >= last) break;
-            size_t end = out.find('\n', before + 19);
-            if (end == std::string::npos) end = out.size();
-            const bool ended = end >= before + 25 && out.compare(end - 6, 6, " [par]") == 0;
-            out.insert(ended ? end - 6 : end, marks);
-        }
-    }
-    if (const size_t last = out.rfind("\nparagraph story 0\n"); last != std::string::npos) {
-        const size_t lineEnd = out.find('\n', last + 19);
-        if (lineEnd != std::string::npos && lineEnd >= last + 25 &&
-            out.compare(lineEnd - 6, 6, " [par]") == 0)
-            out.erase(lineEnd - 6, 6);
-    }
-    static constexpr char16_t upperHalf[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i) {
-        if (upperHalf[i] == 0) continue;
-        char wide[16], narrow[16];
-        std::snprintf(wide, sizeof wide, "[u+%04X]", static_cast<unsigned>(upperHalf[i]));
-        std::snprintf(narrow, sizeof narrow, "\"\\x%02X\"", 0x80 + i);
-        for (size_t at; (at = out.find(wide)) != std::string::npos;)
-            out.replace(at, std::strlen(wide), narrow);
-    }
-    // text that attribute records or the change above split is one text
-    return std::regex_replace(out, std::regex("\" \""), "");
-}
-
-// Picture data that the DOCX reader takes back: the writer stores it as a JPEG or PNG member,
-// and the reader keeps what its picture loader reads from that file.
-bool ReadablePicture(const vel::TDocObjectImage& image) {
-    const std::vector<uint8_t> data = image.ReadData();
-    const std::string file = vel::MakeTempFileName(image.Kind == vel::ikJpeg ? ".jpeg" : ".png");
-    if (file.empty()) return false;
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-    }
-    vel::TDoc scratch(true);
-    const bool read = scratch.LoadPictureFile(file, 10, 1) != nullptr;
-    unlink(file.c_str());
-    return read;
-}
-
-// Objects with no picture to show (none, or one no decoder reads) show nothing, and the
-// DOCX reader keeps none of them: the first read is compared without them.
-void DropObjectsWithoutPicture(vel::TDoc& doc) {
-    for (vel::TPar* p : doc.Paragraphs) {
-        bool dropped = false;
-        for (int32_t o = 0; o + vel::RECORD_SIZE <= p->RunBuffer.Size;) {
-            const uint8_t* r = p->RunBuffer.Bytes() + o;
-            if (r[0] != 0) {
-                ++o;
-                continue;
-            }
-            const uint8_t code = vel::RecordCode(r);
-            if (code == vel::ccObject || code == vel::ccOleObject) {
-                vel::TDocObject* object = vel::TDocObject::ResolveFor(
-                                              static_cast<vel::THandle>(vel::RecordValue(r)), &doc)
-                                              .Own();
-                const bool shows = !object || object->IsHorizontalLine() ||
-                                   object->Image.Kind == vel::ikMetafile ||
-                                   (object->Image.HasData() && ReadablePicture(object->Image));
-                if (!shows) {
-                    // a field result it alone made is read as the one space an empty result
-                    // is given
-                    const uint8_t* b = p->RunBuffer.Bytes();
-                    const int32_t after = o + vel::RECORD_SIZE;
-                    const bool onlyResult =
-                        o >= vel::RECORD_SIZE && b[o - vel::RECORD_SIZE] == 0 &&
-                        vel::RecordCode(b + o - vel::RECORD_SIZE) == vel::ccMarkStart &&
-                        after + vel::RECORD_SIZE <= p->RunBuffer.Size && b[after] == 0 &&
-                        vel::RecordCode(b + after) == vel::ccMarkEnd;
-                    p->RunBuffer.Delete(o, vel::RECORD_SIZE);
-                    if (onlyResult) p->RunBuffer.Insert(" ", o, 1);
-                    dropped = true;
-                    continue;
-                }
-            }
-            o += vel::RECORD_SIZE;
-        }
-        if (dropped) p->RebuildCompanion();
-    }
-}
-
-void Compare(const char* what, const std::string& before, const std::string& after) {
-    if (before == after) return;
-    vel::fuzz::ReportDifference(what, before, after, "(the crash input)");
-    __builtin_trap();
-}
-
-} // namespace
 
 // The managers live for the process (see RtfFuzzer.cpp).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -259,30 +31,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    vel::TDoc first(true);
-    if (!vel::LoadRtfFromMemory(first, bytes).Ok()) return 0;
-    const std::string firstFile = Save(first);
-    vel::TDoc second(true);
-    Read(second, firstFile);
-    const std::string secondFile = Save(second);
-    vel::TDoc third(true);
-    Read(third, secondFile);
-
-    if (kFormat == vel::dfDOCX) DropObjectsWithoutPicture(first);
-    const std::string text =
-        OlesAsPictures(Ends(vel::fuzz::Narrow(Holdable(vel::test::DumpWideText(first)))));
-    Compare("text of the first save", text,
-            Ends(vel::fuzz::Narrow(vel::test::DumpWideText(second))));
-    Compare("text of the second save", text,
-            Ends(vel::fuzz::Narrow(vel::test::DumpWideText(third))));
-    const std::string model = vel::fuzz::ContentModel(second);
-    const std::string modelAgain = vel::fuzz::ContentModel(third);
-    const std::string content = OlesAsPictures(Content(vel::fuzz::ContentModel(first)));
-    Compare("content of the first save", content, Content(model));
-    Compare("content of the second save", content, Content(modelAgain));
-    // A Word 97-2003 file gives a cell's own borders one of its sixteen colours: its second
-    // save is held to the content, as the first.
-    if (kFormat != vel::dfDOC) Compare("model of the second save", model, modelAgain);
+    const std::string fault = vel::fuzz::WriterRoundTripFault(
+        std::string_view(reinterpret_cast<const char*>(data), size), VELMORAN_FUZZ_WRITER);
+    if (!fault.empty()) {
+        std::fputs(fault.c_str(), stderr);
+        __builtin_trap();
+    }
     return 0;
 }

@@ -87,13 +87,21 @@ int32_t ColumnSetting(int32_t twips) {
 
 } // namespace
 
+bool HasEqualColumns(const TSectionFormat& format) {
+    if (format[sfEqualColumns] != 0) return true;
+    const int32_t n = std::clamp(format[sfColumnCount], 1, MAX_COLUMNS);
+    for (int32_t k = 0; k < n; ++k)
+        if (format.Column(k, clWidth) > 0) return false;
+    return true;
+}
+
 int32_t GetColumnGeometry(const TSectionFormat& format, const TPageSetup& setup, int32_t column,
                           int32_t out[5]) {
     const int32_t n = std::clamp(format[sfColumnCount], 1, MAX_COLUMNS);
     const int32_t i = std::clamp(column, 0, n - 1);
     const int32_t text = ColumnSetting(setup[psTextWidth]);
     int32_t x = 0, width = 0, gap = 0, left = 0;
-    if (format[sfEqualColumns] != 0) {
+    if (HasEqualColumns(format)) {
         // One column has no gap to divide; it spans the text width.
         gap = n > 1 ? std::min(ColumnSetting(format[sfColumnGap]), text * 7 / 10 / (n - 1)) : 0;
         width = std::max(0, (text - gap * (n - 1)) / n);
@@ -118,7 +126,7 @@ int32_t GetColumnGeometry(const TSectionFormat& format, const TPageSetup& setup,
 
 void FitColumnWidths(TSectionFormat& format, const TPageSetup& setup) {
     const int32_t n = std::clamp(format[sfColumnCount], 1, MAX_COLUMNS);
-    if (n == 1 || format[sfEqualColumns] != 0) return;
+    if (n == 1 || HasEqualColumns(format)) return;
     for (int32_t k = 0; k < n; ++k) {
         format.Column(k, clWidth) = ColumnSetting(format.Column(k, clWidth));
         format.Column(k, clGap) = ColumnSetting(format.Column(k, clGap));

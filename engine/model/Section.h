@@ -141,6 +141,9 @@ void InitPageSetup(TPageSetup& out);
 // Keeps a page usable: size 1440..31680 twips, at least 180 twips of text across and down,
 // header and footer distances within 40 % of the height.
 void ClampPageSetup(TPageSetup& setup);
+// Whether the columns share the text width equally: equal columns, and columns of their own
+// none of which has a width.
+bool HasEqualColumns(const TSectionFormat& format);
 // x, width, gap after, left and right boundary of column i (twips). For sections of two or
 // more columns; returns the width.
 int32_t GetColumnGeometry(const TSectionFormat& format, const TPageSetup& setup, int32_t column,

@@ -727,6 +727,7 @@ void TLoadRun::Complete(TDocLoadState& state) {
         !doc.Lists.empty())
         MergeLists(state);
     FixListLevels(state);
+    FixColumns(state);
     std::string folder;
     if (file_) {
         std::error_code error;

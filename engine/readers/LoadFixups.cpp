@@ -14,6 +14,7 @@
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
 #include "engine/model/StyleResolve.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
@@ -1099,6 +1100,11 @@ void FixTables(TDocLoadState& state) {
     }
     doc.PopFlag();
     doc.PopFlag();
+}
+
+void FixColumns(TDocLoadState& state) {
+    for (auto& section : state.Doc.Sections)
+        if (HasEqualColumns(section->Format)) section->Format[sfEqualColumns] = 1;
 }
 
 } // namespace vel

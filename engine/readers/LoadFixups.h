@@ -50,6 +50,9 @@ bool FindObjectRecord(const TDoc& doc, THandle object, int32_t& paragraph, int32
 std::string LinkHostAndPath(const std::string& url);
 void ApplyNoteReferenceStyles(TDocLoadState& state);
 void FixTables(TDocLoadState& state);
+// Columns of their own none of which has a width (a file that gave the number of columns
+// only) are equal columns, as the layout and every writer take them.
+void FixColumns(TDocLoadState& state);
 
 // Every pixel of the top and the bottom third of the picture's rows is white (a picture
 // that cannot be drawn is blank).

@@ -201,3 +201,77 @@ TEST_F(WriterRoundTrip, TheClipBanksSafeCopyKeepsItsMark) {
         EXPECT_EQ(second->Settings.DavevuVode, 1);
     }
 }
+
+// A list paragraph keeps its own tab stops beside its level's, a list whose paragraphs stand
+// at its second level keeps that level, and a bullet keeps its character, in every format.
+TEST_F(WriterRoundTrip, ListsKeepTheirLevelsAndTabs) {
+    // The lists' first two levels and the first line of each paragraph (its story and format).
+    // Whether a level's text came from the levels before it, and the older kind's texts
+    // before and after the number that made it, the formats do not say.
+    auto lists = [](const TDoc& doc) {
+        std::string out;
+        std::istringstream lines(DumpDocument(doc, dpLists | dpParagraphs));
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("paragraph ") || line.starts_with("list #") ||
+                line.starts_with("  level 0 ") || line.starts_with("  level 1 "))
+                out +=
+                    std::regex_replace(
+                        line,
+                        std::regex(" id=-?[0-9]+| numbers=\\S*| prev| (before|after)=\"[^\"]*\""),
+                        "") +
+                    "\n";
+        return out;
+    };
+    const char* bodies[] = {
+        // levels with tab stops of their own; the paragraphs have none
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0"
+        "\\levelstartat1{\\leveltext\\'01\\u-3913 "
+        "?;}{\\levelnumbers;}\\f1\\fi-360\\li720\\jclisttab"
+        "\\tx720}{\\listlevel\\levelnfc4\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'"
+        "01"
+        ".;}{\\levelnumbers\\'01;}\\fi-360\\li1440\\jclisttab\\tx1440}\\listid5}}{\\*"
+        "\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\pard\\ls1\\ilvl0 A"
+        "\\par\\pard\\ls1\\ilvl1\\tx2880 B\\par",
+        // paragraph numbers of the older kind at the second level
+        "\\pard{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'B7}}\\fi-360\\li720\\tx720 A\\par"
+        "\\pard{\\*\\pn\\pnlvl2\\pndec\\pnstart1\\pnindent720{\\pntxta .}}\\fi-360\\li1440 B\\par",
+        // a bullet of the symbol fonts' private characters in a level of no font of its own
+        "{\\*\\listtable{\\list\\listtemplateid1\\listsimple1{\\listlevel\\levelnfc23"
+        "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid5}}{\\*"
+        "\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\pard\\ls1 A\\par",
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            auto first = Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 "
+                                          "Symbol;}}\\f0 ") +
+                              body + "}");
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(lists(*second), lists(*first));
+        }
+}
+
+// Columns of their own none of which has a width share the text width equally, as they are
+// read, laid out and saved in every format.
+TEST_F(WriterRoundTrip, ColumnsWithoutWidthsAreEqualColumns) {
+    auto widths = [](const TDoc& doc) {
+        const TSection& s = *doc.Sections[0];
+        std::string out = std::to_string(s.Format[sfColumnCount]) + ":";
+        for (int32_t c = 0; c < s.Format[sfColumnCount]; ++c) {
+            int32_t geometry[5] = {};
+            out += " " + std::to_string(GetColumnGeometry(s.Format, s.PageSetup, c, geometry));
+        }
+        return out;
+    };
+    for (const char* columns :
+         {"\\colno1\\colw0\\colno2\\colw0\\colno3\\colw0", "\\colno1\\colsr0\\colno2\\colsr0"}) {
+        auto first =
+            Open(std::string("{\\rtf1\\ansi\\sectd\\cols3\\colsx360") + columns + "\\pard A\\par}");
+        // 8640 twips of text less two gaps of 360
+        EXPECT_EQ(widths(*first), "3: 2640 2640 2640") << columns;
+        for (const TWriter& w : kWriters) {
+            SCOPED_TRACE(std::string(w.Name) + " " + columns);
+            EXPECT_EQ(widths(*Reopen(*first, w.Format)), "3: 2640 2640 2640");
+        }
+    }
+}

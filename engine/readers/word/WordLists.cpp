@@ -69,11 +69,9 @@ size_t TWordReader::ReadListLevel(std::span<const uint8_t> b, size_t at, TListLe
     at += 2 * count;
     if (full || count > 0) {
         level.LevelText.clear();
-        for (size_t k = 0; k < count && k < 255; ++k) {
-            char16_t c = static_cast<char16_t>(text[2 * k] | text[2 * k + 1] << 8);
-            if (c >= 0xF000 && c <= 0xF0FF) c &= 0xFF; // symbol-font characters
-            level.LevelText += c;
-        }
+        // a symbol font's private character (U+F0B7) stays that character, as RTF gives it
+        for (size_t k = 0; k < count && k < 255; ++k)
+            level.LevelText += static_cast<char16_t>(text[2 * k] | text[2 * k + 1] << 8);
     }
     return at;
 }

@@ -87,14 +87,20 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
     // paragraph, from the list level) and the document's defaults.
     TParFormat format = par.Format;
     TParFormat base = resolvedPar_[static_cast<size_t>(st_.Style)];
+    st_.LevelTabs = -1;
     if (format[paList] != 0 && IsSet(format[paList]))
         if (const TAutoList* list =
                 TAutoList::ResolveFor(static_cast<THandle>(format[paList]), &doc_).Own()) {
             TParFormat level = list->UsedLevel(format[paListLevel]).ParFormat;
             for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
                 if (IsSet(level[w]) && w != paTabs) base[w] = level[w];
+            if (IsSet(level[paTabs])) st_.LevelTabs = level[paTabs];
         }
     SubtractParFormat(format, base);
+    // the level's stops, which the reader adds to the paragraph's, are cleared where the
+    // paragraph has none
+    if (st_.LevelTabs >= 0 && !IsSet(format[paTabs]))
+        format[paTabs] = IsSet(par.Format[paTabs]) ? par.Format[paTabs] : -1;
     format[paStyle] = st_.Style;
     format[paInTable] = UNDEFINED_VALUE;
     // words the reader takes only together
@@ -598,8 +604,18 @@ void TDocxWriter::WriteTabs(const TParFormat& format, TXML* pPr, int32_t tabsSty
     if (!own) own = &none;
     std::vector<int32_t> cleared;
     const TTabTable* inherited = nullptr;
+    TTabTable fromStyleAndLevel;
     if (tabsStyle == -1) {
         inherited = manager->Table(resolvedPar_[static_cast<size_t>(st_.Style)][paTabs]);
+        if (const TTabTable* level = manager->Table(st_.LevelTabs)) {
+            fromStyleAndLevel.Assign(*level);
+            if (inherited)
+                for (int32_t stop : inherited->Stops())
+                    if (!fromStyleAndLevel.HasTabAt(TabPosition(stop)))
+                        fromStyleAndLevel.AddTab(stop);
+            fromStyleAndLevel.Sort();
+            inherited = &fromStyleAndLevel;
+        }
         if (inherited)
             for (int32_t stop : inherited->Stops())
                 if (!own->HasTabAt(TabPosition(stop))) cleared.push_back(TabPosition(stop));

@@ -178,6 +178,8 @@ private:
         TXML* Run = nullptr;
         int32_t Style = 0;
         int32_t Story = 0;
+        int32_t LevelTabs = -1;            // the tab table of the paragraph's list level, which the
+                                           // reader gives the paragraph too (-1: none)
         bool Ended = false;                // a paragraph, section, cell or row end was met
         bool LastOfRange = false;          // the paragraph is the range's last
         const TSection* Section = nullptr; // a section break ends the paragraph

@@ -952,7 +952,7 @@ void TRtfWriter::WriteSectionProperties(const TSection& section, bool stories) {
     if (columns > 1) {
         KeywordValue(rwCols, columns);
         if (f[sfColumnGap] != 720) KeywordValue(rwColsx, f[sfColumnGap]);
-        if (!f[sfEqualColumns])
+        if (!HasEqualColumns(f))
             for (int32_t c = 0; c < columns; ++c) {
                 KeywordValue(rwColno, c + 1);
                 KeywordValue(rwColw, f.Column(c, clWidth));

@@ -414,12 +414,14 @@ TWordBytes TWordWriter::SectionProperties(const TSection& section,
     if (columns > 1) sprm16(0x500B, columns - 1);
     const uint8_t bkc = SectionBreakToBkc(breakSection.BreakType());
     if (bkc != 2) sprm8(0x3009, bkc);
+    // columns of their own none of which has a width are equal columns
+    const bool equal = HasEqualColumns(f);
     if (columns > 1) {
-        if (f[sfEqualColumns] != 1) sprm8(0x3005, f[sfEqualColumns]);
+        if (!equal) sprm8(0x3005, 0);
         if (f[sfColumnGap] != 720) sprm16(0x900C, f[sfColumnGap]);
         // Widths of even columns are the page's to share: readers that take the widths
         // given would make columns of no width. A column without a width gets none either.
-        for (int32_t c = 0; c < columns && f[sfEqualColumns] != 1; ++c) {
+        for (int32_t c = 0; c < columns && !equal; ++c) {
             if (f.Column(c, clWidth) > 0) {
                 Add16(s, 0xF203);
                 Add8(s, static_cast<uint32_t>(c));

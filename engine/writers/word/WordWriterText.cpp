@@ -728,8 +728,15 @@ uint32_t TWordTextWriter::WriteHeaderStory() {
             if (first < 0 || last < first || last >= doc_.ParagraphCount()) continue;
             const uint32_t before = Cp();
             WriteRange(TDocRange{{first, 0}, {last, doc_.GetParagraph(last)->CharCount()}});
-            // a story that ends without a paragraph mark is given one
-            if (Cp() > before && !EndsWithMark()) PutPlainMark();
+            // a story that ends without a paragraph mark is given one; one whose last
+            // paragraph is empty is given a second, which readers take for the mark that
+            // ends every header (an empty paragraph after a table, say, stays)
+            const TPar& end = *doc_.GetParagraph(last);
+            if (Cp() > before && !EndsWithMark())
+                PutPlainMark();
+            else if (last > first && end.CharCount() == 1 &&
+                     end.Companion.Bytes()[0] == scParagraphMark)
+                PutPlainMark();
         }
     }
     cps.push_back(Cp() - base);

@@ -17,15 +17,15 @@
 namespace vel::fuzz {
 
 // The first place where two dumps part, with some context on either side.
-inline void ReportDifference(const char* what, const std::string& before, const std::string& after,
-                             const std::string& rtf) {
+inline std::string DifferenceReport(const char* what, const std::string& before,
+                                    const std::string& after, const std::string& saved) {
     size_t at = 0;
     while (at < before.size() && at < after.size() && before[at] == after[at])
         ++at;
     const size_t from = at > 300 ? at - 300 : 0;
-    std::fprintf(
-        stderr, "%s differs after a save at %zu:\n%s\n---- read again\n%s\n---- saved\n%s\n", what,
-        at, before.substr(from, 600).c_str(), after.substr(from, 600).c_str(), rtf.c_str());
+    return std::string(what) + " differs after a save at " + std::to_string(at) + ":\n" +
+           before.substr(from, 600) + "\n---- read again\n" + after.substr(from, 600) +
+           "\n---- saved\n" + saved + "\n";
 }
 
 // The model of the document's content: every paragraph of every story (its format,
