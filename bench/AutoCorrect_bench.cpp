@@ -3,7 +3,7 @@
 //   by the AutoCorrect operation as the document window performs it; the keystroke's p99 is
 //   compared with the same typing without AutoCorrect. Goal: at most 0.5 ms added.
 // - the pass over the whole document answered "AutoCorrect All" at its first prompt, driven a
-//   step at a time as the event loop drives it. Goals: at most 2 s, no step above 50 ms.
+//   step at a time as the event loop drives it. Goals: at most 1 s, no step above 50 ms.
 // - completion: the same typing with word completion on, each keystroke asking for the
 //   candidates at the caret as the document window does, with the English checker's learned
 //   words fed and the document's word counts kept up to date (as idle time keeps them). Goal:
@@ -159,7 +159,7 @@ void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
     state.counters["total_ms"] = total;
     state.counters["longest_step_ms"] = longestStep;
     state.counters["changes"] = changes;
-    state.counters["goal_total_ms"] = 2000;
+    state.counters["goal_total_ms"] = 1000;
     state.counters["goal_step_ms"] = 50;
 }
 BENCHMARK(BM_AutoCorrectAllOverTheDocument)->Unit(benchmark::kMillisecond)->Iterations(1);

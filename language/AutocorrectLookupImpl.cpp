@@ -118,11 +118,15 @@ bool TAutocorrectRuleSets::EndsOtherException(int32_t language, std::u16string_v
     if (text.empty()) return false;
     const auto id = static_cast<uint32_t>(language & 0x3FF) | 0x400;
     const std::u16string lower = LocaleLowerCase(id, text);
-    return std::any_of(r.OtherExceptions.begin(), r.OtherExceptions.end(),
-                       [&](const std::string& entry) {
-                           const std::u16string e = LocaleLowerCase(id, ToWide(language, entry));
-                           return e.size() >= lower.size() && e.ends_with(lower);
-                       });
+    TLoweredExceptions& cached = loweredExceptions_[language];
+    if (cached.Source != r.OtherExceptions) {
+        cached.Source = r.OtherExceptions;
+        cached.Lowered.clear();
+        for (const std::string& entry : r.OtherExceptions)
+            cached.Lowered.push_back(LocaleLowerCase(id, ToWide(language, entry)));
+    }
+    return std::any_of(cached.Lowered.begin(), cached.Lowered.end(),
+                       [&](const std::u16string& e) { return e.ends_with(lower); });
 }
 
 uint8_t TAutocorrectRuleSets::PairDecision(int32_t language, std::u16string_view key) const {

@@ -4,6 +4,10 @@
 
 #include "engine/model/AutocorrectLookup.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace vel {
 
 class TAutocorrectManager;
@@ -29,6 +33,13 @@ public:
 
 private:
     TAutocorrectManager& manager_;
+    // Per language: the "Other Exceptions" as last read, and the same in lower-case UTF-16,
+    // which every word of a pass is compared with.
+    struct TLoweredExceptions {
+        std::vector<std::string> Source;
+        std::vector<std::u16string> Lowered;
+    };
+    mutable std::map<int32_t, TLoweredExceptions> loweredExceptions_;
 };
 
 struct TAutocorrectLangOptions;

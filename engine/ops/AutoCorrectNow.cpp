@@ -1,11 +1,13 @@
 #include "engine/ops/AutoCorrectNow.h"
 
+#include "core/DisplayText.h"
 #include "core/Settings.h"
 #include "engine/model/AutocorrectLookup.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/AutoCorrectText.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoGrouping.h"
 
@@ -57,9 +59,9 @@ bool AcPunctuationAt(const TParagraphChars& par, int32_t offset) {
 // Whether the rule can act on the word before the position at all: the pass asks the
 // operation only for those (a rule that cannot act would do nothing, at the cost of an
 // operation each).
-bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t languageRules) {
+bool AcMayAct(int32_t rule, const TDoc& doc, const TParagraphChars& par, const TWordSpan& w,
+              int32_t offset, int32_t languageRules) {
     const std::u16string& t = par.Text;
-    const TWordSpan w = WordBefore(t, offset);
     const std::u16string_view word = std::u16string_view(t).substr(static_cast<size_t>(w.Start),
                                                                    static_cast<size_t>(w.Length()));
     const char16_t before =
@@ -77,7 +79,9 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
     case acrCapsLock:
         return word.size() >= 2 && lower(word[0]) && anyOf(word.substr(1), upper);
     case acrCapitalizeSentence:
-        return !word.empty() && (lower(word[0]) || word[0] >= 0x80);
+        // Most words stand inside a sentence: the rule's last test, asked first.
+        return !word.empty() && (lower(word[0]) || word[0] >= 0x80) &&
+               doc.IsSentenceStart({par.Paragraph, w.Start, 0, 0});
     case acrQuotes:
         return before == u'"' || before == u'\'' ||
                (w.Start > 0 && (t[static_cast<size_t>(w.Start - 1)] == u'\'' ||
@@ -161,6 +165,11 @@ TAutoCorrectPass::TAutoCorrectPass(TDoc& doc) : doc_(doc) {
     for (const TRange& r : ranges_)
         total_ += doc.IndexOfParagraph(*r.Last) - doc.IndexOfParagraph(*r.First) + 1;
     if (!ranges_.empty()) {
+        if (!EditorHost().ProgressRunning()) {
+            EditorHost().BeginProgress(total_,
+                                       FillPlaceholders("Performing %s ...", {"AutoCorrect"}));
+            progress_ = true;
+        }
         paragraph_ = ranges_[0].First;
         doc.ClearSelection(0);
         doc.SetCaret(doc.IndexOfParagraph(*paragraph_), 0);
@@ -186,11 +195,10 @@ bool TAutoCorrectPass::StartParagraph() {
     return true;
 }
 
-uint32_t TAutoCorrectPass::RulesAtPosition() const {
+uint32_t TAutoCorrectPass::RulesAtPosition() {
     if (pass_ == 1) return acPassSpacingRules;
     if (offset_ <= 1) return 1u << acrReplaceText;
-    const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-    const TParagraphChars par = ReadParagraph(doc_, index);
+    const TParagraphChars& par = Chars();
     if (AcPunctuationAt(par, offset_ - 2)) {
         const TWordSpan token = TokenAround(par.Text, offset_ - 2);
         const std::u16string text =
@@ -202,9 +210,17 @@ uint32_t TAutoCorrectPass::RulesAtPosition() const {
     return acPassWordRules;
 }
 
-void TAutoCorrectPass::NextWord() {
+const TParagraphChars& TAutoCorrectPass::Chars() {
     const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-    const TParagraphChars par = ReadParagraph(doc_, index);
+    if (!charsValid_ || chars_.Paragraph != index) {
+        chars_ = ReadParagraph(doc_, index);
+        charsValid_ = true;
+    }
+    return chars_;
+}
+
+void TAutoCorrectPass::NextWord() {
+    const TParagraphChars& par = Chars();
     const int32_t last = std::max(0, par.Length() - 1);
     int32_t o = std::clamp(offset_, 0, last);
     if (AcPunctuationAt(par, o)) {
@@ -219,6 +235,8 @@ void TAutoCorrectPass::NextWord() {
 
 TPassStatus TAutoCorrectPass::Step() {
     if (status_ != TPassStatus::Running) return status_;
+    // The document may have changed between two steps.
+    charsValid_ = false;
     while (status_ == TPassStatus::Running) {
         const int32_t index = paragraph_ ? doc_.IndexOfParagraph(*paragraph_) : -1;
         if (index < 0) {
@@ -244,6 +262,7 @@ TPassStatus TAutoCorrectPass::Step() {
         }
         // The paragraph is done: on to the next one of the range, or the next range.
         ++done_;
+        if (progress_) EditorHost().SetProgress(done_);
         if (paragraph_ == ranges_[range_].Last) {
             if (++range_ >= ranges_.size()) {
                 Finish(TPassStatus::Finished);
@@ -266,11 +285,19 @@ bool TAutoCorrectPass::RunRules() {
         const int32_t index = doc_.IndexOfParagraph(*paragraph_);
         languageRules = lookup->LanguageSettings(doc_.GetLanguageAt(index, 0)).LanguageFlagCount;
     }
+    // The word is found again only after a rule changed the paragraph.
+    TWordSpan word;
+    bool found = false;
     for (; ruleIndex_ < AUTOCORRECT_RULE_COUNT; ++ruleIndex_) {
         if (!(rules_ & (1u << ruleIndex_))) continue;
         if (states_[static_cast<size_t>(ruleIndex_)] == 2) continue;
         const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-        if (!AcMayAct(ruleIndex_, ReadParagraph(doc_, index), offset_, languageRules)) continue;
+        const TParagraphChars& par = Chars();
+        if (!found) {
+            word = WordBefore(par.Text, offset_);
+            found = true;
+        }
+        if (!AcMayAct(ruleIndex_, doc_, par, word, offset_, languageRules)) continue;
         TDocPosition at{index, offset_, 0, 0};
         uint8_t rule = static_cast<uint8_t>(ruleIndex_);
         last_ = {};
@@ -278,6 +305,7 @@ bool TAutoCorrectPass::RunRules() {
         const TPerformResult result = doc_.Perform(otAutoCorrectRule, {&at, &rule, &last_});
         doc_.PopFlag();
         if (result != TPerformResult::Done) continue;
+        charsValid_ = found = false;
         offsetBefore_ = offset_;
         offset_ = at.Offset;
         // Decide without asking where an answer already holds.
@@ -314,6 +342,7 @@ void TAutoCorrectPass::Keep() {
 }
 
 void TAutoCorrectPass::Undo() {
+    charsValid_ = false;
     doc_.PushFlagOn(flKeepView);
     doc_.Undo(true);
     doc_.PopFlag();
@@ -372,13 +401,20 @@ void TAutoCorrectPass::Cancel() {
     Finish(TPassStatus::Cancelled);
 }
 
+void TAutoCorrectPass::EndProgress() {
+    if (progress_) EditorHost().EndProgress();
+    progress_ = false;
+}
+
 void TAutoCorrectPass::Abandon() {
     status_ = TPassStatus::Cancelled;
+    EndProgress();
     if (TAutocorrectLookup* lookup = AutocorrectLookup()) lookup->EndPass();
 }
 
 void TAutoCorrectPass::Finish(TPassStatus status) {
     status_ = status;
+    EndProgress();
     // The accepted changes undo together.
     JoinOperationsSince(doc_, serialBefore_, TJoinedName::First);
     states_.fill(0);

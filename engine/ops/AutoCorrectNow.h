@@ -14,6 +14,7 @@
 // the rule sets forget them when the pass ends.
 
 #include "engine/ops/AutoCorrect.h"
+#include "engine/ops/AutoCorrectText.h"
 
 #include <cstdint>
 #include <string>
@@ -56,6 +57,8 @@ public:
     TAutoCorrectPass(const TAutoCorrectPass&) = delete;
     TAutoCorrectPass& operator=(const TAutoCorrectPass&) = delete;
 
+    // The status bar shows "Performing AutoCorrect ..." with the paragraphs done, from the
+    // start of the pass to its end, however it ends.
     // Runs until a change needs an answer, one paragraph is done, or the pass ends.
     TPassStatus Step();
     // The answer to the prompt of the last NeedsAnswer.
@@ -85,23 +88,29 @@ private:
     void Keep();
     void Undo();
     void Finish(TPassStatus status);
-    uint32_t RulesAtPosition() const;
+    void EndProgress();
+    uint32_t RulesAtPosition();
+    // The characters of the current paragraph, read once while it stays as it is.
+    const TParagraphChars& Chars();
 
     TDoc& doc_;
     std::vector<TRange> ranges_;
     size_t range_ = 0;
     const TPar* paragraph_ = nullptr;
-    int32_t pass_ = 0;   // 0 the word rules, 1 the spacing rules
-    int32_t offset_ = 0; // just after a word
+    int32_t pass_ = 0;         // 0 the word rules, 1 the spacing rules
+    int32_t offset_ = 0;       // just after a word
     int32_t offsetBefore_ = 0; // offset_ before the change that waits for an answer
     uint32_t rules_ = 0;
     int32_t ruleIndex_ = 0;
     TAutoCorrectPassStates states_{};
     bool acceptEverything_ = false;
     int32_t accepted_ = 0, done_ = 0, total_ = 0;
+    bool progress_ = false; // the status bar's progress display is this pass's
     uint32_t serialBefore_ = 0;
     TAutoCorrectResult last_;
     TAutoCorrectPrompt prompt_;
+    TParagraphChars chars_;
+    bool charsValid_ = false;
     TPassStatus status_ = TPassStatus::Running;
 };
 
