@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,8 @@ namespace {
 QPointer<QWidget> acDialogParent;
 TCommandManager* acCommands = nullptr;
 uint64_t acRuns = 0; // runs started, numbering them
+// How long the pass works between two turns of the event loop.
+constexpr std::chrono::milliseconds kSlice{25};
 
 // Esc anywhere in the program while the pass runs ends it, as Cancel does; a dialog opened
 // over it keeps its own Esc.
@@ -65,7 +68,8 @@ public:
                 acCommands->GetHint(AutoCorrectOptionsCommand, false, true, false)));
     }
     ~TAutoCorrectRun() {
-        qApp->removeEventFilter(&escFilter_);
+        // A run still going when the program ends outlives the application object.
+        if (qApp) qApp->removeEventFilter(&escFilter_);
         if (form_) form_->deleteLater();
     }
     void Start() {
@@ -105,7 +109,13 @@ private:
             Finish();
             return;
         }
-        Handle(pass_.Step());
+        // Paragraphs for a slice of time, then the window's events (Esc, painting the
+        // progress): a turn of the event loop for each paragraph would cost more than the pass.
+        const auto until = std::chrono::steady_clock::now() + kSlice;
+        TPassStatus status = pass_.Step();
+        while (status == TPassStatus::Running && std::chrono::steady_clock::now() < until)
+            status = pass_.Step();
+        Handle(status);
     }
     void OnAnswer(int answer) {
         if (DocumentGone()) {
@@ -171,7 +181,7 @@ private:
 std::unique_ptr<TAutoCorrectRun> acRunning;
 
 void TAutoCorrectRun::Finish() {
-    qApp->removeEventFilter(&escFilter_);
+    if (qApp) qApp->removeEventFilter(&escFilter_);
     if (form_) form_->hide();
     // The run is freed once the event that ended it is over, unless a new run has taken its
     // place by then.

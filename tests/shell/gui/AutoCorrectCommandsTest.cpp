@@ -123,12 +123,12 @@ TEST_F(AutoCorrectCommandsTest, CancelEndsThePassKeepingWhatWasAcceptedAndOneUnd
 
 TEST_F(AutoCorrectCommandsTest, ALongPassShowsItsProgressAndEscEndsIt) {
     TRecordingEditorHost host;
-    for (int32_t i = 0; i < 30; ++i)
-        Para("All is well.");
+    // Long enough to take several slices of the event loop's time.
+    for (int32_t i = 0; i < 5000; ++i)
+        Para("All is well, and so are we.");
     doc.SetCaret(0, 0);
     ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
-    for (int32_t i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     ASSERT_NE(RunningAutocorrectPrompt(), nullptr) << "still running";
     ASSERT_TRUE(host.ProgressRunning());
     EXPECT_EQ(host.Progress, std::vector<std::string>{"Performing AutoCorrect ... / " +
