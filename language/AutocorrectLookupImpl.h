@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -40,6 +41,13 @@ private:
         std::vector<std::u16string> Lowered;
     };
     mutable std::map<int32_t, TLoweredExceptions> loweredExceptions_;
+    // Per language: where keys were found in the replacements (-1 nowhere), for the index
+    // revision they were looked up in. A pass asks for the same few words again and again.
+    struct TFoundKeys {
+        uint64_t Revision = 0;
+        std::unordered_map<std::string, int32_t> Found;
+    };
+    mutable std::map<int32_t, TFoundKeys> foundKeys_;
 };
 
 struct TAutocorrectLangOptions;
