@@ -91,8 +91,14 @@ bool AcMayAct(int32_t rule, const TDoc& doc, const TParagraphChars& par, const T
                (offset < par.Length() && IsSpaceLike(t[static_cast<size_t>(offset)]));
     case acrAddSpaces:
         return IsPunctuation(before);
-    case acrNonBreakingSpace:
-        return before == u' ';
+    case acrNonBreakingSpace: {
+        // The space wants a sign beside it: an opening one before it or punctuation after it.
+        if (before != u' ') return false;
+        const bool wordBefore = offset >= 2 && IsAlphaNumeric(t[static_cast<size_t>(offset - 2)]);
+        const bool wordAfter =
+            offset >= par.Length() - 1 || IsAlphaNumeric(t[static_cast<size_t>(offset)]);
+        return !(wordBefore && wordAfter);
+    }
     case acrOrdinals:
         return anyOf(word, IsDigit);
     case acrFractions:
