@@ -3,7 +3,10 @@
 //   by the AutoCorrect operation as the document window performs it; the keystroke's p99 is
 //   compared with the same typing without AutoCorrect. Goal: at most 0.5 ms added.
 // - the pass over the whole document answered "AutoCorrect All" at its first prompt, driven a
-//   step at a time as the event loop drives it. Goals: at most 2 s, no step above 50 ms.
+//   step at a time as the event loop drives it, where one word in seven is a misspelling.
+//   Goals: at most 2 s, no step above 50 ms.
+// - the same pass over 300 pages of text as people write it, where only the first word of each
+//   paragraph wants a capital. Goal: at most 1 s.
 // - completion: the same typing with word completion on, each keystroke asking for the
 //   candidates at the caret as the document window does, with the English checker's learned
 //   words fed and the document's word counts kept up to date (as idle time keeps them). Goal:
@@ -43,6 +46,13 @@ std::unique_ptr<TDoc> Document() {
     static constexpr std::string_view words[] = {"teh",  "of",  "editing", "and",  "paragraph",
                                                  "undo", "a",   "typing",  "line", "is",
                                                  "to",   "adn", "page",    "with"};
+    return BuildWordDocument(kPages * 19 / 2, words, 2026);
+}
+
+std::unique_ptr<TDoc> WrittenDocument() {
+    static constexpr std::string_view words[] = {"the",  "of", "editing", "and",  "paragraph",
+                                                 "undo", "a",  "typing",  "line", "is",
+                                                 "to",   "an", "page",    "with"};
     return BuildWordDocument(kPages * 19 / 2, words, 2026);
 }
 
@@ -129,14 +139,19 @@ void BM_TypingWithAutoCorrect(benchmark::State& state) {
 }
 BENCHMARK(BM_TypingWithAutoCorrect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
+// The whole pass, answered "AutoCorrect All" at its first prompt; the time, the longest step
+// and the changes made.
+struct TPassFigures {
+    double Total = 0, LongestStep = 0, Changes = 0;
+};
+
+void RunWholePass(benchmark::State& state, std::unique_ptr<TDoc> (*make)(), TPassFigures& out) {
     Options().Edit.EditFlags = 0x95BF;
     Options().AutocorrectFlags = AUTOCORRECT_DEFAULT_SWITCHES;
     TRuleSetsScope rules;
-    double total = 0, longestStep = 0, changes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<TDoc> doc = Document();
+        std::unique_ptr<TDoc> doc = make();
         TRecordingDocView view(1000, 800);
         doc->View = &view;
         doc->SetFlag(flHidden, false);
@@ -146,23 +161,38 @@ void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         TAutoCorrectPass pass(*doc);
         TPassStatus status = TPassStatus::Running;
-        longestStep = 0;
+        out.LongestStep = 0;
         while (status == TPassStatus::Running || status == TPassStatus::NeedsAnswer) {
             const auto step = std::chrono::steady_clock::now();
             status =
                 status == TPassStatus::NeedsAnswer ? pass.Answer(acaAutoCorrectAll) : pass.Step();
-            longestStep = std::max(longestStep, Ms(std::chrono::steady_clock::now() - step));
+            out.LongestStep =
+                std::max(out.LongestStep, Ms(std::chrono::steady_clock::now() - step));
         }
-        total = Ms(std::chrono::steady_clock::now() - start);
-        changes = pass.AcceptedChanges();
+        out.Total = Ms(std::chrono::steady_clock::now() - start);
+        out.Changes = pass.AcceptedChanges();
     }
-    state.counters["total_ms"] = total;
-    state.counters["longest_step_ms"] = longestStep;
-    state.counters["changes"] = changes;
+}
+
+void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
+    TPassFigures figures;
+    RunWholePass(state, Document, figures);
+    state.counters["total_ms"] = figures.Total;
+    state.counters["longest_step_ms"] = figures.LongestStep;
+    state.counters["changes"] = figures.Changes;
     state.counters["goal_total_ms"] = 2000;
     state.counters["goal_step_ms"] = 50;
 }
 BENCHMARK(BM_AutoCorrectAllOverTheDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AutoCorrectAllOverWrittenText(benchmark::State& state) {
+    TPassFigures figures;
+    RunWholePass(state, WrittenDocument, figures);
+    state.counters["total_ms"] = figures.Total;
+    state.counters["changes"] = figures.Changes;
+    state.counters["goal_total_ms"] = 1000;
+}
+BENCHMARK(BM_AutoCorrectAllOverWrittenText)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A spelling manager of its own with the English checker started and its word cache read;
 // no checker without an English dictionary.

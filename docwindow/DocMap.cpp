@@ -10,6 +10,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/OwnOperation.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace vel {
 
@@ -80,6 +82,37 @@ uint8_t LastCharOf(const TPar& p) {
     return n > 0 ? p.Companion.Bytes()[n - 1] : 0;
 }
 
+// A block that ends its section but does not begin it leaves the section break where it is:
+// the section keeps its place and its page settings, and the text dropped elsewhere takes
+// the settings there. A block that is its section's whole text takes the break along.
+bool LeavesSectionEndBehind(TDoc& doc, int32_t first, int32_t count) {
+    const TPar* last = doc.GetParagraph(first + count - 1);
+    if (!last || LastCharOf(*last) != scSectionBreak) return false;
+    const TSection* section = doc.GetSectionOfParagraph(first + count - 1);
+    return section && first > section->FirstParagraph;
+}
+
+// The block's last paragraph gives its section break to an empty paragraph of its own after
+// it; that paragraph is returned.
+const TPar* SplitOffSectionEnd(TDoc& doc, int32_t last) {
+    const TPar* p = doc.GetParagraph(last);
+    const TDocPosition at{last, std::max(0, p->CharCount() - 1), 0, 0};
+    doc.ComputeInsertionFormat(at, true); // the new mark in the format of the text there
+    TMemory mark;
+    mark.AppendByte('\r');
+    doc.InsertPlainText(mark, at, 0);
+    return doc.GetParagraph(last + 1);
+}
+
+// The paragraph before the break left behind takes it, so that the section ends where its
+// text now ends; after a table the empty paragraph stays, as a break cannot end a row.
+void JoinSectionEnd(TDoc& doc, const TPar* end) {
+    const int32_t at = IndexOfPar(doc, end);
+    const TPar* before = at > 0 ? doc.GetParagraph(at - 1) : nullptr;
+    if (!before || LastCharOf(*before) != scParagraphMark || InTable(doc, at - 1)) return;
+    doc.DeleteText(nullptr, {at - 1, before->CharCount() - 1, 0, 0}, {at, 0, 0, 0}, 0);
+}
+
 } // namespace
 
 // ---- state ----
@@ -88,8 +121,8 @@ bool IsCollapsed(const TDocMapItem& item) {
     return (item.State[0] & kMapCollapsed) != 0;
 }
 void SetCollapsed(TDocMapItem& item, bool on) {
-    item.State[0] = static_cast<uint8_t>(on ? item.State[0] | kMapCollapsed
-                                            : item.State[0] & ~kMapCollapsed);
+    item.State[0] =
+        static_cast<uint8_t>(on ? item.State[0] | kMapCollapsed : item.State[0] & ~kMapCollapsed);
 }
 bool IsSelected(const TDocMapItem& item) {
     return (item.State[0] & kMapSelected) != 0;
@@ -187,8 +220,7 @@ TDocMapArrangement ArrangeItems(TDocMapList& list, int32_t item, int32_t shownLe
         top = std::min(top, rows - 1);
         while (top > 0 && a.Rows[top] > mark)
             --top;
-        while (top < std::max(0, rows - page) &&
-               a.Rows[std::min(rows - 1, top + page - 1)] < mark)
+        while (top < std::max(0, rows - page) && a.Rows[std::min(rows - 1, top + page - 1)] < mark)
             ++top;
         const int32_t selected = SelectedCount(list);
         if (selected == 0) {
@@ -253,12 +285,19 @@ bool MoveBlocks(TDoc& doc, std::vector<TParBlock> blocks, int32_t target) {
     return RunOwnOperation(doc, unDragDrop, [&] {
         int32_t t = target;
         const TPar* first = nullptr;
+        std::vector<const TPar*> sectionEnds;
         for (size_t k = 0; k < blocks.size(); ++k) {
             const int32_t e = blocks[k].First, c = blocks[k].Count, f = e + c;
             if (c <= 0) continue;
             if (e <= t && t <= f) {
                 t = f;
                 continue;
+            }
+            if (LeavesSectionEndBehind(doc, e, c)) {
+                sectionEnds.push_back(SplitOffSectionEnd(doc, f - 1));
+                for (size_t j = k + 1; j < blocks.size(); ++j)
+                    if (blocks[j].First >= f) ++blocks[j].First;
+                if (t >= f) ++t;
             }
             doc.AddSubOperation([&] {
                 auto step = std::make_unique<TMoveParsOperation>(&doc, e, c, t);
@@ -275,6 +314,8 @@ bool MoveBlocks(TDoc& doc, std::vector<TParBlock> blocks, int32_t target) {
             }
         }
         if (!first) return;
+        for (const TPar* end : sectionEnds)
+            JoinSectionEnd(doc, end);
         // The main text keeps an ordinary last paragraph after a moved section end.
         const int32_t last = doc.GetStoryLastParagraph(0);
         const TPar* lastPar = doc.GetParagraph(last);
@@ -366,8 +407,7 @@ bool ConvertSelectedToBody(TDoc& doc, const TDocMapList& list, int32_t shownLeve
     selection.Assign(*doc.Selection);
     return RunOwnOperation(doc, unFormatParagraph, [&] {
         for (int32_t i : items)
-            SetHeadingLevel(doc, list.Items[i].Paragraph, list.Items[i].Paragraph,
-                            kMapBodyLevel);
+            SetHeadingLevel(doc, list.Items[i].Paragraph, list.Items[i].Paragraph, kMapBodyLevel);
         KeepCaretAndSelection(doc, caret, selection);
     });
 }

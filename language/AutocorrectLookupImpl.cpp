@@ -87,7 +87,14 @@ std::vector<TAutocorrectPair> TAutocorrectRuleSets::PairsForKey(int32_t language
     const auto lead = static_cast<uint8_t>(text[0]);
     if (lead < 128 && r.FirstIndex[static_cast<uint8_t>(std::tolower(lead))] == NO_INDEX)
         return pairs;
-    const int32_t found = r.FindReplacement(text);
+    TFoundKeys& known = foundKeys_[language];
+    if (known.Revision != r.IndexRevision || known.Found.size() > 65536) {
+        known.Revision = r.IndexRevision;
+        known.Found.clear();
+    }
+    const auto [at, added] = known.Found.try_emplace(text, -1);
+    if (added) at->second = r.FindReplacement(text);
+    const int32_t found = at->second;
     if (found < 0) return pairs;
     const auto id = static_cast<uint32_t>(language & 0x3FF) | 0x400;
     const std::u16string wanted = LocaleLowerCase(id, key);
@@ -118,11 +125,15 @@ bool TAutocorrectRuleSets::EndsOtherException(int32_t language, std::u16string_v
     if (text.empty()) return false;
     const auto id = static_cast<uint32_t>(language & 0x3FF) | 0x400;
     const std::u16string lower = LocaleLowerCase(id, text);
-    return std::any_of(r.OtherExceptions.begin(), r.OtherExceptions.end(),
-                       [&](const std::string& entry) {
-                           const std::u16string e = LocaleLowerCase(id, ToWide(language, entry));
-                           return e.size() >= lower.size() && e.ends_with(lower);
-                       });
+    TLoweredExceptions& cached = loweredExceptions_[language];
+    if (cached.Source != r.OtherExceptions) {
+        cached.Source = r.OtherExceptions;
+        cached.Lowered.clear();
+        for (const std::string& entry : r.OtherExceptions)
+            cached.Lowered.push_back(LocaleLowerCase(id, ToWide(language, entry)));
+    }
+    return std::any_of(cached.Lowered.begin(), cached.Lowered.end(),
+                       [&](const std::u16string& e) { return e.ends_with(lower); });
 }
 
 uint8_t TAutocorrectRuleSets::PairDecision(int32_t language, std::u16string_view key) const {

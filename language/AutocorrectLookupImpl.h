@@ -4,6 +4,11 @@
 
 #include "engine/model/AutocorrectLookup.h"
 
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace vel {
 
 class TAutocorrectManager;
@@ -29,6 +34,20 @@ public:
 
 private:
     TAutocorrectManager& manager_;
+    // Per language: the "Other Exceptions" as last read, and the same in lower-case UTF-16,
+    // which every word of a pass is compared with.
+    struct TLoweredExceptions {
+        std::vector<std::string> Source;
+        std::vector<std::u16string> Lowered;
+    };
+    mutable std::map<int32_t, TLoweredExceptions> loweredExceptions_;
+    // Per language: where keys were found in the replacements (-1 nowhere), for the index
+    // revision they were looked up in. A pass asks for the same few words again and again.
+    struct TFoundKeys {
+        uint64_t Revision = 0;
+        std::unordered_map<std::string, int32_t> Found;
+    };
+    mutable std::map<int32_t, TFoundKeys> foundKeys_;
 };
 
 struct TAutocorrectLangOptions;

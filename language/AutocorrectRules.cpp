@@ -10,6 +10,7 @@
 #include "platform/text/Locale.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vel {
 
@@ -273,6 +274,8 @@ void TAutocorrectLangOptions::RebuildIndex() {
         LongestKey = std::max(LongestKey, static_cast<uint32_t>(key.size()));
     }
     ReplacementsChanged = true;
+    static std::atomic<uint64_t> revisions{0};
+    IndexRevision = ++revisions;
 }
 
 TAutocorrectLangOptions DefaultAutocorrectRules(int32_t language) {

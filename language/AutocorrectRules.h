@@ -57,6 +57,9 @@ struct TAutocorrectLangOptions {
     uint32_t LongestKey = 0;
     // Set whenever the index is rebuilt; the spell checker clears it when it has looked.
     bool ReplacementsChanged = false;
+    // A number no other rebuild of any rule set's index has had: what was looked up in the
+    // replacements holds while it stays.
+    uint64_t IndexRevision = 0;
     // Entries such as "1st", "11th", "2e": a number followed by the suffix that is raised.
     std::vector<std::string> Ordinals;
     bool OrdinalsEditable = false; // no "ORDINALS_" list: the settings keep them

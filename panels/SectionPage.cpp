@@ -435,8 +435,7 @@ bool ApplySectionPageSetup(TDoc& doc, int32_t index, const TPageSetup& setup) {
     TSection* s = SectionAt(doc, index);
     if (!s) return false;
     const TDocRange range = SectionRange(doc, *s);
-    return RunOwnOperation(doc, kFormatSectionsName,
-                               [&] { doc.ChangePageSettings(setup, range); });
+    return RunOwnOperation(doc, kFormatSectionsName, [&] { doc.ChangePageSettings(setup, range); });
 }
 
 bool FlipSectionSwitch(TDoc& doc, int32_t index, int32_t link) {
@@ -505,10 +504,10 @@ TField* CreateSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot, bool o
         }
         if (!source) own = false; // nothing earlier: a blank text, as "Create" makes
     }
-    doc.EnsureHeaderFooterStyles();
     const TKeptSelection kept(doc);
     TField* made = nullptr;
     RunOwnOperation(doc, kFormatSectionsName, [&] {
+        doc.EnsureHeaderFooterStyles();
         std::array<TField*, HEADER_FOOTER_SLOTS> slots = s->HeaderFooter;
         made = InsertHeaderFooterText(doc, slot, own ? &copy : nullptr);
         slots[static_cast<size_t>(slot)] = made;

@@ -1,11 +1,13 @@
 #include "engine/ops/AutoCorrectNow.h"
 
+#include "core/DisplayText.h"
 #include "core/Settings.h"
 #include "engine/model/AutocorrectLookup.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/AutoCorrectText.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoGrouping.h"
 
@@ -57,9 +59,9 @@ bool AcPunctuationAt(const TParagraphChars& par, int32_t offset) {
 // Whether the rule can act on the word before the position at all: the pass asks the
 // operation only for those (a rule that cannot act would do nothing, at the cost of an
 // operation each).
-bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t languageRules) {
+bool AcMayAct(int32_t rule, const TDoc& doc, const TParagraphChars& par, const TWordSpan& w,
+              int32_t offset, int32_t languageRules) {
     const std::u16string& t = par.Text;
-    const TWordSpan w = WordBefore(t, offset);
     const std::u16string_view word = std::u16string_view(t).substr(static_cast<size_t>(w.Start),
                                                                    static_cast<size_t>(w.Length()));
     const char16_t before =
@@ -77,7 +79,9 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
     case acrCapsLock:
         return word.size() >= 2 && lower(word[0]) && anyOf(word.substr(1), upper);
     case acrCapitalizeSentence:
-        return !word.empty() && (lower(word[0]) || word[0] >= 0x80);
+        // Most words stand inside a sentence: the rule's last test, asked first.
+        return !word.empty() && (lower(word[0]) || word[0] >= 0x80) &&
+               doc.IsSentenceStart({par.Paragraph, w.Start, 0, 0});
     case acrQuotes:
         return before == u'"' || before == u'\'' ||
                (w.Start > 0 && (t[static_cast<size_t>(w.Start - 1)] == u'\'' ||
@@ -87,8 +91,14 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
                (offset < par.Length() && IsSpaceLike(t[static_cast<size_t>(offset)]));
     case acrAddSpaces:
         return IsPunctuation(before);
-    case acrNonBreakingSpace:
-        return before == u' ';
+    case acrNonBreakingSpace: {
+        // The space wants a sign beside it: an opening one before it or punctuation after it.
+        if (before != u' ') return false;
+        const bool wordBefore = offset >= 2 && IsAlphaNumeric(t[static_cast<size_t>(offset - 2)]);
+        const bool wordAfter =
+            offset >= par.Length() - 1 || IsAlphaNumeric(t[static_cast<size_t>(offset)]);
+        return !(wordBefore && wordAfter);
+    }
     case acrOrdinals:
         return anyOf(word, IsDigit);
     case acrFractions:
@@ -116,10 +126,9 @@ bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t 
 // The rules to run just after a word in a pass whose rules are `passRules`: the word rules
 // pass them all, but at the first two offsets of a paragraph only the replacement pairs, and
 // after a punctuation sign only those (and hyperlinks after an Internet address).
-uint32_t AcRulesAfterWord(TDoc& doc, int32_t index, int32_t offset, uint32_t passRules) {
+uint32_t AcRulesAfterWord(const TParagraphChars& par, int32_t offset, uint32_t passRules) {
     if (passRules != acPassWordRules) return passRules;
     if (offset <= 1) return 1u << acrReplaceText;
-    const TParagraphChars par = ReadParagraph(doc, index);
     if (AcPunctuationAt(par, offset - 2)) {
         const TWordSpan token = TokenAround(par.Text, offset - 2);
         const std::u16string text =
@@ -133,8 +142,7 @@ uint32_t AcRulesAfterWord(TDoc& doc, int32_t index, int32_t offset, uint32_t pas
 
 // The position just after the next word (or punctuation sign) from `offset` on, at most the
 // paragraph's last character.
-int32_t AcNextWord(TDoc& doc, int32_t index, int32_t offset) {
-    const TParagraphChars par = ReadParagraph(doc, index);
+int32_t AcNextWord(const TParagraphChars& par, int32_t offset) {
     const int32_t last = std::max(0, par.Length() - 1);
     int32_t o = std::clamp(offset, 0, last);
     if (AcPunctuationAt(par, o)) {
@@ -195,6 +203,11 @@ TAutoCorrectPass::TAutoCorrectPass(TDoc& doc) : doc_(doc) {
     for (const TRange& r : ranges_)
         total_ += doc.IndexOfParagraph(*r.Last) - doc.IndexOfParagraph(*r.First) + 1;
     if (!ranges_.empty()) {
+        if (!EditorHost().ProgressRunning()) {
+            EditorHost().BeginProgress(total_,
+                                       FillPlaceholders("Performing %s ...", {"AutoCorrect"}));
+            progress_ = true;
+        }
         paragraph_ = ranges_[0].First;
         doc.ClearSelection(0);
         doc.SetCaret(doc.IndexOfParagraph(*paragraph_), 0);
@@ -220,17 +233,29 @@ bool TAutoCorrectPass::StartParagraph() {
     return true;
 }
 
-uint32_t TAutoCorrectPass::RulesAtPosition() const {
-    return AcRulesAfterWord(doc_, doc_.IndexOfParagraph(*paragraph_), offset_,
-                            pass_ == 1 ? acPassSpacingRules : acPassWordRules);
+uint32_t TAutoCorrectPass::RulesAtPosition() {
+    if (pass_ == 1) return acPassSpacingRules;
+    if (offset_ <= 1) return 1u << acrReplaceText;
+    return AcRulesAfterWord(Chars(), offset_, acPassWordRules);
+}
+
+const TParagraphChars& TAutoCorrectPass::Chars() {
+    const int32_t index = doc_.IndexOfParagraph(*paragraph_);
+    if (!charsValid_ || chars_.Paragraph != index) {
+        chars_ = ReadParagraph(doc_, index);
+        charsValid_ = true;
+    }
+    return chars_;
 }
 
 void TAutoCorrectPass::NextWord() {
-    offset_ = AcNextWord(doc_, doc_.IndexOfParagraph(*paragraph_), offset_);
+    offset_ = AcNextWord(Chars(), offset_);
 }
 
 TPassStatus TAutoCorrectPass::Step() {
     if (status_ != TPassStatus::Running) return status_;
+    // The document may have changed between two steps.
+    charsValid_ = false;
     while (status_ == TPassStatus::Running) {
         const int32_t index = paragraph_ ? doc_.IndexOfParagraph(*paragraph_) : -1;
         if (index < 0) {
@@ -256,6 +281,7 @@ TPassStatus TAutoCorrectPass::Step() {
         }
         // The paragraph is done: on to the next one of the range, or the next range.
         ++done_;
+        if (progress_) EditorHost().SetProgress(done_);
         if (paragraph_ == ranges_[range_].Last) {
             if (++range_ >= ranges_.size()) {
                 Finish(TPassStatus::Finished);
@@ -278,11 +304,19 @@ bool TAutoCorrectPass::RunRules() {
         const int32_t index = doc_.IndexOfParagraph(*paragraph_);
         languageRules = lookup->LanguageSettings(doc_.GetLanguageAt(index, 0)).LanguageFlagCount;
     }
+    // The word is found again only after a rule changed the paragraph.
+    TWordSpan word;
+    bool found = false;
     for (; ruleIndex_ < AUTOCORRECT_RULE_COUNT; ++ruleIndex_) {
         if (!(rules_ & (1u << ruleIndex_))) continue;
         if (states_[static_cast<size_t>(ruleIndex_)] == 2) continue;
         const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-        if (!AcMayAct(ruleIndex_, ReadParagraph(doc_, index), offset_, languageRules)) continue;
+        const TParagraphChars& par = Chars();
+        if (!found) {
+            word = WordBefore(par.Text, offset_);
+            found = true;
+        }
+        if (!AcMayAct(ruleIndex_, doc_, par, word, offset_, languageRules)) continue;
         TDocPosition at{index, offset_, 0, 0};
         uint8_t rule = static_cast<uint8_t>(ruleIndex_);
         last_ = {};
@@ -290,6 +324,7 @@ bool TAutoCorrectPass::RunRules() {
         const TPerformResult result = doc_.Perform(otAutoCorrectRule, {&at, &rule, &last_});
         doc_.PopFlag();
         if (result != TPerformResult::Done) continue;
+        charsValid_ = found = false;
         offsetBefore_ = offset_;
         offset_ = at.Offset;
         // Decide without asking where an answer already holds.
@@ -326,6 +361,7 @@ void TAutoCorrectPass::Keep() {
 }
 
 void TAutoCorrectPass::Undo() {
+    charsValid_ = false;
     doc_.PushFlagOn(flKeepView);
     doc_.Undo(true);
     doc_.PopFlag();
@@ -384,13 +420,20 @@ void TAutoCorrectPass::Cancel() {
     Finish(TPassStatus::Cancelled);
 }
 
+void TAutoCorrectPass::EndProgress() {
+    if (progress_) EditorHost().EndProgress();
+    progress_ = false;
+}
+
 void TAutoCorrectPass::Abandon() {
     status_ = TPassStatus::Cancelled;
+    EndProgress();
     if (TAutocorrectLookup* lookup = AutocorrectLookup()) lookup->EndPass();
 }
 
 void TAutoCorrectPass::Finish(TPassStatus status) {
     status_ = status;
+    EndProgress();
     // The accepted changes undo together.
     JoinOperationsSince(doc_, serialBefore_, TJoinedName::First);
     states_.fill(0);
@@ -413,9 +456,10 @@ bool TDoc::AutoCorrectRange(const TSpan& span, uint32_t rules) {
     int32_t end = span.Position.Offset + span.Length;
     for (const uint32_t passRules : {acPassWordRules, acPassRangeSpacingRules}) {
         if (!(passRules & rules)) continue;
-        int32_t offset = AcNextWord(*this, index, span.Position.Offset);
+        int32_t offset = AcNextWord(ReadParagraph(*this, index), span.Position.Offset);
         while (offset < end) {
-            const uint32_t set = AcRulesAfterWord(*this, index, offset, passRules) & rules;
+            const uint32_t set =
+                AcRulesAfterWord(ReadParagraph(*this, index), offset, passRules) & rules;
             for (int32_t rule = 0; rule < AUTOCORRECT_RULE_COUNT; ++rule) {
                 if (!(set & (1u << rule)) ||
                     !AcMayAct(rule, ReadParagraph(*this, index), offset, languageRules))
@@ -433,7 +477,7 @@ bool TDoc::AutoCorrectRange(const TSpan& span, uint32_t rules) {
                 offset = at.Offset;
             }
             if (offset >= paragraph->CharCount() - 1) break;
-            offset = AcNextWord(*this, index, offset);
+            offset = AcNextWord(ReadParagraph(*this, index), offset);
         }
     }
     PopFlags(2);

@@ -14,6 +14,7 @@
 // the rule sets forget them when the pass ends.
 
 #include "engine/ops/AutoCorrect.h"
+#include "engine/ops/AutoCorrectText.h"
 
 #include <cstdint>
 #include <string>
@@ -58,6 +59,8 @@ public:
     TAutoCorrectPass(const TAutoCorrectPass&) = delete;
     TAutoCorrectPass& operator=(const TAutoCorrectPass&) = delete;
 
+    // The status bar shows "Performing AutoCorrect ..." with the paragraphs done, from the
+    // start of the pass to its end, however it ends.
     // Runs until a change needs an answer, one paragraph is done, or the pass ends.
     TPassStatus Step();
     // The answer to the prompt of the last NeedsAnswer.
@@ -87,7 +90,10 @@ private:
     void Keep();
     void Undo();
     void Finish(TPassStatus status);
-    uint32_t RulesAtPosition() const;
+    void EndProgress();
+    uint32_t RulesAtPosition();
+    // The characters of the current paragraph, read once while it stays as it is.
+    const TParagraphChars& Chars();
 
     TDoc& doc_;
     std::vector<TRange> ranges_;
@@ -101,9 +107,12 @@ private:
     TAutoCorrectPassStates states_{};
     bool acceptEverything_ = false;
     int32_t accepted_ = 0, done_ = 0, total_ = 0;
+    bool progress_ = false; // the status bar's progress display is this pass's
     uint32_t serialBefore_ = 0;
     TAutoCorrectResult last_;
     TAutoCorrectPrompt prompt_;
+    TParagraphChars chars_;
+    bool charsValid_ = false;
     TPassStatus status_ = TPassStatus::Running;
 };
 

@@ -168,23 +168,9 @@ void TDoc::InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks,
     PopFlags(2);
 }
 
+// Inside an operation the import is one of its steps, so that undo takes the styles out.
 void TDoc::EnsureHeaderFooterStyles() {
-    const TStyleManager* manager = StyleManager();
-    if (!manager || !Styles) return;
-    TImportStylesInfo info;
-    info.Source = &manager->BuiltIn;
-    std::vector<int32_t> imported;
-    for (int32_t id : {kHeaderStyleId, kFooterStyleId}) {
-        const int32_t source = manager->BuiltIn.IndexOfName(BuiltInStyleNames[id]);
-        if (source >= 0 && Styles->IndexOfBuiltIn(id) < 0) {
-            info.Selected.push_back(source);
-            imported.push_back(id);
-        }
-    }
-    if (info.Selected.empty()) return;
-    Styles->ImportStyles(info, false);
-    SetHeaderFooterStyleTabs(*this, *Styles, imported);
-    EditorHost().RefreshStyleDisplays();
+    ImportHeaderFooterStyles(*this);
 }
 
 void TDoc::ToggleHeaderFooterMode(const TBox* box, int32_t pageIndex, const TDocPosition* restore) {

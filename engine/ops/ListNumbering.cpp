@@ -190,19 +190,21 @@ int32_t TDoc::RenumberLists() {
         // ---- the number and the label text ----
         const int32_t e = list->IsSingleLevel() ? 0 : std::clamp(p.Format[paListLevel], 0, 8);
         const TListLevel& level = list->Levels[static_cast<size_t>(e)];
+        // The paragraph counts at its level even when its label shows no number of its own
+        // (a bullet): the levels below it show that count.
         int32_t number = level.StartNumber;
+        bool deeper = false;
+        int32_t previous = 0;
+        if (FindPrevious(*list, e, previous, &deeper))
+            number = previous + 1;
+        else if (deeper)
+            number += 1; // deeper items that come first count as one item here
         std::u16string text = level.LevelText;
         for (size_t at = text.size(); at-- > 0;) {
             const char16_t k = text[at];
             if (k > 8) continue;
             int32_t value = 0, format = 0;
             if (k == e) {
-                bool deeper = false;
-                int32_t previous = 0;
-                if (FindPrevious(*list, e, previous, &deeper))
-                    number = previous + 1;
-                else if (deeper)
-                    number += 1; // deeper items that come first count as one item here
                 value = number;
                 format = level.NumberFormat;
                 if (level.Legal && format != 22) format = 0;
@@ -211,7 +213,11 @@ int32_t TDoc::RenumberLists() {
                 value = named.StartNumber;
                 FindPrevious(*list, k, value, nullptr);
                 format = named.NumberFormat;
-                if (level.Legal && format != 22 && IsNumberListFormat(format)) format = 0;
+                // A bulleted level has no number text of its own: the levels below it show its
+                // number in digits, as the sample labels of the list dialogs do.
+                if ((level.Legal && format != 22 && IsNumberListFormat(format)) ||
+                    IsBulletListFormat(format))
+                    format = 0;
             }
             text.replace(at, 1, FormatListNumber(i, value, format));
         }

@@ -141,7 +141,7 @@ bool InsertPageNumbers(TDoc& doc, const TPageNumberPlacement& placement) {
             doc.Perform(otChangePageSettings, {&setup, &range});
         }
     }
-    doc.EnsureHeaderFooterStyles();
+    // Creating the texts brings the Header and Footer styles in as a step of its own.
     doc.UndoNameOverride = kPageNumbersUndoName;
     doc.Perform(otCreateHeaderFooters);
     doc.UndoNameOverride = 255;

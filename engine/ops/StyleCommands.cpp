@@ -36,38 +36,6 @@ bool SameFace(int32_t a, int32_t b) {
     return fa && fb ? fa->FontId == fb->FontId : a == b;
 }
 
-// The character attributes whose value changes inside the paragraph, sampled at the start
-// of each run of text that does not begin with a space and at each wide character.
-std::array<bool, CHAR_FORMAT_WORDS> VaryingAttributes(const TPar& p) {
-    std::array<bool, CHAR_FORMAT_WORDS> varies{};
-    TCharFormat running = DefaultCharFormat, sampled{};
-    bool any = false;
-    auto sample = [&] {
-        if (any)
-            for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-                if (running[w] != sampled[w] && !(w == cfFont && SameFace(running[w], sampled[w])))
-                    varies[static_cast<size_t>(w)] = true;
-        sampled = running;
-        any = true;
-    };
-    const uint8_t* b = p.RunBuffer.Bytes();
-    const int32_t size = p.RunBuffer.Size;
-    for (int32_t o = 0; o < size;) {
-        if (b[o] != 0) {
-            const int32_t run = TextRunLength(b + o, size - o);
-            if (b[o] != ' ') sample();
-            o += run;
-            continue;
-        }
-        if (o + RECORD_SIZE > size) break;
-        const uint8_t code = RecordCode(b + o);
-        if (IsAttributeCode(code)) running[code] = RecordValue(b + o);
-        if (code == ccWideChar) sample();
-        o += RECORD_SIZE;
-    }
-    return varies;
-}
-
 // Fields whose marks cut a paragraph into the spans that keep some words of their text.
 bool IsHyperlink(const TField* f) {
     return f && f->Kind == fkField && f->Type == ftHyperlink;
@@ -88,24 +56,95 @@ bool InsideTableOfContents(const TDoc& doc, const TField* link) {
     return false;
 }
 
+// How many hyperlinks and note references are open at a place of a paragraph.
+struct TOpenSpans {
+    int32_t Links = 0, Notes = 0;
+};
+
+TOpenSpans OpenAtStart(const TDoc& doc, int32_t paragraph) {
+    TOpenSpans open;
+    for (const TField* f : doc.FieldIndex.Fields) {
+        if (f->Start.Par >= paragraph || f->End.Par < paragraph) continue;
+        if (IsHyperlink(f) && !InsideTableOfContents(doc, f)) ++open.Links;
+        if (IsNoteReference(f)) ++open.Notes;
+    }
+    return open;
+}
+
+// Follows a mark record; true when it starts or ends a hyperlink or a note reference.
+bool FollowMark(const TDoc& doc, const uint8_t* record, TOpenSpans& open) {
+    const uint8_t code = RecordCode(record);
+    if (code != ccMarkStart && code != ccMarkEnd) return false;
+    const TField* f = TField::ResolveFor(static_cast<THandle>(RecordValue(record)), &doc).Own();
+    const int32_t step = code == ccMarkStart ? 1 : -1;
+    if (IsHyperlink(f) && !InsideTableOfContents(doc, f)) {
+        open.Links = std::max(0, open.Links + step);
+        return true;
+    }
+    if (IsNoteReference(f)) {
+        open.Notes = std::max(0, open.Notes + step);
+        return true;
+    }
+    return false;
+}
+
+// The words a hyperlink's or a note reference's own look sets, which a style leaves alone.
+bool KeptInside(int w, const TOpenSpans& open) {
+    return (open.Links > 0 && (w == cfColor || w == cfUnderline)) ||
+           (open.Notes > 0 && w == cfVertPos);
+}
+
+// The character attributes whose value changes inside the paragraph, sampled at the start
+// of each run of text that does not begin with a space and at each wide character. The look
+// of links and note references is no variation: it stays whatever the style says.
+std::array<bool, CHAR_FORMAT_WORDS> VaryingAttributes(const TDoc& doc, int32_t paragraph) {
+    std::array<bool, CHAR_FORMAT_WORDS> varies{}, seen{};
+    TCharFormat running = DefaultCharFormat, sampled{};
+    TOpenSpans open = OpenAtStart(doc, paragraph);
+    auto sample = [&] {
+        for (int w = 0; w < CHAR_FORMAT_WORDS; ++w) {
+            const auto k = static_cast<size_t>(w);
+            if (KeptInside(w, open)) continue;
+            if (seen[k] && running[w] != sampled[w] &&
+                !(w == cfFont && SameFace(running[w], sampled[w])))
+                varies[k] = true;
+            sampled[w] = running[w];
+            seen[k] = true;
+        }
+    };
+    const TPar& p = *doc.GetParagraph(paragraph);
+    const uint8_t* b = p.RunBuffer.Bytes();
+    const int32_t size = p.RunBuffer.Size;
+    for (int32_t o = 0; o < size;) {
+        if (b[o] != 0) {
+            const int32_t run = TextRunLength(b + o, size - o);
+            if (b[o] != ' ') sample();
+            o += run;
+            continue;
+        }
+        if (o + RECORD_SIZE > size) break;
+        const uint8_t code = RecordCode(b + o);
+        FollowMark(doc, b + o, open);
+        if (IsAttributeCode(code)) running[code] = RecordValue(b + o);
+        if (code == ccWideChar) sample();
+        o += RECORD_SIZE;
+    }
+    return varies;
+}
+
 // A part of a paragraph and whether it lies inside a hyperlink and a note reference.
 struct TStyleSpan {
     int32_t From, To;
-    bool InLink, InNote;
+    TOpenSpans Open;
 };
 
 std::vector<TStyleSpan> StyleSpans(const TDoc& doc, int32_t paragraph) {
-    int32_t links = 0, notes = 0;
-    for (const TField* f : doc.FieldIndex.Fields) {
-        if (f->Start.Par >= paragraph || f->End.Par < paragraph) continue;
-        if (IsHyperlink(f) && !InsideTableOfContents(doc, f)) ++links;
-        if (IsNoteReference(f)) ++notes;
-    }
+    TOpenSpans open = OpenAtStart(doc, paragraph);
     std::vector<TStyleSpan> spans;
     const TPar& p = *doc.GetParagraph(paragraph);
     int32_t character = 0, spanStart = 0;
     auto cut = [&] {
-        if (character > spanStart) spans.push_back({spanStart, character, links > 0, notes > 0});
+        if (character > spanStart) spans.push_back({spanStart, character, open});
         spanStart = character;
     };
     const uint8_t* b = p.RunBuffer.Bytes();
@@ -119,17 +158,10 @@ std::vector<TStyleSpan> StyleSpans(const TDoc& doc, int32_t paragraph) {
         }
         if (o + RECORD_SIZE > size) break;
         const uint8_t code = RecordCode(b + o);
-        if (code == ccMarkStart || code == ccMarkEnd) {
-            const TField* f =
-                TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own();
-            const int32_t step = code == ccMarkStart ? 1 : -1;
-            if (IsHyperlink(f) && !InsideTableOfContents(doc, f)) {
-                cut();
-                links = std::max(0, links + step);
-            } else if (IsNoteReference(f)) {
-                cut();
-                notes = std::max(0, notes + step);
-            }
+        TOpenSpans next = open;
+        if (FollowMark(doc, b + o, next)) {
+            cut();
+            open = next;
         }
         if (OccupiesPosition(code)) ++character;
         o += RECORD_SIZE;
@@ -168,14 +200,14 @@ void TDoc::ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range,
                 if (IsRowEndParagraph(i) || p.CharCount() == 0) continue;
                 p.NormalizeControls();
                 TCharFormat request = completeChar;
-                const auto varies = VaryingAttributes(p);
+                const auto varies = VaryingAttributes(*this, i);
                 for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
                     if (varies[static_cast<size_t>(w)] && explicitChar[w] == UNDEFINED_VALUE)
                         request[w] = UNDEFINED_VALUE;
                 for (const TStyleSpan& span : StyleSpans(*this, i)) {
                     TCharFormat part = request;
-                    if (span.InLink) part[cfColor] = part[cfUnderline] = UNDEFINED_VALUE;
-                    if (span.InNote) part[cfVertPos] = UNDEFINED_VALUE;
+                    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+                        if (KeptInside(w, span.Open)) part[w] = UNDEFINED_VALUE;
                     const TDocRange text{{i, span.From, 0, 0}, {i, span.To, 0, 0}};
                     FormatFont(nullptr, &text, part, 0);
                 }

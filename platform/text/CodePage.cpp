@@ -244,8 +244,25 @@ bool IsCodePageAvailable(uint32_t codePage) {
     return MacTable(codePage) || codePage == kJohab || Converter(codePage) != nullptr;
 }
 
+namespace {
+
+// The Windows ANSI code pages (Thai, the East Asian double-byte pages, 1250 to 1258) keep
+// ASCII as it is both ways: such text needs no converter.
+bool KeepsAscii(uint32_t codePage) {
+    return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 ||
+           codePage == 950 || (codePage >= 1250 && codePage <= 1258);
+}
+
+template <class Text> bool AllAscii(const Text& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](auto c) { return static_cast<uint32_t>(c) < 0x80; });
+}
+
+} // namespace
+
 std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes) {
     if (bytes.empty()) return {};
+    if (KeepsAscii(codePage) && AllAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
     if (const auto* table = MacTable(codePage)) return MacToWide(*table, bytes);
     if (codePage == kJohab) return JohabToWide(bytes);
     UConverter* c = ConverterOr1252(codePage);
@@ -268,6 +285,7 @@ std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes) {
 std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy) {
     if (lossy) *lossy = false;
     if (text.empty()) return {};
+    if (KeepsAscii(codePage) && AllAscii(text)) return std::string(text.begin(), text.end());
     if (const auto* table = MacTable(codePage)) {
         std::string out = WideToMac(*table, text);
         if (lossy) *lossy = MacToWide(*table, out) != text;

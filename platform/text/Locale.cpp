@@ -74,8 +74,26 @@ UCollator* CollatorFor(uint32_t langId) {
 
 using CaseMapFn = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
 
+// ASCII letters change case alike in every language but Turkish and Azeri (dotted and
+// dotless i); such text needs no trip through the locale's rules.
+bool AsciiCaseMapping(uint32_t langId, std::u16string_view text) {
+    const uint32_t primary = langId & 0x3FF;
+    if (primary == 0x1F || primary == 0x2C) return false;
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
 std::u16string MapCase(CaseMapFn fn, uint32_t langId, std::u16string_view text) {
     if (text.empty()) return {};
+    if (AsciiCaseMapping(langId, text)) {
+        std::u16string out(text);
+        const bool upper = fn == static_cast<CaseMapFn>(u_strToUpper);
+        for (char16_t& c : out)
+            if (upper && c >= u'a' && c <= u'z')
+                c = static_cast<char16_t>(c - 32);
+            else if (!upper && c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c + 32);
+        return out;
+    }
     const std::string locale = LocaleNameForLangId(langId);
     std::u16string out(text.size() + 8, u'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -181,7 +199,9 @@ std::string LocaleNameForLangId(uint32_t langId) {
     return std::string(buf, static_cast<size_t>(n));
 }
 
-std::string LocaleDecimalSeparator(uint32_t langId) {
+namespace {
+
+std::string LookUpDecimalSeparator(uint32_t langId) {
     const std::string locale = LocaleNameForLangId(langId);
     UErrorCode status = U_ZERO_ERROR;
     UNumberFormat* fmt = unum_open(UNUM_DECIMAL, nullptr, 0,
@@ -192,6 +212,17 @@ std::string LocaleDecimalSeparator(uint32_t langId) {
     unum_close(fmt);
     if (U_FAILURE(status) || n <= 0 || n > 8) return ".";
     return ToUtf8(buf, n);
+}
+
+} // namespace
+
+std::string LocaleDecimalSeparator(uint32_t langId) {
+    // Asked for every sign AutoCorrect meets: each language's answer is looked up once (the
+    // user's default language may change, so it is looked up each time).
+    if (langId == LOCALE_USER_DEFAULT || langId == 0x0800) return LookUpDecimalSeparator(langId);
+    thread_local std::unordered_map<uint32_t, std::string> known;
+    if (const auto found = known.find(langId); found != known.end()) return found->second;
+    return known[langId] = LookUpDecimalSeparator(langId);
 }
 
 char16_t BaseLetter(char16_t c) {

@@ -1,5 +1,6 @@
 #include "shell/gui/AutoCorrectCommands.h"
 
+#include "core/Languages.h"
 #include "dialogs/gui/AutocorrectForm.h"
 #include "dialogs/gui/AutocorrectOptionsForm.h"
 #include "docwindow/gui/DocForm.h"
@@ -8,16 +9,19 @@
 #include "engine/model/Document.h"
 #include "engine/ops/AutoCorrectNow.h"
 #include "language/AutocorrectLookupImpl.h"
-#include "core/Languages.h"
 #include "shell/Command.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace vel {
@@ -27,6 +31,27 @@ namespace {
 QPointer<QWidget> acDialogParent;
 TCommandManager* acCommands = nullptr;
 uint64_t acRuns = 0; // runs started, numbering them
+// How long the pass works between two turns of the event loop.
+constexpr std::chrono::milliseconds kSlice{25};
+
+// Esc anywhere in the program while the pass runs ends it, as Cancel does; a dialog opened
+// over it keeps its own Esc.
+class TAcEscFilter : public QObject {
+public:
+    explicit TAcEscFilter(std::function<void()> onEsc) : onEsc_(std::move(onEsc)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            !QApplication::activeModalWidget()) {
+            onEsc_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onEsc_;
+};
 
 // One pass and its prompt; the pass goes on a step at a time from the event loop.
 class TAutoCorrectRun {
@@ -43,9 +68,14 @@ public:
                 acCommands->GetHint(AutoCorrectOptionsCommand, false, true, false)));
     }
     ~TAutoCorrectRun() {
+        // A run still going when the program ends outlives the application object.
+        if (qApp) qApp->removeEventFilter(&escFilter_);
         if (form_) form_->deleteLater();
     }
-    void Start() { Schedule(); }
+    void Start() {
+        qApp->installEventFilter(&escFilter_);
+        Schedule();
+    }
     const uint64_t Number = ++acRuns;
     TAutocorrectForm* Form() const { return form_; }
     void End() {
@@ -79,7 +109,13 @@ private:
             Finish();
             return;
         }
-        Handle(pass_.Step());
+        // Paragraphs for a slice of time, then the window's events (Esc, painting the
+        // progress): a turn of the event loop for each paragraph would cost more than the pass.
+        const auto until = std::chrono::steady_clock::now() + kSlice;
+        TPassStatus status = pass_.Step();
+        while (status == TPassStatus::Running && std::chrono::steady_clock::now() < until)
+            status = pass_.Step();
+        Handle(status);
     }
     void OnAnswer(int answer) {
         if (DocumentGone()) {
@@ -136,11 +172,16 @@ private:
     int32_t language_ = 0x409;
     TAutoCorrectPass pass_;
     QPointer<TAutocorrectForm> form_;
+    TAcEscFilter escFilter_{[this] {
+        if (pass_.Status() == TPassStatus::Running || pass_.Status() == TPassStatus::NeedsAnswer)
+            OnAnswer(acaCancel);
+    }};
 };
 
 std::unique_ptr<TAutoCorrectRun> acRunning;
 
 void TAutoCorrectRun::Finish() {
+    if (qApp) qApp->removeEventFilter(&escFilter_);
     if (form_) form_->hide();
     // The run is freed once the event that ended it is over, unless a new run has taken its
     // place by then.

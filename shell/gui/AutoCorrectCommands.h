@@ -1,7 +1,7 @@
 #pragma once
 // Command 850 "AutoCorrect": the rules over the selection or the document, with the
-// AutoCorrect prompt for each change. The pass runs from the event loop a word at a time;
-// Cancel, Esc on the prompt, closing the document or quitting end it.
+// AutoCorrect prompt for each change. The pass runs from the event loop a paragraph at a time
+// with its progress in the status bar; Cancel, Esc, closing the document or quitting end it.
 
 #include <cstdint>
 

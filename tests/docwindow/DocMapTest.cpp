@@ -55,12 +55,12 @@ protected:
 };
 
 TEST_F(DocMapTest, HeadingAtAParagraphAndTheArrangementFollowShownLevelsAndCollapsing) {
-    Heading("One", 0);        // item 0, paragraph 0
-    Para("body");             // 1
-    Heading("Two", 1);        // item 1, paragraph 2
-    Heading("Three", 2);      // item 2, paragraph 3
-    Para("body");             // 4
-    Heading("Four", 0);       // item 3, paragraph 5
+    Heading("One", 0);   // item 0, paragraph 0
+    Para("body");        // 1
+    Heading("Two", 1);   // item 1, paragraph 2
+    Heading("Three", 2); // item 2, paragraph 3
+    Para("body");        // 4
+    Heading("Four", 0);  // item 3, paragraph 5
     Build();
     struct FindCase {
         int32_t paragraph, shown, item;
@@ -197,6 +197,42 @@ TEST_F(DocMapTest, AMovedSectionEndLeavesAnEmptyLastParagraph) {
     EXPECT_EQ(doc.StoryCounts[0], paragraphs + 1);
     doc.Undo(true);
     EXPECT_EQ(ModelDump(doc), before) << "one undo step";
+}
+
+TEST_F(DocMapTest, ABlockDraggedOutOfItsSectionLeavesTheBreakToTheTextBeforeIt) {
+    Heading("A", 0);
+    Para("a1");
+    Heading("B", 0);
+    SectionBreakPara("b1");
+    Heading("C", 0);
+    Para("c1");
+    const TSection* first = doc.GetSectionOfParagraph(0);
+    const TSection* second = doc.GetSectionOfParagraph(4);
+    ASSERT_NE(first, second);
+    struct Case {
+        const char* name;
+        int32_t dropRow;
+        const char* story;
+        int32_t a, c; // where A and C stand afterwards
+    } cases[] = {
+        {"above the first heading", 0, "B|b1|A|a1^|C|c1", 2, 4},
+        {"to the end", 3, "A|a1^|C|c1|B|b1", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        SelectItems({1});
+        const std::string before = ModelDump(doc);
+        const int32_t paragraphs = doc.StoryCounts[0];
+        ASSERT_TRUE(DropSelectedHeadings(doc, list, 8, c.dropRow));
+        EXPECT_EQ(Story(), c.story);
+        EXPECT_EQ(doc.StoryCounts[0], paragraphs);
+        EXPECT_EQ(doc.GetSectionOfParagraph(c.a), first) << "A stays in the first section";
+        EXPECT_EQ(doc.GetSectionOfParagraph(c.c), second);
+        EXPECT_EQ(doc.GetNewestOperation()->NameCode, unDragDrop);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "one undo step";
+    }
 }
 
 TEST_F(DocMapTest, LevelTravelIsClampedAndLevelsChangeInOneStep) {

@@ -562,6 +562,24 @@ TEST_F(AutoCorrectPassTest, NothingToCorrectEndsWithNoChanges) {
     EXPECT_EQ(pass.CompletionMessage(), "AutoCorrect complete.\r0 change(s) made.");
 }
 
+TEST_F(AutoCorrectPassTest, ThePassShowsItsProgressByParagraphAndEndsItHoweverItEnds) {
+    TypePlain(u"teh one\rtwo\rthree");
+    doc.SetCaret(0, 0);
+    for (const TAutoCorrectAnswer answer : {acaAccept, acaCancel}) {
+        SCOPED_TRACE(answer);
+        TRecordingEditorHost host;
+        pass_.reset();
+        TAutoCorrectPass& pass = Run({answer});
+        EXPECT_EQ(host.Progress, std::vector<std::string>{"Performing AutoCorrect ... / 3"});
+        EXPECT_EQ(host.ProgressPosition, answer == acaCancel ? 0 : 3);
+        EXPECT_FALSE(host.ProgressRunning());
+        EXPECT_EQ(pass.Status(),
+                  answer == acaCancel ? TPassStatus::Cancelled : TPassStatus::Finished);
+        pass_.reset();
+        doc.Undo(true);
+    }
+}
+
 TEST_F(AutoCorrectTest, TypedMarkersBecomeListsAfterEnter) {
     // As the break command performs it: the position where Enter was typed, the caret in the
     // new paragraph.

@@ -136,6 +136,21 @@ TEST_F(ListNumbering, ASingleLevelListNumbersEveryLevelAsItsFirst) {
     EXPECT_EQ(numbers[0].first, u"C");
 }
 
+TEST_F(ListNumbering, ABulletedLevelGivesDigitsToTheLabelsBelowItAsTheSampleShows) {
+    // An outline list: level 0 a bullet, level 1 "1.1." (placeholder 0, ".", placeholder 1, ".")
+    auto doc = Document({0, 1, 1, 0, 1});
+    list_->Levels[0].NumberFormat = 23;
+    list_->Levels[0].LevelText = u"o";
+    list_->Levels[1].LevelText = std::u16string(1, u'\0') + u"." + std::u16string(1, u'\1') + u".";
+    list_->Levels[0].Follow = list_->Levels[1].Follow = 2;
+    doc->RenumberLists();
+    // The bulleted items count: the second one's items are 2.1. on.
+    EXPECT_EQ(Labels(*doc), "o\n1.1.\n1.2.\no\n2.1.\n");
+    std::u16string sample;
+    doc->BuildListLabel(*list_, 1, sample, nullptr);
+    EXPECT_EQ(sample, u"1.1.");
+}
+
 TEST_F(ListNumbering, SampleLabelsOfAMultiLevelList) {
     auto doc = Document({0});
     list_->Levels[0].StartNumber = 3;

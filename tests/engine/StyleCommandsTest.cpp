@@ -16,6 +16,18 @@ protected:
         const TDocRange range{{paragraph, 0, 0, 0}, {paragraph, 0, 0, 0}};
         return doc.Perform(otApplyStyle, {nullptr, &range, &style});
     }
+    // "See link here" as the first paragraph, "link" a hyperlink in red and underlined.
+    void SeeLinkHere(RunBuilder start) {
+        Para(start.Text("See ")
+                 .Attr(cfColor, 0xFF0000)
+                 .Attr(cfUnderline, 1)
+                 .Text("link")
+                 .Attr(cfColor, AUTOMATIC_COLOR)
+                 .Attr(cfUnderline, 0)
+                 .Text(" here")
+                 .ParMark());
+        Hyperlink(0, 4, 8, u"HYPERLINK \"http://example.com\"");
+    }
 };
 
 TEST_F(StyleCommandsTest, ApplyingAStyleKeepsWhatVariesUnlessTheStyleSetsIt) {
@@ -54,17 +66,7 @@ TEST_F(StyleCommandsTest, ApplyingAStyleLeavesLinksNoteReferencesAndLanguage) {
     own[cfVertPos] = 2;
     own[cfLanguage] = 1033;
     const int32_t style = AddStyle("Loud", own);
-    Para(In(Times())
-             .Attr(cfLanguage, 1036)
-             .Text("See ")
-             .Attr(cfColor, 0xFF0000)
-             .Attr(cfUnderline, 1)
-             .Text("link")
-             .Attr(cfColor, AUTOMATIC_COLOR)
-             .Attr(cfUnderline, 0)
-             .Text(" here")
-             .ParMark());
-    Hyperlink(0, 4, 8, u"HYPERLINK \"http://example.com\"");
+    SeeLinkHere(In(Times()).Attr(cfLanguage, 1036));
     FootnotePara("Noted", "The note");
     TPar& noted = *doc.GetParagraph(1);
     noted.NormalizeControls();
@@ -81,6 +83,28 @@ TEST_F(StyleCommandsTest, ApplyingAStyleLeavesLinksNoteReferencesAndLanguage) {
     EXPECT_EQ(DumpRunBuffer(doc, *doc.GetParagraph(1)),
               "<cf=FF0000> <vpos=2> \"Noted\" [start #2] <vpos=1> [note] [end #2] <vpos=2> [par]");
     EXPECT_EQ(At(0, 0)[cfLanguage], 1036);
+}
+
+TEST_F(StyleCommandsTest, AnotherStyleTakesTheColourOfTheLastOneAlsoBesideALink) {
+    TCharFormat loud = UndefinedCharFormat;
+    loud[cfColor] = 0x0000FF;
+    loud[cfBold] = 1;
+    const int32_t alert = AddStyle("Alert", loud);
+    const int32_t plain = AddStyle("Plain", UndefinedCharFormat);
+    SeeLinkHere(In(Times()));
+    Para(In(Times()).Text("See no link here").ParMark());
+    for (int32_t p : {0, 1}) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(Apply(alert, p), TPerformResult::Done);
+        EXPECT_EQ(At(p, 1)[cfColor], 0x0000FF);
+        ASSERT_EQ(Apply(plain, p), TPerformResult::Done);
+        for (int32_t offset : {1, 10}) {
+            EXPECT_EQ(At(p, offset)[cfColor], DefaultCharFormat[cfColor]) << offset;
+            EXPECT_EQ(At(p, offset)[cfBold], 0) << offset;
+        }
+    }
+    EXPECT_EQ(At(0, 5)[cfColor], 0xFF0000); // the link keeps its look throughout
+    EXPECT_EQ(At(0, 5)[cfUnderline], 1);
 }
 
 TEST_F(StyleCommandsTest, NewStyleSheetIsAppliedToTheParagraphsOfChangedStyles) {

@@ -4,11 +4,11 @@
 
 #include "panels/SectionPage.h"
 
+#include "engine/layout/Box.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
-#include "engine/layout/Box.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/Operation.h"
 #include "panels/PanelServices.h"
@@ -234,6 +234,26 @@ TEST_F(SectionPageTest, CreatingTheFirstHeaderGivesTheFirstSectionAllSix) {
     for (TField* slot : doc->SectionsByPosition[0]->HeaderFooter)
         EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
+}
+
+TEST_F(SectionPageTest, UndoingACreatedFooterGivesBackTheStyleSheetAsItWas) {
+    auto doc = Doc(kThreeSections);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < doc->Styles->Count(); ++i)
+            out.push_back(doc->Styles->Get(i)->Name);
+        return out;
+    };
+    const std::vector<std::string> before = names();
+    ASSERT_LT(doc->Styles->IndexOfBuiltIn(32), 0) << "the fixture has no Footer style";
+    ASSERT_NE(CreateSectionHeaderFooter(*doc, 1, hfOddFooter, false), nullptr);
+    EXPECT_GE(doc->Styles->IndexOfBuiltIn(32), 0) << "the new footer takes the Footer style";
+    doc->Undo(true);
+    EXPECT_EQ(names(), before);
+    EXPECT_FALSE(doc->CanUndo());
+    doc->Redo();
+    EXPECT_GE(doc->Styles->IndexOfBuiltIn(31), 0);
+    EXPECT_GE(doc->Styles->IndexOfBuiltIn(32), 0);
 }
 
 TEST_F(SectionPageTest, CreateOwnCopiesTheNearestEarlierSectionsText) {

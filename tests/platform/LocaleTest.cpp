@@ -52,3 +52,24 @@ TEST(Locale, CompareKeysAreEqualExactlyWhereTheComparisonFindsTextsEqual) {
                         << std::hex << langId << " ignoring case " << ignoreCase << ": "
                         << std::u16string_view(a).size() << "/" << b.size();
 }
+
+TEST(Locale, CaseMappingKeepsTheTurkishIAndPlainLettersAlike) {
+    const struct {
+        uint32_t LangId;
+        std::u16string_view Text, Upper, Lower;
+    } cases[] = {
+        {0x0409, u"Quick fix 1", u"QUICK FIX 1", u"quick fix 1"},
+        {0x0407, u"Stra\u00DFe", u"STRASSE", u"stra\u00DFe"},
+        {0x041F, u"Istanbul iyi", u"ISTANBUL \u0130Y\u0130", u"\u0131stanbul iyi"}, // Turkish
+        {0x042C, u"Ii", u"I\u0130", u"\u0131i"},                                    // Azeri
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocaleUpperCase(c.LangId, c.Text), c.Upper) << std::hex << c.LangId;
+        EXPECT_EQ(LocaleLowerCase(c.LangId, c.Text), c.Lower) << std::hex << c.LangId;
+    }
+    // The decimal separator is the language's, asked once or many times.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(LocaleDecimalSeparator(0x0409), ".");
+        EXPECT_EQ(LocaleDecimalSeparator(0x0407), ",");
+    }
+}

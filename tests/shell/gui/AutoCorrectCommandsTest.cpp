@@ -7,16 +7,19 @@
 #include "dialogs/gui/AutocorrectForm.h"
 #include "dialogs/gui/AutocorrectOptionsForm.h"
 #include "engine/ops/AutoCorrect.h"
+#include "engine/ops/EditorHost.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectRules.h"
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
-#include "ui/gui/ShellServices.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/ShellServices.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -116,6 +119,30 @@ TEST_F(AutoCorrectCommandsTest, CancelEndsThePassKeepingWhatWasAcceptedAndOneUnd
     EXPECT_EQ(shown.front(), "Replace\n\"teh\" with\n\"the\"");
     doc.Undo(true);
     EXPECT_EQ(Story(), before);
+}
+
+TEST_F(AutoCorrectCommandsTest, ALongPassShowsItsProgressAndEscEndsIt) {
+    TRecordingEditorHost host;
+    // Long enough to take several slices of the event loop's time.
+    for (int32_t i = 0; i < 5000; ++i)
+        Para("All is well, and so are we.");
+    doc.SetCaret(0, 0);
+    ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
+    QCoreApplication::processEvents();
+    ASSERT_NE(RunningAutocorrectPrompt(), nullptr) << "still running";
+    ASSERT_TRUE(host.ProgressRunning());
+    EXPECT_EQ(host.Progress, std::vector<std::string>{"Performing AutoCorrect ... / " +
+                                                      std::to_string(doc.ParagraphCount())});
+    EXPECT_GT(host.ProgressPosition, 0);
+    // Esc where the user happens to be: the document's window, not the hidden prompt.
+    QWidget window;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RunningAutocorrectPrompt(), nullptr);
+    EXPECT_FALSE(host.ProgressRunning());
+    EXPECT_LT(host.ProgressPosition, doc.ParagraphCount());
+    EXPECT_TRUE(boxes.Asked.empty()) << "no completion message after Esc";
 }
 
 TEST_F(AutoCorrectCommandsTest, ThePromptBlinksWithoutTouchingTheDocument) {
@@ -218,7 +245,8 @@ TEST_F(AutoCorrectCommandsTest, AWordAddedToTheExceptionsIsRejectedAndLeftAlone)
         form = RunningAutocorrectPrompt();
     }
     ASSERT_TRUE(form && form->isVisible());
-    EXPECT_TRUE(form->windowTitle().startsWith("AutoCorrect: ")) << form->windowTitle().toStdString();
+    EXPECT_TRUE(form->windowTitle().startsWith("AutoCorrect: "))
+        << form->windowTitle().toStdString();
     ASSERT_FALSE(form->AddExceptionBtn->isHidden());
     EXPECT_EQ(form->AddExceptionBtn->toolTip(), "Add \"teh\" to the exceptions");
     form->AddExceptionBtn->click();
