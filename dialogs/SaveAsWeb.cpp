@@ -50,7 +50,9 @@ TContinuousNoteNumbers::~TContinuousNoteNumbers() {
 
 TSaveAsWebSession::TSaveAsWebSession(TDoc& doc, std::string target)
     : Doc(doc), Target(std::move(target)), Saved(Options().SaveAsWeb) {
-    Title = Utf8ToWide(doc.SuggestFileName(std::string(), true));
+    // the document's own title, where it has one; else one made of its first paragraph
+    Title = doc.Props.Title.empty() ? Utf8ToWide(doc.SuggestFileName(std::string(), true))
+                                    : doc.Props.Title;
     Keywords = Utf8ToWide(Saved.KWrds);
     // the document's author, where it names one; else the author last given for pages
     Author = doc.Props.Author.empty() ? Utf8ToWide(Saved.Author) : doc.Props.Author;
@@ -147,19 +149,21 @@ void SetSaveAsWebUi(TSaveAsWebUi* ui) {
 
 // ---- the command ----
 
-std::string ProposeWebPageName(const TDoc& doc) {
+std::string ProposeWebPageName(const TDoc& doc, const std::string& folder) {
     namespace fs = std::filesystem;
     fs::path name(doc.FileName.empty() ? doc.MakeDefaultFileName() : doc.FileName);
-    if (Options().LoadSave.LoadSaveFlags & UseDocFolderBit)
+    if (!folder.empty())
+        name = fs::path(folder) / name.filename();
+    else if (Options().LoadSave.LoadSaveFlags & UseDocFolderBit)
         name = fs::path(GetDefaultDocFolder(Options())) / name.filename();
     name.replace_extension(".htm");
     return name.string();
 }
 
-bool SaveAsWebPage(TDoc& doc) {
+bool SaveAsWebPage(TDoc& doc, const std::string& folder) {
     TContinuousNoteNumbers notes(doc);
     TSaveAsWebUi& ui = SaveAsWebUi();
-    std::string target = ProposeWebPageName(doc);
+    std::string target = ProposeWebPageName(doc, folder);
     if (!ui.ChooseTarget(target)) return false;
     if (std::filesystem::path(target).extension().empty()) target += ".htm";
     TSaveAsWebSession session(doc, target);

@@ -35,8 +35,8 @@ private:
 
 class TSaveAsWebSession {
 public:
-    // The title proposed from the document's first paragraph; keywords and author from the
-    // options, which are kept to be put back by Cancel.
+    // The title proposed: the document's title, else one made of its first paragraph; keywords
+    // and author from the options, which are kept to be put back by Cancel.
     TSaveAsWebSession(TDoc& doc, std::string target);
 
     TDoc& Doc;
@@ -78,11 +78,13 @@ public:
 TSaveAsWebUi& SaveAsWebUi();
 void SetSaveAsWebUi(TSaveAsWebUi* ui); // nullptr restores the default
 
-// The file the target dialog proposes: the document's name with ".htm", moved into the
-// default document folder when the options ask for it.
-std::string ProposeWebPageName(const TDoc& doc);
+// The file the target dialog proposes: the document's name with ".htm", in the folder given
+// (the one its save dialogs start in); without one, moved into the default document folder
+// when the options ask for it.
+std::string ProposeWebPageName(const TDoc& doc, const std::string& folder = {});
 
-// The Save As Web Page command: target, dialog, page. Returns true when a page was written.
-bool SaveAsWebPage(TDoc& doc);
+// The Save As Web Page command: target (its dialog starting in the folder given, as above),
+// dialog, page. Returns true when a page was written.
+bool SaveAsWebPage(TDoc& doc, const std::string& folder = {});
 
 } // namespace vel

@@ -142,6 +142,7 @@ void TMainTimers::PaginationStep(TDoc& doc) {
         doc.Pagination.RepaginationRequested = false;
         return;
     }
+    const bool wasComplete = doc.Pagination.Complete;
     if (!doc.Pagination.Complete && Idle() >= 300) {
         const int32_t pagesBefore = static_cast<int32_t>(doc.Pages.size());
         const int64_t start = Now();
@@ -171,7 +172,11 @@ void TMainTimers::PaginationStep(TDoc& doc) {
             doc.Repaint();
         if (env_.RequestUIUpdate) env_.RequestUIUpdate();
     }
-    if (Idle() >= 5000 && env_.RefreshLayoutDependentFields) env_.RefreshLayoutDependentFields(doc);
+    // Counts of the whole layout (NUMPAGES, SECTIONPAGES) are brought up to date as soon as the
+    // last page is made; after edits, once the user rests.
+    const bool completed = !wasComplete && doc.Pagination.Complete;
+    if ((completed || Idle() >= 5000) && env_.RefreshLayoutDependentFields)
+        env_.RefreshLayoutDependentFields(doc);
 }
 
 void TMainTimers::BackupRun() {

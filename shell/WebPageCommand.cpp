@@ -2,6 +2,7 @@
 
 #include "dialogs/SaveAsWeb.h"
 #include "shell/Command.h"
+#include "shell/SaveCommands.h"
 
 namespace vel {
 
@@ -15,7 +16,8 @@ void InstallWebPageCommand(TCommandManager& manager) {
     TCommandHandler handler;
     handler.First = handler.Last = SaveAsWebPageCommand;
     handler.Execute = [](int32_t) {
-        if (TDoc* doc = GetCommandDocument()) SaveAsWebPage(*doc);
+        // the page is proposed where Save As would put the document: beside its file
+        if (TDoc* doc = GetCommandDocument()) SaveAsWebPage(*doc, SaveDialogFolder(*doc));
     };
     manager.RegisterHandler(std::move(handler));
 }

@@ -359,7 +359,8 @@ void TDocForm::UpdateLayout() {
     doc.PopFlag();
     doc.ArrangePages();
     UpdateCaret();
-    view_->update();
+    // The zoom and the pages' places may have changed: no pixel painted before stays.
+    Invalidate(nullptr);
     // The pages moved with the window's new size: every window's rulers follow them, not
     // only the active one's, which the interface update refreshes.
     if (RulersShown()) UpdateRulers(false);
@@ -861,6 +862,8 @@ QRect TDocForm::CaretViewRect() const {
 }
 
 QRect TDocForm::LitCaretRect() const {
+    // The print preview shows pages as printed: no caret over them.
+    if (FDoc && FDoc->PrintPreview) return {};
     const bool lit = ((FState & dfCaretShown) && caretBlinkOn_) || (FState & dfDropCaret);
     return lit && caretCreated_ ? ToQRect(CaretRect()) : QRect();
 }
@@ -924,14 +927,14 @@ void TDocForm::HideCaret() {
 }
 
 void TDocForm::BlinkCaret() {
-    if (!(FState & dfCaretShown)) return;
+    if (!(FState & dfCaretShown) || (FDoc && FDoc->PrintPreview)) return;
     caretBlinkOn_ = !caretBlinkOn_;
     view_->update(ToQRect(CaretRect()));
 }
 
 bool TDocForm::CanShowCaret() const {
-    return FDoc && HasFocus() && !FDoc->HasSelection() && !(FState & kMouseOperationBits) &&
-           !RulerDragging();
+    return FDoc && HasFocus() && !FDoc->HasSelection() && !FDoc->PrintPreview &&
+           !(FState & kMouseOperationBits) && !RulerDragging();
 }
 
 bool TDocForm::NoteCaretVisibility() {

@@ -487,6 +487,9 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
             // Headers and footers laid out before the end was known counted fewer pages.
             if (doc_.FieldIndex.CachedPageCount != static_cast<int32_t>(doc_.Pages.size()))
                 doc_.SetFlag(flRefreshLayoutFields, true);
+            // The whole layout stands: what it counts may be shown (a temporary view's
+            // layout is dropped again, so it allows nothing).
+            if (!doc_.Flag(flTempViewMode)) doc_.SetFlag(flLayoutFieldsAllowed, true);
             break;
         }
         // While pages are held, a few more are built to meet them again.

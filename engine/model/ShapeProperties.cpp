@@ -5,6 +5,7 @@
 #include "engine/model/Document.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vel {
 
@@ -73,6 +74,19 @@ std::string TDocObjFormatParams::GetShapePropsRtf() const {
         if (const char* name = ShapePropertyName(id))
             text += std::string("{\\sp{\\sn ") + name + "}{\\sv " + std::to_string(value) + "}}";
     return text;
+}
+
+bool ScaleToShownSize(int64_t shown, int32_t& own, int32_t& percent) {
+    if (shown <= 0 || own <= 0) return false;
+    const int64_t nearest = (shown * 100 + own / 2) / own;
+    if (nearest < 1 || nearest > 1000) return false;
+    percent = static_cast<int32_t>(nearest);
+    // The smallest own size whose product reaches the shown size: it stays below the shown
+    // size plus half a twip while the percent is at most 50, and within a twip up to 100.
+    // Tiny scales, where a whole percent is far off, keep the picture's own size.
+    const int64_t exact = (shown * 100 + percent - 1) / percent;
+    if (std::abs(exact - own) * 20 <= own) own = static_cast<int32_t>(exact);
+    return true;
 }
 
 void SetHorizontalRuleDefaults(TDocObjFormatParams& params) {

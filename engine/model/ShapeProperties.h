@@ -67,6 +67,13 @@ public:
     void ParsePicProps(std::string_view text);
 };
 
+// A picture of its own size (twips) shown at another size (twips) along one side: the scale
+// becomes the whole percent nearest to it, and the own size takes up what that rounding
+// lost (unless that is more than a twentieth of it), so that the two give the shown size to
+// the twip and a save writes the size the file gave. False, with nothing changed, when the
+// shown size is not 1..1000 percent of the own.
+bool ScaleToShownSize(int64_t shown, int32_t& own, int32_t& percent);
+
 // Gives a horizontal line its fixed shape properties: a filled rectangle without outline,
 // standard, unshaded, a horizontal rule, at least 30 twips (1.5 pt) high.
 void SetHorizontalRuleDefaults(TDocObjFormatParams& params);

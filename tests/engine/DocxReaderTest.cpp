@@ -10,6 +10,8 @@
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
 #include "engine/readers/docx/DocxVocabulary.h"
+#include "engine/writers/Save.h"
+#include "platform/system/Files.h"
 #include "tests/engine/DocxTestSupport.h"
 
 #include <functional>
@@ -778,6 +780,49 @@ TEST_F(DocxReader, PicturesScaleToTheirExtents) {
     const std::string fields = DumpDocument(*doc, dpFields);
     EXPECT_EQ(fields,
               "field #0 kind=0 type=67 \"INCLUDEPICTURE \\\"http://example.org/a b.png\\\"\"\n");
+}
+
+// A picture of 800 x 400 pixels shown at 2267 x 1133 twips (18.9 % of its size, as
+// LibreOffice writes a frame of 3.9987 cm): the shown size is kept to the twip, and DOCX, the
+// Word 97-2003 format and HTML write that size, not a whole percent of the picture's.
+TEST_F(DocxReader, PicturesKeepTheirShownSizeWhenSaved) {
+    auto doc = OpenBody(P("<w:r><w:drawing><wp:inline><wp:extent cx=\"1439545\" cy=\"719455\"/>"
+                          "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip "
+                          "r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+                          "</wp:inline></w:drawing></w:r>"),
+                        {{"word/media/image1.png", SmallPng(800, 400)}},
+                        {DocxRelationship("img", "image", "media/image1.png")});
+    ASSERT_EQ(doc->Objects.size(), 1u);
+    const TDocObjFormatParams& shown = doc->Objects[0]->Params;
+    EXPECT_EQ(shown.GoalWidth * shown.ScaleX / 100, 2267);
+    EXPECT_EQ(shown.GoalHeight * shown.ScaleY / 100, 1133);
+
+    auto save = [&](const std::string& name, int32_t format, uint8_t flags) {
+        doc->FileName = (folder_ / name).string();
+        TDocSavingOptions options;
+        options.Range = doc->GetMainTextRange();
+        options.Format = format;
+        options.Flags = flags;
+        EXPECT_EQ(doc->Save(options), 0) << name;
+        return doc->FileName;
+    };
+    const std::string docx = save("shown.docx", dfDOCX, 0);
+    TUnpackedZip zip(ReadFileOrEmpty(docx), "");
+    std::string document;
+    for (int32_t i = 0; i < zip.Count(); ++i)
+        if (zip.Path(i) == "word/document.xml") document = zip.ReadEntry(i);
+    EXPECT_TRUE(Contains(document, "<wp:extent cx=\"1439545\" cy=\"719455\"/>")) << document;
+
+    const std::string html = ReadFileOrEmpty(save("shown.htm", 6, sfHtml));
+    EXPECT_TRUE(Contains(html, " width=\"151\" height=\"76\">")) << html;
+
+    bool read = false;
+    auto word = LoadFile(save("shown.doc", dfDOC, 0), dfDetect, &read);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(word->Objects.size(), 1u);
+    const TDocObjFormatParams& again = word->Objects[0]->Params;
+    EXPECT_EQ(again.GoalWidth * again.ScaleX / 100, 2267);
+    EXPECT_EQ(again.GoalHeight * again.ScaleY / 100, 1133);
 }
 
 TEST_F(DocxReader, SettingsPropertiesAndThemeFonts) {

@@ -478,6 +478,47 @@ TEST_F(HtmlWriter, TheAuthorIsTheDocumentsAuthor) {
               std::string::npos);
 }
 
+// The page's title is the document's title; a document without one gives the page none.
+TEST_F(HtmlWriter, TheTitleIsTheDocumentsTitle) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Para("A heading that is not the title");
+    b.Finish();
+    doc.Props.Title = u"Annual <report>";
+    EXPECT_NE(SavePage(doc, "title.htm").find("<title>Annual &lt;report&gt;</title>"),
+              std::string::npos);
+    doc.Props.Title.clear();
+    EXPECT_EQ(SavePage(doc, "title.htm").find("<title>"), std::string::npos);
+}
+
+// Each kind of underline keeps its look on the page: the line's style rides on its <u>.
+TEST_F(HtmlWriter, UnderlineKindsKeepTheirLook) {
+    const std::pair<int32_t, const char*> kinds[] = {
+        {1, "<u>single</u>"},
+        {2, "<u style=\"text-decoration-skip:spaces\">words</u>"},
+        {3, "<u style=\"text-decoration-style:double\">double</u>"},
+        {4, "<u style=\"text-decoration-style:dotted\">dotted</u>"},
+        {6, "<u style=\"text-decoration-thickness:2px\">thick</u>"},
+        {7, "<u style=\"text-decoration-style:dashed\">dash</u>"},
+        {11, "<u style=\"text-decoration-style:wavy\">wave</u>"},
+        {27, "<u style=\"text-decoration-style:wavy;text-decoration-thickness:2px\">heavy</u>"},
+    };
+    TDoc doc(true);
+    DocBuilder b(doc);
+    for (int i = 0; i < 3; ++i)
+        b.Para("plain text that sets the page's default");
+    for (const auto& [kind, expected] : kinds) {
+        const std::string tagged = expected;
+        const size_t open = tagged.find('>') + 1;
+        const std::string word = tagged.substr(open, tagged.find("</u>") - open);
+        b.Add(RunBuilder().Attr(cfUnderline, kind).Text(word).Attr(cfUnderline, 0).ParMark());
+    }
+    b.Finish();
+    const std::string html = SavePage(doc, "underlines.htm");
+    for (const auto& [kind, expected] : kinds)
+        EXPECT_NE(html.find(expected), std::string::npos) << "kind " << kind;
+}
+
 // A contents line's tab reaches across the page: on a web page a space parts the entry from
 // its page number.
 TEST_F(HtmlWriter, ContentsLinesAreNotPaddedAcrossThePage) {

@@ -8,16 +8,13 @@
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
-#include "platform/gdi/Canvas.h"
+#include "tests/interop/PrintedPages.h"
 #include "tests/platform/PinnedFonts.h"
-#include "tests/ui/PictureTestTools.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
 
 #include <gtest/gtest.h>
 
-#include <cairo-pdf.h>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -29,61 +26,6 @@ namespace printed_page_interop {
 namespace fs = std::filesystem;
 
 constexpr int Dpi = 48;
-
-// Our print of a document: each page painted for paper into a PDF, pixels drawn as points.
-void PrintToPdf(TDoc& doc, const std::string& file) {
-    std::unique_ptr<gdi::TCanvas> pdf;
-    doc.PushFlagOn(flOutput);
-    doc.Paint.DirectPaint = true;
-    for (TPage* page : doc.Pages) {
-        page->ComputePixelRects();
-        const double w = page->PixelBounds.Width() * 72.0 / doc.ZoomedResolutionX;
-        const double h = page->PixelBounds.Height() * 72.0 / doc.ZoomedResolutionY;
-        if (!pdf)
-            pdf = gdi::TCanvas::CreatePdf(file, w, h);
-        else
-            cairo_pdf_surface_set_size(cairo_get_target(pdf->Native()), w, h);
-        pdf->SetScale(72.0 / doc.ZoomedResolutionX, 72.0 / doc.ZoomedResolutionY);
-        page->Paint(*pdf, 0, 0, nullptr);
-        pdf->ShowPage();
-    }
-    doc.Paint.DirectPaint = false;
-    doc.PopFlag();
-    if (pdf) pdf->Finish();
-}
-
-struct TGrey {
-    int Width = 0, Height = 0;
-    std::vector<unsigned char> Pixels;
-    int At(int x, int y) const { return Pixels[static_cast<size_t>(y * Width + x)]; }
-};
-
-// Every page of a PDF in grey levels, by one run of pdftoppm.
-std::vector<TGrey> RenderPages(const fs::path& pdf) {
-    const fs::path stem = pdf.parent_path() / (pdf.stem().string() + "-page");
-    RunTool(
-        {FindTool({"pdftoppm"}), "-r", std::to_string(Dpi), "-gray", pdf.string(), stem.string()});
-    std::vector<TGrey> pages;
-    for (int n = 1;; ++n) {
-        FILE* f = nullptr;
-        for (const char* format : {"%d", "%02d", "%03d"}) {
-            char number[16];
-            std::snprintf(number, sizeof number, format, n);
-            if ((f = std::fopen((stem.string() + "-" + number + ".pgm").c_str(), "rb"))) break;
-        }
-        if (!f) return pages;
-        TGrey page;
-        int max = 0;
-        if (std::fscanf(f, "P5 %d %d %d", &page.Width, &page.Height, &max) == 3 &&
-            std::fgetc(f) != EOF) {
-            page.Pixels.resize(static_cast<size_t>(page.Width) * page.Height);
-            page.Pixels.resize(std::fread(page.Pixels.data(), 1, page.Pixels.size(), f));
-        }
-        std::fclose(f);
-        if (page.Pixels.size() != static_cast<size_t>(page.Width) * page.Height) return pages;
-        pages.push_back(std::move(page));
-    }
-}
 
 // The straight lines of a page, found as long runs of ink: for each row (or column) the
 // longest run, in pixels. Text makes no run this long; borders, separators, the line between
@@ -177,11 +119,12 @@ TEST(PrintedPageInterop, LibreOfficeShowsTheLinesAndFillsOfTheFilesWeWrite) {
     ASSERT_EQ(converted.ExitCode, 0) << converted.Output;
 
     for (const auto& [name, fixture] : fixtures) {
-        const std::vector<TGrey> ours = RenderPages(folder / (std::string(name) + "-ours.pdf"));
+        const std::vector<TGrey> ours =
+            RenderPages(folder / (std::string(name) + "-ours.pdf"), Dpi);
         ASSERT_FALSE(ours.empty()) << name;
         for (const char* extension : {"docx", "doc"}) {
             const std::string file = std::string(name) + "-" + extension;
-            const std::vector<TGrey> theirs = RenderPages(folder / "out" / (file + ".pdf"));
+            const std::vector<TGrey> theirs = RenderPages(folder / "out" / (file + ".pdf"), Dpi);
             ASSERT_EQ(theirs.size(), ours.size()) << file;
             for (size_t i = 0; i < ours.size(); ++i) {
                 ASSERT_NEAR(theirs[i].Width, ours[i].Width, 1) << file << " page " << i + 1;

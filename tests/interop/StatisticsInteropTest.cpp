@@ -8,6 +8,7 @@
 #include "engine/model/DocumentStatistics.h"
 #include "platform/system/Process.h"
 #include "tests/engine/RtfTestSupport.h"
+#include "tests/engine/SaveTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

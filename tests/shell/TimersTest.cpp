@@ -3,6 +3,8 @@
 #include "core/TempFiles.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
+#include "engine/ops/FieldUpdate.h"
+#include "engine/readers/Load.h"
 #include "engine/readers/PictureDownloads.h"
 #include "tests/engine/PageFixture.h"
 #include "tests/platform/DownloadTestServer.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,50 @@ TEST_F(TimersPaginationTest, PagesThatComeIntoViewArePaintedAtOnce) {
         return e.rfind("present", 0) == 0 || e.rfind("invalidate", 0) == 0;
     });
     EXPECT_TRUE(painted) << "the new pages wait for the next repaint";
+}
+
+// A header that counts the pages was painted while two pages existed: once background
+// pagination has made the rest, the count is refreshed and the view painted again, while the
+// user still moves about (less than five seconds without input).
+TEST_F(TimersPaginationTest, APageCountInAHeaderIsShownWhenThePagesAreAllMade) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                      "{\\header\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
+                      "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}";
+    for (int32_t page = 0; page < 19; ++page)
+        rtf += "\\pard Text\\page\n";
+    rtf += "\\pard End\\par}";
+    TDoc doc(true);
+    TDocOpeningOptions options;
+    options.Source = 1;
+    options.Format = dfRTF;
+    options.Data = std::span(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size());
+    ASSERT_TRUE(doc.Load(options));
+    doc.SetFlag(flHidden, false);
+    doc.ViewMode = 0;
+    TRecordingDocView view{1000, 800};
+    doc.View = &view;
+    doc.ClientSize[0] = view.Width;
+    doc.ClientSize[1] = view.Height;
+    doc.Paginate(0, 1);
+    doc.PaintView(nullptr, nullptr);
+    ASSERT_FALSE(doc.Pagination.Complete);
+    view.Log.clear();
+
+    TFakeClock clock;
+    clock.Idle = 400;
+    TTimerEnvironment env = Environment(clock);
+    env.ActiveDocument = [&doc] { return &doc; };
+    env.RefreshLayoutDependentFields = [](TDoc& d) { RefreshLayoutDependentFields(d); };
+    TMainTimers timers(env);
+    timers.Tick(tmPagination);
+    ASSERT_TRUE(doc.Pagination.Complete);
+    ASSERT_EQ(doc.Pages.size(), 20u);
+    EXPECT_EQ(doc.FieldIndex.CachedPageCount, 20);
+    const bool painted = std::any_of(view.Log.begin(), view.Log.end(), [](const std::string& e) {
+        return e.rfind("present", 0) == 0 || e.rfind("invalidate", 0) == 0;
+    });
+    EXPECT_TRUE(painted) << "the first page keeps the count of two pages";
+    doc.View = nullptr;
 }
 
 TEST_F(TimersPaginationTest, BackgroundPaginationStopsAtAThousandPages) {

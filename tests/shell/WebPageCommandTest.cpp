@@ -69,5 +69,30 @@ TEST_F(WebPageCommandTest, SaveAsWebPageWritesThePageAndLeavesTheDocument) {
     EXPECT_EQ(Ui.FormsShown, 2);
 }
 
+// The page is proposed beside the document's file, even with a document folder set, as Save
+// As proposes it; the title is the document's own where it has one.
+TEST_F(WebPageCommandTest, ThePageIsProposedBesideTheFileWithTheDocumentsTitle) {
+    ASSERT_TRUE(Options().LoadSave.LoadSaveFlags & 0x80) << "a document folder is set";
+    const std::string beside = Home.Root + "reports/";
+    std::filesystem::create_directories(beside);
+    Touch(beside + "q3.rtf", "{\\rtf1\\ansi {\\info{\\title Third quarter}}First line\\par}");
+    ASSERT_TRUE(D().OpenDocument(beside + "q3.rtf", DETECT_FORMAT, 0));
+    TDoc* doc = D().GetDocument(D().DocumentCount() - 1);
+    SetActiveDocument(doc);
+    std::string proposed;
+    Ui.TargetAnswers = {[&](std::string& file) {
+        proposed = file;
+        return true;
+    }};
+    std::u16string title;
+    Ui.FormAnswers = {[&](TSaveAsWebSession& session) {
+        title = session.Title;
+        return false;
+    }};
+    ASSERT_TRUE(Manager.Execute(230));
+    EXPECT_EQ(proposed, beside + "q3.htm");
+    EXPECT_EQ(title, u"Third quarter");
+}
+
 } // namespace
 } // namespace vel

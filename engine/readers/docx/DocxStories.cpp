@@ -126,15 +126,12 @@ int64_t VmlLength(std::string_view value) {
 }
 
 // The size a picture is shown at from an extent in EMU: a percent of its own size where
-// one of 1..1000 says it, else the extent itself as its size at 100 % (a small picture shown
-// large, a placeholder of a few pixels, would otherwise shrink to ten times its own size).
+// one of 1..1000 says it (the own size taking up what the whole percent lost), else the extent
+// itself as its size at 100 % (a small picture shown large, a placeholder of a few pixels, would
+// otherwise shrink to ten times its own size).
 void ShowAt(int64_t extent, int32_t& twips, int32_t& scale) {
     if (extent <= 0 || twips <= 0) return;
-    const int64_t percent = (extent * 1440 + int64_t{twips} * 9144 / 2) / (int64_t{twips} * 9144);
-    if (percent >= 1 && percent <= 1000) {
-        scale = static_cast<int32_t>(percent);
-        return;
-    }
+    if (ScaleToShownSize((extent + 317) / 635, twips, scale)) return;
     twips = static_cast<int32_t>(std::clamp<int64_t>((extent + 317) / 635, 1, 31680));
     scale = 100;
 }

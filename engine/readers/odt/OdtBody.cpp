@@ -490,11 +490,13 @@ TField* TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instructi
 
 namespace {
 
-// A frame's size as a percentage of the picture's own, within what the model takes.
-int32_t FrameScale(const std::string& frameSize, int32_t pictureTwips) {
+// A frame's size as a percentage of the picture's own, within what the model takes; the own
+// size takes up what the whole percent lost, so the picture keeps the frame's size.
+void FrameScale(const std::string& frameSize, int32_t& pictureTwips, int32_t& scale) {
     const int32_t frame = ParseOdtLength(frameSize);
-    if (frame <= 0 || pictureTwips <= 0) return 0;
-    return static_cast<int32_t>(
+    if (frame <= 0 || pictureTwips <= 0) return;
+    if (ScaleToShownSize(frame, pictureTwips, scale)) return;
+    scale = static_cast<int32_t>(
         std::clamp<int64_t>((int64_t{frame} * 100 + pictureTwips / 2) / pictureTwips, 1, 1000));
 }
 
@@ -527,8 +529,8 @@ void TOdtReader::ReadFramePicture(TXML* frame) {
     unlink(file.c_str());
     if (!picture) return;
     TDocObjFormatParams& params = picture->Params;
-    if (const int32_t x = FrameScale(width, params.GoalWidth)) params.ScaleX = x;
-    if (const int32_t y = FrameScale(height, params.GoalHeight)) params.ScaleY = y;
+    FrameScale(width, params.GoalWidth, params.ScaleX);
+    FrameScale(height, params.GoalHeight, params.ScaleY);
     FlushPendingSpace();
     EmitOdtRunFormat();
     AppendRecord(ccObject, static_cast<int32_t>(picture->Handle()));

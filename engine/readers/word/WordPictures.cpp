@@ -169,6 +169,9 @@ void TWordReader::ReadPicture() {
     const int32_t my = picScale_[1] ? picScale_[1] : WordGet16(pic, 34);
     params.ScaleX = std::clamp<int32_t>(mx / 10, 1, 1000);
     params.ScaleY = std::clamp<int32_t>(my / 10, 1, 1000);
+    // scales in tenths of a percent: the whole percent and a goal that keep the shown size
+    ScaleToShownSize(int64_t{params.GoalWidth} * mx / 1000, params.GoalWidth, params.ScaleX);
+    ScaleToShownSize(int64_t{params.GoalHeight} * my / 1000, params.GoalHeight, params.ScaleY);
     // the word after the crop marks: 1 for a picture zoomed to fit the page, as the writer
     // writes it (a border kind once, which no program writes now)
     if (mm == 100 && WordGet16(pic, 44) == 1) params.FitToPage = 1;

@@ -35,6 +35,46 @@ int32_t EffectiveSpacing(int32_t value, bool firstOfStory) {
     return firstOfStory ? 0 : 280;
 }
 
+// How an underline kind is drawn, as CSS for the <u> that carries it; empty for a plain
+// line. A browser that knows none of it still draws the plain line.
+std::string UnderlineCss(int32_t kind) {
+    std::string style;
+    switch (kind) {
+    case 2: // words only: the spaces between the words stay bare
+        style = "text-decoration-skip:spaces";
+        break;
+    case 3:
+        style = "text-decoration-style:double";
+        break;
+    case 4:
+    case 20:
+        style = "text-decoration-style:dotted";
+        break;
+    case 7:
+    case 9:
+    case 10:
+    case 23:
+    case 25:
+    case 26:
+    case 39:
+    case 55:
+        style = "text-decoration-style:dashed";
+        break;
+    case 11:
+    case 27:
+    case 43: // a double wave: the wave, which CSS draws only once
+        style = "text-decoration-style:wavy";
+        break;
+    default:
+        break;
+    }
+    // the heavy kinds
+    if (kind == 6 || kind == 20 || kind == 23 || kind == 25 || kind == 26 || kind == 27 ||
+        kind == 55)
+        style += (style.empty() ? "" : ";") + std::string("text-decoration-thickness:2px");
+    return style;
+}
+
 } // namespace
 
 uint8_t WriteHtml(TSaveContext& ctx) {
@@ -43,7 +83,8 @@ uint8_t WriteHtml(TSaveContext& ctx) {
     if (!installed) {
         own = MakeWebExport(ctx.Doc.FileName, SaveEnvironment().Copying);
         if (ctx.Options.ToMemory && !SaveEnvironment().Copying) own.PageFolder.clear();
-        // the page is the document's: its author, where it names one
+        // the page is the document's: its title and author, where it names them
+        own.Title = ctx.Doc.Props.Title;
         if (!ctx.Doc.Props.Author.empty()) own.Author = ctx.Doc.Props.Author;
     }
     THtmlExport& page = installed ? *installed : own;
@@ -312,7 +353,13 @@ TCssTags THtmlWriter::CharacterCss(TCharFormat f, bool cssOnly) const {
     if (set(cfItalic) && f[cfItalic]) tag("<i>", "</i>");
     if ((set(cfStrike) && f[cfStrike]) || (set(cfDoubleStrike) && f[cfDoubleStrike]))
         tag("<s>", "</s>");
-    if (set(cfUnderline) && f[cfUnderline]) tag("<u>", "</u>");
+    if (set(cfUnderline) && f[cfUnderline]) {
+        const std::string style = UnderlineCss(f[cfUnderline]);
+        if (style.empty())
+            tag("<u>", "</u>");
+        else
+            tag("<u style=\"" + style + "\">", "</u>");
+    }
     if (set(cfVertPos) && (f[cfVertPos] == 1 || f[cfVertPos] == 2)) {
         const int32_t size = set(cfSize) ? f[cfSize] : current_[cfSize];
         const std::string inner =

@@ -44,9 +44,11 @@ bool CreateNewFile(const std::string& path, std::string_view bytes) {
     return written && closed;
 }
 
+// The nearest whole pixel: a page's sizes are whole pixels.
 int32_t TwipsToPixels96(int64_t twips, int32_t percent) {
     const int64_t scale = std::clamp(percent, 0, 100000);
-    return static_cast<int32_t>(std::clamp<int64_t>(twips * scale * 96 / (1440 * 100), 0, 100000));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>((twips * scale * 96 + 1440 * 100 / 2) / (1440 * 100), 0, 100000));
 }
 
 // A PNG of the character: black (or its colour) on white, in its font.

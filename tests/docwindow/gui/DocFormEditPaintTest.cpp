@@ -291,6 +291,37 @@ TEST_F(DocFormEditPaintTest, AHeaderTakenAwayOrGivenBackIsPaintedOnItsPages) {
     ExpectShownAsAFreshPaint("the header given back");
 }
 
+// The view grows while pages painted for its old size still wait to be shown, as when Print
+// Preview takes the rulers away: with a zoom that follows the window's width, the window then
+// shows the pages as laid out for its new size, no strip nor part of them as they were.
+TEST_F(DocFormEditPaintTest, AViewThatChangesSizeShowsNothingPaintedForTheOldSize) {
+    ASSERT_NO_FATAL_FAILURE(Open("three-pages.rtf"));
+    doc_->SetZoomAndMode(doc_->Zoom, 1); // the page's width
+    QApplication::processEvents();
+    const int32_t zoom = doc_->Zoom;
+    doc_->Repaint(); // painted, not shown yet
+    form_->resize(form_->width() + 160, form_->height());
+    QApplication::processEvents();
+    ASSERT_NE(doc_->Zoom, zoom) << "the zoom follows the window";
+    ExpectShownAsAFreshPaint("a wider view");
+}
+
+// The print preview shows the pages as printed: no caret blinks over them; back in the
+// document it is there again.
+TEST_F(DocFormEditPaintTest, ThePrintPreviewShowsNoCaret) {
+    ASSERT_NO_FATAL_FAILURE(Open("paragraphs.rtf"));
+    CaretAt(0, 2);
+    ASSERT_FALSE(Shown() == form_->ViewImage()) << "the caret is drawn over the pages";
+    doc_->SetPrintPreview(true);
+    form_->UpdateCaret();
+    QApplication::processEvents();
+    EXPECT_TRUE(Shown() == form_->ViewImage());
+    doc_->SetPrintPreview(false);
+    form_->UpdateCaret();
+    QApplication::processEvents();
+    EXPECT_FALSE(Shown() == form_->ViewImage());
+}
+
 // Enter in numbered, justified paragraphs, whose numbers below change and whose lines spread
 // to the full width unless they end the paragraph, and undoing it: what the window shows is
 // still a fresh paint's pixels.
