@@ -461,8 +461,10 @@ bool TDoc::AutoCorrectRange(const TSpan& span, uint32_t rules) {
             const uint32_t set =
                 AcRulesAfterWord(ReadParagraph(*this, index), offset, passRules) & rules;
             for (int32_t rule = 0; rule < AUTOCORRECT_RULE_COUNT; ++rule) {
-                if (!(set & (1u << rule)) ||
-                    !AcMayAct(rule, ReadParagraph(*this, index), offset, languageRules))
+                if (!(set & (1u << rule))) continue;
+                const TParagraphChars par = ReadParagraph(*this, index);
+                if (!AcMayAct(rule, *this, par, WordBefore(par.Text, offset), offset,
+                              languageRules))
                     continue;
                 const int32_t length = paragraph->CharCount();
                 TDocPosition at{index, offset, 0, 0};
