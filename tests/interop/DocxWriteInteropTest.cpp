@@ -273,7 +273,8 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsThePageColourWeWrite) {
     const std::vector<std::string> flats = SaveAndFlatten(*doc, folder, "page", files);
     for (size_t i = 0; i < files.size(); ++i) {
         std::smatch m;
-        const std::regex layout("<style:page-layout-properties[^>]*>");
+        // The page layout of the page style (not of the notes' page).
+        const std::regex layout("<style:page-layout-properties [^>]*fo:page-width[^>]*>");
         ASSERT_TRUE(std::regex_search(flats[i], m, layout)) << files[i].first;
         EXPECT_NE(m[0].str().find("fo:background-color=\"#ffeecc\""), std::string::npos)
             << files[i].first << ": " << m[0].str();
