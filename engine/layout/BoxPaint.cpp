@@ -153,6 +153,11 @@ void TBoxPainter::Paint() {
     }
     TClipScope clip(surface_, ClipOfBox());
 
+    // The document's page colour, on screen as in print; the draft views show no pages.
+    if (box_.Kind == bkPage && !fragment_ && doc_.Settings.PageColor != AUTOMATIC_COLOR &&
+        !IsDraft(doc_))
+        surface_.Fill(Rect(), static_cast<gdi::TColorRef>(doc_.Settings.PageColor & 0xFFFFFF));
+
     THeaderFooterPass pass;
     if (box_.Area == akHeaderFooter && !fragment_) LayOutHeaderFooter(pass);
 

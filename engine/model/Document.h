@@ -188,6 +188,8 @@ struct TDocSettings {
     int32_t WritingTarget = 0;
     int32_t WritingTargetUnit = 0;
     int32_t WritingTargetBase = 0;
+    // The colour of every page (0x00BBGGRR), painted under the text; AUTOMATIC_COLOR none.
+    int32_t PageColor = AUTOMATIC_COLOR;
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.

@@ -69,8 +69,8 @@ TEST_F(OdtReader, LineHeightsBecomeLineSpacing) {
 TEST_F(OdtReader, ParagraphsSpansAndWhiteSpace) {
     const std::string automatic =
         "<style:style style:name=\"P1\" style:family=\"paragraph\">"
-        "<style:paragraph-properties fo:text-align=\"center\" fo:margin-left=\"1in\"/>"
-        "</style:style>"
+        "<style:paragraph-properties fo:text-align=\"center\" fo:margin-left=\"1in\" "
+        "style:contextual-spacing=\"true\"/></style:style>"
         "<style:style style:name=\"T1\" style:family=\"text\">"
         "<style:text-properties fo:font-weight=\"bold\" fo:font-size=\"14pt\"/></style:style>";
     auto doc = OpenBody("<text:p text:style-name=\"P1\">  one \n  <text:span "
@@ -83,6 +83,8 @@ TEST_F(OdtReader, ParagraphsSpansAndWhiteSpace) {
     EXPECT_EQ(doc->Paragraphs[0]->Format[paAlignment], 1);
     EXPECT_EQ(doc->Paragraphs[0]->Format[paLeftIndent], 1440);
     EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 0);
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paContextualSpacing], 1);
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paContextualSpacing], 0);
 }
 
 TEST_F(OdtReader, StylesResolveThroughTheirParents) {

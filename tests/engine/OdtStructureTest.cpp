@@ -10,6 +10,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
 #include "engine/readers/odt/OdtReader.h"
+#include "engine/writers/Save.h"
 #include "tests/engine/OdtTestSupport.h"
 #include "ui/Tabs.h"
 
@@ -434,6 +435,44 @@ TEST_F(OdtStructure, ATableBeginsTheMasterPageItsStyleNames) {
         EXPECT_EQ(last.PageSetup[psLandscape], 1) << before;
         EXPECT_EQ(last.PageSetup[psWidth], 15840) << before;
         EXPECT_EQ(doc->Sections[0]->PageSetup[psWidth], before.empty() ? 15840 : 12240);
+    }
+}
+
+// The first page layout's background colour is the document's page colour; RTF and DOCX
+// written from it give it back.
+TEST_F(OdtStructure, PageColourSurvivesRtfAndDocx) {
+    struct TCase {
+        const char* Attribute;
+        int32_t Color;
+    } const cases[] = {
+        {" fo:background-color=\"#ffeecc\"", 0xCCEEFF},
+        {" fo:background-color=\"#000000\"", 0x000000},
+        {" fo:background-color=\"transparent\"", AUTOMATIC_COLOR},
+        {"", AUTOMATIC_COLOR},
+    };
+    for (const TCase& c : cases) {
+        const std::string styles = OdtStyles(
+            "", std::string("<style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+                            "fo:page-width=\"8.5in\" fo:page-height=\"11in\"") +
+                    c.Attribute + "/></style:page-layout>");
+        const std::string masters = "<office:master-styles><style:master-page "
+                                    "style:name=\"Standard\" style:page-layout-name=\"pm1\"/>"
+                                    "</office:master-styles>";
+        const std::string withMasters = styles.substr(0, styles.find("</office:document-styles>")) +
+                                        masters + "</office:document-styles>";
+        auto doc = OpenBody("<text:p>text</text:p>", "", {{"styles.xml", withMasters}});
+        EXPECT_EQ(doc->Settings.PageColor, c.Color) << c.Attribute;
+        for (const int32_t format : {dfRTF, dfDOCX}) {
+            doc->FileName = (folder_ / (format == dfRTF ? "page.rtf" : "page.docx")).string();
+            TDocSavingOptions options;
+            options.Range = doc->GetMainTextRange();
+            options.Format = format;
+            ASSERT_EQ(doc->Save(options), 0) << c.Attribute;
+            bool read = false;
+            auto again = LoadFile(doc->FileName, dfDetect, &read);
+            ASSERT_TRUE(read) << doc->FileName;
+            EXPECT_EQ(again->Settings.PageColor, c.Color) << c.Attribute << " " << doc->FileName;
+        }
     }
 }
 

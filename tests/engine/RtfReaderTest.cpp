@@ -106,6 +106,31 @@ TEST_F(RtfReaderTest, TextCharactersAndParagraphEnds) {
         EXPECT_EQ(Read(rtf)->GetParagraph(0)->Format[paLineSpacing], 240) << rtf;
 }
 
+// The page colour is the fill colour of the background shape, as Word writes it (shape
+// words, spaces, other properties around it) or without its "\\*"; the shape's text and
+// properties never reach the document's text.
+TEST_F(RtfReaderTest, BackgroundShapeGivesThePageColour) {
+    struct Case {
+        const char* Rtf;
+        int32_t Color;
+    };
+    const Case cases[] = {
+        {"{\\rtf1{\\*\\background {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright0"
+         "\\shpbottom0\\shpfblwtxt1\\shpz0\\shplid1025{\\sp{\\sn shapeType}{\\sv 1}}"
+         "{\\sp{\\sn fillColor}{\\sv 13434879}}{\\sp{\\sn fFilled}{\\sv 1}}}}}a}",
+         13434879},
+        {"{\\rtf1{\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}}}}a}", 255},
+        // a value that is no number leaves the page automatic
+        {"{\\rtf1{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv red}}}}}a}",
+         AUTOMATIC_COLOR},
+    };
+    for (const Case& c : cases) {
+        auto doc = Read(c.Rtf);
+        EXPECT_EQ(doc->Settings.PageColor, c.Color) << c.Rtf;
+        EXPECT_EQ(Runs(c.Rtf), "\"a\"\n") << c.Rtf;
+    }
+}
+
 // Damaged input ends reading with the reason and the place, or reads what can be read; it
 // never crashes, hangs or reads past the input.
 TEST_F(RtfReaderTest, DeepNestingIsBoundedAndReadingGoesOn) {

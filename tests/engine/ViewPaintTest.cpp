@@ -213,6 +213,37 @@ TEST_F(ViewPaint, PageGoesIntoAPdfWithItsText) {
     EXPECT_NE(info.find("288 x 216 pts"), std::string::npos) << info;
 }
 
+// The document's page colour fills the page in the view and on a printed page, under
+// the text; the space between pages keeps its own colour.
+TEST_F(ViewPaint, PageColourFillsThePageOnScreenAndInPrint) {
+    const TPar* line = Add(In(Times(), 24).Text("coloured page").ParMark());
+    constexpr gdi::TColorRef kPage = 0xCCEEFF;
+    doc.Settings.PageColor = static_cast<int32_t>(kPage);
+    doc.ClientSize[0] = view_.Width;
+    doc.ClientSize[1] = view_.Height;
+    PaintAll();
+    const gdi::TRect page = doc.Pages.front()->PixelBounds;
+    const gdi::TRect at{page.Left - doc.ScrollPos[0], page.Top - doc.ScrollPos[1],
+                        page.Right - doc.ScrollPos[0], page.Bottom - doc.ScrollPos[1]};
+    EXPECT_EQ(Surface().GetPixel(at.Left + 5, at.Top + 5), kPage);
+    EXPECT_EQ(Surface().GetPixel(at.Right - 5, at.Bottom - 5), kPage);
+    EXPECT_NE(Surface().GetPixel(at.Right + 2, at.Top + 5), kPage);
+    EXPECT_GT(Count(LineRect(line), Dark), 0);
+
+    auto sheet = gdi::TCanvas::CreateImage(page.Width(), page.Height());
+    ASSERT_NE(sheet, nullptr);
+    doc.Paint.DirectPaint = true;
+    doc.Pages.front()->Paint(*sheet, 0, 0, nullptr);
+    EXPECT_EQ(sheet->GetPixel(3, 3), kPage);
+    EXPECT_EQ(sheet->GetPixel(page.Width() - 3, page.Height() - 3), kPage);
+
+    // Automatic: the page is the scheme's.
+    doc.Paint.DirectPaint = false;
+    doc.Settings.PageColor = AUTOMATIC_COLOR;
+    PaintAll();
+    EXPECT_EQ(Surface().GetPixel(at.Left + 5, at.Top + 5), 0xFFFFFFu);
+}
+
 } // namespace
 
 TEST_F(ViewPaint, APaintRegionIsAllThatIsPaintedAndPresented) {

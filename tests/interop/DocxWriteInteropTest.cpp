@@ -52,6 +52,30 @@ std::vector<std::string> TextConversion(const std::filesystem::path& folder) {
             (folder / "out").string()};
 }
 
+using TSavedFormats = std::vector<std::pair<const char*, int32_t>>;
+
+// The document saved in each format as "<stem>-<ext>.<ext>" in the folder, converted by one
+// LibreOffice run to flat ODT; the flat files, in the order of the formats (an empty text
+// where LibreOffice gave none).
+std::vector<std::string> SaveAndFlatten(TDoc& doc, const std::filesystem::path& folder,
+                                        const std::string& stem, const TSavedFormats& formats) {
+    std::vector<std::string> arguments = TextConversion(folder);
+    arguments[3] = "fodt";
+    for (const auto& [ext, format] : formats) {
+        doc.FileName = (folder / (stem + "-" + ext + "." + ext)).string();
+        TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        options.Format = format;
+        EXPECT_EQ(doc.Save(options), 0) << ext;
+        arguments.push_back(doc.FileName);
+    }
+    EXPECT_EQ(RunProgram("soffice", arguments), 0);
+    std::vector<std::string> flats;
+    for (const auto& [ext, format] : formats)
+        flats.push_back(ReadFileBytes(folder / "out" / (stem + "-" + ext + ".fodt")));
+    return flats;
+}
+
 class DocxWriteInterop : public RtfReaderTest {};
 
 } // namespace
@@ -197,28 +221,11 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
                     "\\pard\\rtlpar \\u1513?\\u1500?\\u1493?\\u1501?\\par"
                     "\\pard\\rtlpar\\ql \\u1488?\\u1489?\\u1490?\\par"
                     "\\pard Latin\\par}");
-    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
-                                              (folder / "profile").string(),
-                                          "--headless",
-                                          "--convert-to",
-                                          "fodt",
-                                          "--outdir",
-                                          (folder / "out").string()};
-    const std::pair<const char*, int32_t> files[] = {
-        {"docx", dfDOCX}, {"rtf", dfRTF}, {"doc", dfDOC}};
-    for (const auto& [name, format] : files) {
-        doc->FileName = (folder / (std::string("saved-") + name + "." + name)).string();
-        TDocSavingOptions options;
-        options.Range = doc->GetMainTextRange();
-        options.Format = format;
-        ASSERT_EQ(doc->Save(options), 0) << name;
-        arguments.push_back(doc->FileName);
-    }
-    ASSERT_EQ(RunProgram("soffice", arguments), 0);
-    for (const auto& [name, format] : files) {
-        SCOPED_TRACE(name);
-        const std::string flat =
-            ReadFileBytes(folder / "out" / (std::string("saved-") + name + ".fodt"));
+    const TSavedFormats files = {{"docx", dfDOCX}, {"rtf", dfRTF}, {"doc", dfDOC}};
+    const std::vector<std::string> flats = SaveAndFlatten(*doc, folder, "saved", files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].first);
+        const std::string& flat = flats[i];
         // The properties of the automatic styles of the paragraph that starts with the text
         // and of a span around the text.
         auto stylesOf = [&](const std::string& text) {
@@ -248,6 +255,29 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
         EXPECT_NE(ending.find("fo:text-align=\"start\""), std::string::npos) << ending;
         const std::string latin = stylesOf("Latin");
         EXPECT_EQ(latin.find("rl-tb"), std::string::npos) << latin;
+    }
+    if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// The page colour of a document we write as DOCX and as RTF is the colour of LibreOffice's
+// page.
+TEST_F(DocxWriteInterop, LibreOfficeShowsThePageColourWeWrite) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("page-colour-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    auto doc = Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard text\\par}");
+    doc->Settings.PageColor = 0xCCEEFF; // #FFEECC
+    const TSavedFormats files = {{"docx", dfDOCX}, {"rtf", dfRTF}};
+    const std::vector<std::string> flats = SaveAndFlatten(*doc, folder, "page", files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::smatch m;
+        // The page layout of the page style (not of the notes' page).
+        const std::regex layout("<style:page-layout-properties [^>]*fo:page-width[^>]*>");
+        ASSERT_TRUE(std::regex_search(flats[i], m, layout)) << files[i].first;
+        EXPECT_NE(m[0].str().find("fo:background-color=\"#ffeecc\""), std::string::npos)
+            << files[i].first << ": " << m[0].str();
     }
     if (!HasFailure()) std::filesystem::remove_all(folder);
 }

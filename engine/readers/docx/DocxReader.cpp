@@ -332,6 +332,8 @@ TDocxResult TDocxReader::Run() {
     currentPart_ = main_;
     ReadDocxStyles();
     FinishStyles();
+    if (TXML* background = main_->FindChild("w:background"); HasAttr(background, "w:color"))
+        doc_.Settings.PageColor = ParseDocxColor(Attr(background, "w:color"));
     try {
         ReadDocxContainer(main_->FindChild("w:body"), chunkDepth_ == 0);
     } catch (const EDocxStop& stop) {

@@ -90,6 +90,9 @@ void TOdtReader::ReadOdtMasterPage(std::string_view name, TSection& section,
         TXML* props = layout->FindChild("style:page-layout-properties");
         if (props != XmlEmptyNode()) {
             ReadPageLayout(props, section, previous);
+            // The document has one page colour: the first page's ("transparent" is none).
+            if (!previous)
+                doc_.Settings.PageColor = ParseOdtColor(OdtAttr(props, "fo:background-color"));
             ReadOdtColumns(props, section);
         }
         // The header and footer sit inside the page's margins: the margin to the text

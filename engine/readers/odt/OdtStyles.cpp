@@ -127,6 +127,8 @@ void TOdtReader::ReadParagraphProp(std::string_view name, const std::string& val
         par[paRightIndent] = length();
     else if (name == "fo:text-indent")
         par[paFirstIndent] = length();
+    else if (name == "style:contextual-spacing")
+        par[paContextualSpacing] = value == "true" ? 1 : 0;
     else if (name == "fo:orphans" || name == "fo:widows")
         par[paWidowControl] = value != "0" ? 1 : 0;
     else if (name == "fo:text-align")

@@ -275,6 +275,32 @@ void TRtfReader::ReadShapeProperty(std::string& name, std::string& value) {
               [](int) {});
 }
 
+void TRtfReader::ReadPageBackground() {
+    // {\shp{\*\shpinst{\sp{\sn fillColor}{\sv N}}}}, N = 0x00BBGGRR
+    WalkGroup([](const TRtfToken&, int32_t) {},
+              [&] {
+                  TGroupStart start;
+                  if (!BeginGroup(start)) return;
+                  TDepth depth(*this);
+                  if (start.Index == rwSp) {
+                      std::string name, value;
+                      ReadShapeProperty(name, value);
+                      int32_t color = 0;
+                      const auto [end, error] =
+                          std::from_chars(value.data(), value.data() + value.size(), color);
+                      if (strcasecmp(name.c_str(), "fillColor") == 0 && error == std::errc() &&
+                          end == value.data() + value.size())
+                          doc_.Settings.PageColor = color & 0xFFFFFF;
+                  } else if (start.Index == rwShpinst ||
+                             (start.HasWord && start.Token.Word() == "shp")) {
+                      ReadPageBackground();
+                  } else {
+                      SkipGroup();
+                  }
+              },
+              [](int) {});
+}
+
 void TRtfReader::ReadShapeBound(const TRtfToken& token) {
     const std::string_view word = token.Word();
     const int32_t n = RtfGetControlParam(token);

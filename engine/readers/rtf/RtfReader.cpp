@@ -1173,8 +1173,8 @@ void TRtfReader::HandleDestination(int32_t index, const TRtfToken& token) {
 }
 
 void TRtfReader::ReadDestination(int32_t index, const TRtfToken& token) {
-    (void)token;
     if (IsOrdinaryDestination(index)) return ReadOrdinaryGroup();
+    if (index < 0 && token.Word() == "background") return ReadPageBackground();
     switch (index) {
     case rwFonttbl:
         return ReadFontTable();

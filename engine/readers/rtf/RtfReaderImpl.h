@@ -336,6 +336,8 @@ private:
     bool MakePictureImage(TDocObject& picture, TPictureData& data);
     void ReadPictureProperties(TDocObject& picture);
     void ReadShapeProperty(std::string& name, std::string& value);
+    // \background: the page colour is the fill colour of the shape inside.
+    void ReadPageBackground();
     void ReadHexData(std::vector<uint8_t>& out);
     void ReadObject();
     void ReadObjectResult();

@@ -336,6 +336,8 @@ std::string TDocxWriter::Run() {
     WriteNumbering();
     WriteStyles();
     AddMainNamespaces(document_);
+    if (doc_.Settings.PageColor != AUTOMATIC_COLOR)
+        Attr(document_->AddChild("w:background"), "w:color", ColorToHex(doc_.Settings.PageColor));
     TXML* body = document_->AddChild("w:body");
     const TDocRange& range = ctx_.Options.Range;
     WriteStoryRange(range, document_, body);

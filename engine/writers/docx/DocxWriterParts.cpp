@@ -358,6 +358,7 @@ void TDocxWriter::WriteSettings() {
     TXML* zoomNode = root->AddChild("w:zoom");
     Attr(zoomNode, "w:val", modes[std::clamp(mode, 0, 4)]);
     AttrInt(zoomNode, "w:percent", std::clamp(zoom, 10, 500));
+    if (doc_.Settings.PageColor != AUTOMATIC_COLOR) root->AddChild("w:displayBackgroundShape");
     const TPageSetup& first = doc_.Sections.front()->PageSetup;
     if (first.MirrorMargins()) root->AddChild("w:mirrorMargins");
     SetValInt(root->AddChild("w:defaultTabStop"), doc_.DefaultTab);

@@ -619,6 +619,38 @@ void TRtfWriter::WriteDocumentProperties() {
                                                          : rwAftnnchi);
     if (en.StartNumber != 1) KeywordValue(rwAftnstart, en.StartNumber);
     if (en.Restart == 1) Keyword(rwAftnrestart);
+    if (doc_.Settings.PageColor != AUTOMATIC_COLOR) WritePageBackground();
+}
+
+void TRtfWriter::WritePageBackground() {
+    // The background shows in the page view; it is a filled rectangle shape.
+    ExtraKeyword("viewbksp1");
+    Open();
+    Put("\\*");
+    ExtraKeyword("background");
+    Open();
+    ExtraKeyword("shp");
+    Open();
+    Put("\\*");
+    Keyword(rwShpinst);
+    const std::pair<const char*, int32_t> properties[] = {
+        {"shapeType", 1}, {"fFilled", 1}, {"fillColor", doc_.Settings.PageColor & 0xFFFFFF}};
+    for (const auto& [name, value] : properties) {
+        Open();
+        Keyword(rwSp);
+        Open();
+        Keyword(rwSn);
+        Put(std::string(" ") + name);
+        Close();
+        Open();
+        Keyword(rwSv);
+        Put(" " + std::to_string(value));
+        Close();
+        Close();
+    }
+    Close();
+    Close();
+    Close();
 }
 
 // ---- entry ----

@@ -70,6 +70,7 @@ private:
     void WriteInfo();
     void WriteTime(int32_t word, double value);
     void WriteDocumentProperties();
+    void WritePageBackground();
 
     // ---- formats (RtfWriterBody.cpp) ----
     void WriteCharAttribute(int32_t attribute, int32_t value);
