@@ -40,9 +40,9 @@ private:
 void ReportStepProgress(int64_t position, int64_t maximum);
 
 // The same from inside a loop over a long document's paragraphs: the clock is read only at
-// every 1024th item.
+// every 1024th item, and a loop over fewer (a template's paragraphs) is no long part.
 inline void ReportLoopProgress(int64_t item, int64_t count) {
-    if ((item & 1023) == 0) ReportStepProgress(item, count);
+    if (count > 1024 && (item & 1023) == 0) ReportStepProgress(item, count);
 }
 
 } // namespace vel

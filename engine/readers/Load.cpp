@@ -473,6 +473,8 @@ void TLoadRun::OpenTemplate() {
     doc_.SetZoomAndMode(template_->Zoom, template_->ZoomMode);
 }
 
+constexpr size_t LongMemoryLoad = size_t{1} << 20;
+
 bool TLoadRun::Run() {
     doc_.PushFlagOn(flLoading);
     file_ = options_.Source == 0;
@@ -522,7 +524,12 @@ bool TLoadRun::Run() {
     state.Format = format > dfTXT ? dfTXT : format;
     state.Progress = [this](int64_t offset) {
         if (environment_.ShowProgress) services_.SetProgress(offset);
-        ReportStepProgress(offset, file_ ? fileSize_ : static_cast<int64_t>(options_.Data.size()));
+        // A long document read from memory (a book's working copy) is a long part of a step
+        // too; a small one (the template a text is read into) is no step of its own.
+        if (file_)
+            ReportStepProgress(offset, fileSize_);
+        else if (options_.Data.size() >= LongMemoryLoad)
+            ReportStepProgress(offset, static_cast<int64_t>(options_.Data.size()));
     };
     if (file_ && (format >= dfTXT || format == dfWRI)) OpenTemplate();
     state.Template = template_;
