@@ -7,6 +7,7 @@ namespace {
 struct TStepProgressState {
     TStepProgressHook Hook;
     std::chrono::steady_clock::time_point Last{};
+    bool InHook = false;
 };
 
 TStepProgressState& State() {
@@ -28,11 +29,21 @@ TStepProgressScope::~TStepProgressScope() {
 
 void ReportStepProgress(int64_t position, int64_t maximum) {
     TStepProgressState& state = State();
-    if (!state.Hook) return;
+    // Work that the hook itself lets run (the window's events) is not the step's.
+    if (!state.Hook || state.InHook) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - state.Last < std::chrono::milliseconds(StepProgressIntervalMs)) return;
     state.Last = now;
-    if (!state.Hook(position, maximum)) throw TStepStopped();
+    state.InHook = true;
+    bool goOn = true;
+    try {
+        goOn = state.Hook(position, maximum);
+    } catch (...) {
+        state.InHook = false;
+        throw;
+    }
+    state.InHook = false;
+    if (!goOn) throw TStepStopped();
 }
 
 } // namespace vel

@@ -4,7 +4,9 @@
 // installs a hook that shows it and answers whether the user asked to stop (Esc). The hook is
 // asked at most every StepProgressIntervalMs; when it says stop, the report throws
 // TStepStopped, which unwinds the step (a load fails, a save leaves the old file) up to the
-// caller that installed the hook. Without a hook a report costs a clock reading.
+// caller that installed the hook. Without a hook a report costs a clock reading. Reports made
+// while the hook runs (by work the window's events start) are not passed on: only the step
+// itself is stopped.
 
 #include <chrono>
 #include <cstdint>
@@ -36,5 +38,11 @@ private:
 
 // Throws TStepStopped when the hook says stop.
 void ReportStepProgress(int64_t position, int64_t maximum);
+
+// The same from inside a loop over a long document's paragraphs: the clock is read only at
+// every 1024th item, and a loop over fewer (a template's paragraphs) is no long part.
+inline void ReportLoopProgress(int64_t item, int64_t count) {
+    if (count > 1024 && (item & 1023) == 0) ReportStepProgress(item, count);
+}
 
 } // namespace vel

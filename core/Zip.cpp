@@ -2,6 +2,7 @@
 
 #include "core/Zip.h"
 
+#include "core/StepProgress.h"
 #include "core/ZipFormat.h"
 #include "platform/system/Files.h"
 
@@ -192,6 +193,13 @@ bool TZipFile::WriteEntryData(TSource& source, uint32_t& crc, int64_t& packed, i
         }
         if (!ok) break;
         if (progress && progress->SetProgress) progress->SetProgress(size);
+        try {
+            ReportStepProgress(size, sourceSize); // a long book is packed in a long step
+        } catch (const TStepStopped&) {
+            if (!StoreOnly) deflateEnd(&deflater);
+            if (progress && progress->End) progress->End(false);
+            throw;
+        }
     }
     if (!StoreOnly) {
         if (ok) ok = drain(Z_FINISH);

@@ -308,15 +308,18 @@ bool TBatchConversion::ConvertOne(const std::string& file, const std::string& ta
 
     TBatchMessages messages;
     bool converted = false;
+    auto doc = std::make_unique<TDoc>(true);
     try {
-        converted = ConvertLoaded(file, target, reason);
+        converted = ConvertLoaded(*doc, file, target, reason);
     } catch (const TStepStopped&) {
         // Esc in the middle of the file: it counts among those not converted
         --next_;
         Stop();
         interrupted_ = true;
-        return false;
     }
+    // A huge document takes long to free: the window answers meanwhile.
+    DiscardInSlices(std::move(doc));
+    if (interrupted_) return false;
     if (!messages.Empty()) {
         if (converted)
             Notes.push_back({file, messages.Joined()});
@@ -326,10 +329,9 @@ bool TBatchConversion::ConvertOne(const std::string& file, const std::string& ta
     return converted;
 }
 
-bool TBatchConversion::ConvertLoaded(const std::string& file, const std::string& target,
+bool TBatchConversion::ConvertLoaded(TDoc& doc, const std::string& file, const std::string& target,
                                      std::string& reason) {
     const TBatchFormat format = BatchFormats()[FormatIndex];
-    TDoc doc(true);
     // Loading asks nothing: a question gets the answer of its Esc key, a message goes to the
     // summary.
     doc.PushFlagOn(flNoQuestions);

@@ -17,6 +17,8 @@
 
 namespace vel {
 
+class TDoc;
+
 // The target formats in the order of the dialog's list: the name and the document format
 // code of the save; -1 for EPUB (written by the eBook export).
 struct TBatchFormat {
@@ -104,7 +106,8 @@ public:
 
 private:
     bool ConvertOne(const std::string& file, const std::string& target, std::string& reason);
-    bool ConvertLoaded(const std::string& file, const std::string& target, std::string& reason);
+    bool ConvertLoaded(TDoc& doc, const std::string& file, const std::string& target,
+                       std::string& reason);
     void StartMobiEdition(const std::string& book);
     void TakeMobiResults();
     struct TMobiRuns;

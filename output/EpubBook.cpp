@@ -5,6 +5,7 @@
 
 #include "output/EpubBook.h"
 #include "core/Languages.h"
+#include "core/StepProgress.h"
 #include "core/Zip.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
@@ -599,6 +600,7 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
     singleSpaced_ = true;
     minHeading_ = 10;
     for (int32_t p = 0; p < notesEnd_; ++p) {
+        ReportLoopProgress(p, notesEnd_);
         const TPar& par = *doc_.GetParagraph(p);
         const_cast<TPar&>(par).Index = p;
         sizes_[static_cast<size_t>(p)] = std::max(1, par.CharCount());

@@ -502,6 +502,7 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
         return fail(e.what());
     }
     result.Written = true;
+    DiscardInSlices(std::move(copy));
     return result;
 }
 

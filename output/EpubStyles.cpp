@@ -3,6 +3,7 @@
 // "style.css" and the embedded fonts (only those whose licence allows embedding).
 
 #include "core/HtmlVocabulary.h"
+#include "core/StepProgress.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -397,6 +398,7 @@ void TEpubBook::ScanRuns(const TPar& par, TEpubLevel& level, int32_t lineHeight)
 void TEpubBook::CollectEpubFormats() {
     CollectHtmlLists();
     for (int32_t p = 0; p < notesEnd_; ++p) {
+        ReportLoopProgress(p, notesEnd_);
         const TPar& par = *doc_.GetParagraph(p);
         TEpubLevel& level = levels10_[std::clamp<int32_t>(levels_[static_cast<size_t>(p)], 0, 9)];
         if (IsHtmlListItem(par)) listItems_.Add(ListItemRecord(par), 1);

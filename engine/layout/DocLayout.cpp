@@ -3,7 +3,9 @@
 
 #include "engine/layout/DocLayout.h"
 
+#include "core/StepProgress.h"
 #include "engine/layout/Box.h"
+#include "engine/model/ObjectPool.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
@@ -65,8 +67,42 @@ TSection* TDocLayout::FindSectionOfPage(int32_t pageIndex) {
 void TDoc::GiveBackPages(std::vector<TPage*>& pages, size_t from) {
     Layout->GiveBackPages(pages, from);
 }
+bool TDocLayout::FreeSlice(int32_t count) {
+    // The lines go before the pages that show them, as when the document is destroyed.
+    for (; count > 0 && !Doc.Paragraphs.empty(); --count) {
+        TPar::Recycle(Doc.Paragraphs.back());
+        Doc.Paragraphs.pop_back();
+    }
+    TableResizeBox = nullptr;
+    for (std::vector<TPage*>* pages : {&Pages, &SparePages})
+        for (; count > 0 && !pages->empty(); --count) {
+            TBox::Recycle(pages->back());
+            pages->pop_back();
+        }
+    return !Doc.Paragraphs.empty() || !Pages.empty() || !SparePages.empty();
+}
+
+void DiscardInSlices(std::unique_ptr<TDoc> doc) {
+    if (!doc) return;
+    constexpr int32_t Slice = 4096;
+    const int64_t total = static_cast<int64_t>(doc->Paragraphs.size() + doc->Pages.size());
+    // The pool takes them all without growing, which would copy it whole mid-way.
+    TObjectPool<TPar>& pool = TObjectPool<TPar>::Instance();
+    pool.Create(pool.PooledCount() + doc->Paragraphs.size());
+    for (int64_t freed = Slice; doc->FreeSlice(Slice); freed += Slice) {
+        try {
+            ReportStepProgress(std::min(freed, total), total);
+        } catch (const TStepStopped&) {
+            // the step is over already: what is left goes all the same
+        }
+    }
+}
+
 void TDoc::ClearPages() {
     Layout->ClearPages();
+}
+bool TDoc::FreeSlice(int32_t count) {
+    return Layout->FreeSlice(count);
 }
 TSection* TDoc::GetSectionOfPage(int32_t pageIndex) {
     return Layout->GetSectionOfPage(pageIndex);

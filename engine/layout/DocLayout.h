@@ -76,6 +76,7 @@ public:
     void InvalidateAllLines();
     void RenumberParagraphs(int32_t from);
     void FreeLayout();
+    bool FreeSlice(int32_t count);
     void RequestRelayout(int32_t paragraph);
     void NoteLocalEdit(const TPar& paragraph);
     void KeepLinesBeforeEdit(const TPar& paragraph);

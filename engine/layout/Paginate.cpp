@@ -9,6 +9,7 @@
 // the pages after it are filled with forced growth.
 
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/layout/DocLayout.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Flow.h"
@@ -526,6 +527,8 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
         pageSection_ = doc_.GetSectionOfParagraph(paragraph);
         pageGroupStart_ = page->Section;
         const TPageSetup& setup = page->Section->PageSetup;
+        // Laying out a whole long document is a long step.
+        ReportStepProgress(paragraph, doc_.StoryCounts[0]);
 
         int64_t started = 0;
         if (print_) {
@@ -1110,7 +1113,13 @@ bool TPaginator::PageHasSectionFootnotes(const TPage& page, const TSection& sect
 
 void TDocLayout::Paginate(int32_t fromPage, int32_t toPage) {
     Doc.BeginSensitiveOperation();
-    TPaginator(Doc).Run(fromPage, toPage);
+    try {
+        TPaginator(Doc).Run(fromPage, toPage);
+    } catch (...) {
+        // a long step stopped by the user (the document is discarded)
+        Doc.EndSensitiveOperation();
+        throw;
+    }
     Doc.EndSensitiveOperation();
 }
 

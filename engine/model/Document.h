@@ -409,6 +409,10 @@ public:
     void RenumberParagraphs(int32_t from);
     // Drops every line and page and the table of line formats (the document is discarded).
     void FreeLayout();
+    // Gives up to count paragraphs (from the end, with their lines), then pages, back to the
+    // pools; true while some are left. A document about to be destroyed goes this way a
+    // slice at a time (DiscardInSlices); it is fit for nothing else afterwards.
+    bool FreeSlice(int32_t count);
     // Records the page from which an edit of the paragraph must be laid out again.
     void RequestRelayout(int32_t paragraph);
     // After an edit changed the lines of one paragraph: notes it as the only change, or,
@@ -1326,6 +1330,9 @@ double DocumentTimeNow();
 
 // The document under a sensitive operation and the nesting count (process-wide).
 TDoc* SensitiveDocument();
+// Destroys a document a slice at a time, reporting progress as a long step does, so a window
+// waiting on a huge document answers meanwhile; a stop asked for by then changes nothing.
+void DiscardInSlices(std::unique_ptr<TDoc> doc);
 int32_t SensitiveOperationDepth();
 
 // The new-document counter of the options ("NewDoc_Index", 1..99) that default names number

@@ -1,6 +1,7 @@
 // The document's field index: rebuilt from the field marks of the run buffers when dirty.
 
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -57,6 +58,7 @@ void TDoc::RebuildFieldIndex() {
     std::vector<TField*> fields, locks;
     std::vector<TBookmarkName> names;
     for (int32_t p = first; p <= last; ++p) {
+        ReportLoopProgress(p - first, last - first + 1); // a long document's step
         TPar& par = *Paragraphs[static_cast<size_t>(p)];
         par.NormalizeControls();
         const uint8_t* b = par.RunBuffer.Bytes();

@@ -11,6 +11,7 @@
 // units, TPar::LabelMetrics[1]) is what the label gives back to the text after it.
 
 #include "core/NumberFormat.h"
+#include "core/StepProgress.h"
 #include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
@@ -173,6 +174,7 @@ int32_t TDoc::RenumberLists() {
     int32_t changed = 0;
     TMemory runs;
     for (int32_t i = 0; i < ParagraphCount(); ++i) {
+        ReportLoopProgress(i, ParagraphCount());
         TPar& p = *Paragraphs[static_cast<size_t>(i)];
         TAutoList* list = const_cast<TAutoList*>(ListOf(*this, p));
         if (!list || p.CharCount() == 0 || (p.Format[paInTable] && IsInMergedCell(i))) {

@@ -392,6 +392,7 @@ TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) con
     scanner.Feed(first);
     std::vector<uint8_t> block(1 << 16);
     for (int64_t at = static_cast<int64_t>(first.size()); at < fileSize_ && !scanner.Decided();) {
+        ReportStepProgress(0, fileSize_); // the reading proper has not begun
         const ssize_t n = pread(handle_, block.data(), block.size(), static_cast<off_t>(at));
         if (n <= 0) break;
         scanner.Feed(std::span(block.data(), static_cast<size_t>(n)));
@@ -470,6 +471,8 @@ void TLoadRun::OpenTemplate() {
     doc_.SetZoomAndMode(template_->Zoom, template_->ZoomMode);
 }
 
+constexpr size_t LongMemoryLoad = size_t{1} << 20;
+
 bool TLoadRun::Run() {
     doc_.PushFlagOn(flLoading);
     file_ = options_.Source == 0;
@@ -519,7 +522,12 @@ bool TLoadRun::Run() {
     state.Format = format > dfTXT ? dfTXT : format;
     state.Progress = [this](int64_t offset) {
         if (environment_.ShowProgress) services_.SetProgress(offset);
-        if (file_) ReportStepProgress(offset, fileSize_);
+        // A long document read from memory (a book's working copy) is a long part of a step
+        // too; a small one (the template a text is read into) is no step of its own.
+        if (file_)
+            ReportStepProgress(offset, fileSize_);
+        else if (options_.Data.size() >= LongMemoryLoad)
+            ReportStepProgress(offset, static_cast<int64_t>(options_.Data.size()));
     };
     if (file_ && (format >= dfTXT || format == dfWRI)) OpenTemplate();
     state.Template = template_;
@@ -535,6 +543,12 @@ bool TLoadRun::Run() {
     } else if (format >= dfTXT) {
         const TTextEncodingChoice encoding =
             file_ ? ChooseEncoding(first) : ChooseEncoding(options_.Data);
+        // A long text makes millions of paragraphs: room for as many as its lines are likely
+        // to be is made at once (only what is used is touched), as growing the list copies
+        // it whole in one long wait.
+        if (file_)
+            doc_.Paragraphs.reserve(
+                static_cast<size_t>(std::min<int64_t>(fileSize_ / 32, 1 << 25)));
         error = ReadPlainText(state, encoding);
     } else if (format == dfDOCX) {
         const TDocxResult docx = ReadDocx(state, std::exchange(package_, nullptr).get());

@@ -5,6 +5,7 @@
 #include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "core/TempFiles.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocHelpers.h"
@@ -353,7 +354,9 @@ void FixStyles(TDocLoadState& state) {
         if (s.HasList() && (s.ParFormat[paListLevel] < 0 || s.ParFormat[paListLevel] > 8))
             s.ParFormat[paListLevel] = 0;
     }
-    for (TPar* p : doc.Paragraphs) {
+    for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+        ReportLoopProgress(static_cast<int64_t>(i), static_cast<int64_t>(doc.Paragraphs.size()));
+        TPar* p = doc.Paragraphs[i];
         if (p->CharCount() > 0 && p->Companion.Bytes()[0] == scRowEnd) {
             p->Format = DefaultCellParFormat;
             // The formats before the row end mean nothing there.

@@ -2,6 +2,7 @@
 
 #include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "core/StepProgress.h"
 #include "core/Xml.h"
 #include "core/Zip.h"
 #include "engine/layout/Line.h"
@@ -363,7 +364,9 @@ void TDocLoadState::AppendStoryParagraphs() {
 }
 
 void TDocLoadState::DropCharacterStyleRecords() {
-    for (TPar* p : Doc.Paragraphs) {
+    for (size_t i = 0; i < Doc.Paragraphs.size(); ++i) {
+        ReportLoopProgress(static_cast<int64_t>(i), static_cast<int64_t>(Doc.Paragraphs.size()));
+        TPar* p = Doc.Paragraphs[i];
         TMemory& runs = p->RunBuffer;
         bool changed = false;
         for (int32_t o = 0; o < runs.Size;) {

@@ -328,7 +328,10 @@ void TSaveContext::MarkUsedResources() {
             AddUsedColor(cell.Further[fwPatternColor]);
         }
     }
-    for (const TPar* par : Doc.Paragraphs) {
+    const int64_t count = static_cast<int64_t>(Doc.Paragraphs.size());
+    for (int64_t i = 0; i < count; ++i) {
+        ReportLoopProgress(i, count);
+        const TPar* par = Doc.Paragraphs[static_cast<size_t>(i)];
         MarkList(par->Format[paList]);
         const uint8_t* b = par->RunBuffer.Bytes();
         const int32_t size = par->RunBuffer.Size;

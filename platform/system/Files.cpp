@@ -98,6 +98,19 @@ void TAtomicFile::Write(const void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     written_ = at;
+    // A long file goes to the disk while it is written, a slice at a time, so that Commit
+    // waits for little: the new slice is started, the one before it is waited for. Failures
+    // show in Commit's fsync.
+    constexpr int64_t Slice = int64_t{8} << 20;
+    if (written_ - writingBack_ >= Slice) {
+        sync_file_range(fd_, writingBack_, written_ - writingBack_, SYNC_FILE_RANGE_WRITE);
+        if (writingBack_ > onDisk_)
+            sync_file_range(fd_, onDisk_, writingBack_ - onDisk_,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                SYNC_FILE_RANGE_WAIT_AFTER);
+        onDisk_ = writingBack_;
+        writingBack_ = written_;
+    }
 }
 
 void TAtomicFile::Commit() {

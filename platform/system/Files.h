@@ -38,6 +38,8 @@ private:
     std::string temp_;
     int fd_ = -1;
     int64_t written_ = 0;
+    int64_t writingBack_ = 0; // the bytes before this are on their way to the disk
+    int64_t onDisk_ = 0;      // and these are there
 };
 
 // Creates a new, empty file in the folder of `target` to be renamed over it later: named

@@ -82,9 +82,10 @@ void BatchConvert() {
     TBatchEscFilter escFilter(batch);
     qApp->installEventFilter(&escFilter);
     // A long file shows how far it is, and Esc is looked for while it converts: the window's
-    // input and painting go on, its timers wait for the step's end.
+    // input and painting go on, its timers wait for the step's end. The hook is there only
+    // while a step runs: work of other documents between steps is never stopped by it.
     size_t shown = 0; // the file whose progress the status bar shows, 1-based
-    TStepProgressScope stepProgress([&batch, &shown](int64_t position, int64_t maximum) {
+    const TStepProgressHook stepProgress = [&batch, &shown](int64_t position, int64_t maximum) {
         const size_t file = batch.Position();
         if (shown != file && file >= 1 && file <= batch.Files.size()) {
             if (shown != 0) LoadServices().EndProgress(true);
@@ -97,7 +98,7 @@ void BatchConvert() {
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
                                         QEventLoop::X11ExcludeTimers);
         return !batch.Stopped();
-    });
+    };
     QEventLoop loop;
     std::function<void()> step = [&] {
         if (batch.Done()) {
@@ -114,7 +115,10 @@ void BatchConvert() {
         }
         LoadServices().SetStatusMessage(BatchProgressMessage(
             batch.Position() + 1, batch.Files.size(), batch.Files[batch.Position()]));
-        batch.Step();
+        {
+            TStepProgressScope progress(stepProgress);
+            batch.Step();
+        }
         QTimer::singleShot(0, &loop, step);
     };
     QTimer::singleShot(0, &loop, step);
