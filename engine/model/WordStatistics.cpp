@@ -540,7 +540,9 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             prefix[i + 1] = FoldedHash(text.substr(i, 1), prefix[i]);
         while (powers.size() <= text.size())
             powers.push_back(powers.back() * kHashBase);
-        const auto [phraseFirst, phraseEnd] = statistics->Run(entries[n].second);
+        // Not structured bindings: the lambda below takes them, which not every compiler allows.
+        const auto phraseRun = statistics->Run(entries[n].second);
+        const auto phraseFirst = phraseRun.first, phraseEnd = phraseRun.second;
         const auto coversEveryOccurrence = [&](int32_t e) {
             const auto [longFirst, longEnd] = statistics->Run(entries[size_t(e)].second);
             if (longEnd - longFirst < phraseEnd - phraseFirst) return false;

@@ -10,7 +10,6 @@
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "core/StepProgress.h"
-#include "engine/layout/Box.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -31,7 +30,6 @@
 #include <exception>
 #include <filesystem>
 #include <strings.h>
-#include <unordered_set>
 
 namespace vel {
 
@@ -60,35 +58,6 @@ void ComputeNoteFlags(TSaveContext& ctx) {
         if (!PosInFragment(field->Start, ctx.Options.Range)) continue;
         (field->Note->Endnote ? ctx.HasEndnotes : ctx.HasFootnotes) = true;
     }
-}
-
-// Header and footer texts that no page shows (the even footer of a one-page document, a
-// first-page footer without a different first page) are never laid out, so their page
-// fields keep what they held when inserted ("?"). Once the whole layout stands, each gets the
-// results of the first page of its section that would show it.
-void UpdateUnshownHeaderFooterFields(TDoc& doc) {
-    if (!doc.Pagination.Complete || doc.Pages.empty() || doc.StoryCounts[3] == 0) return;
-    std::unordered_set<const TField*> shown;
-    for (const TPage* page : doc.Pages) {
-        shown.insert(page->HeaderObject);
-        shown.insert(page->FooterObject);
-    }
-    for (const auto& section : doc.Sections)
-        for (int32_t slot = 0; slot < HEADER_FOOTER_SLOTS; ++slot) {
-            TField* text = section->HeaderFooter[static_cast<size_t>(slot)];
-            TDocRange range;
-            if (!text || shown.contains(text) || !doc.GetFieldRange(text, range)) continue;
-            const bool even = slot == hfEvenHeader || slot == hfEvenFooter;
-            const bool first = slot == hfFirstHeader || slot == hfFirstFooter;
-            int32_t index = even ? 1 : 0;
-            for (const TPage* page : doc.Pages)
-                if (page->Section == section.get() &&
-                    (first || (page->PageIndex % 2 == 1) == even)) {
-                    index = page->PageIndex;
-                    break;
-                }
-            doc.UpdateHeaderFooterFields(text, index, range);
-        }
 }
 
 // Rows may be written as tables unless the range lies inside one row. Rows without cell
@@ -300,7 +269,6 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
             if (progress) ctx.BeginProgress();
             ctx.OpenFile();
         }
-        if (options.Format < 6 && !(options.Flags & sfHtml)) UpdateUnshownHeaderFooterFields(*this);
         if (options.Format < 6 || (options.Flags & sfHtml)) PrepareTableRows(ctx);
         result = RunFormatWriter(ctx);
         if (result == 0 && fileSave && !ctx.CommitFile()) result = 2;

@@ -15,8 +15,8 @@
 #include "engine/ops/PageNumbers.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/TableOfContents.h"
-#include "platform/gdi/Canvas.h"
 #include "engine/writers/Save.h"
+#include "platform/gdi/Canvas.h"
 #include "tests/engine/RtfTestSupport.h"
 #include "ui/MessageBox.h"
 
@@ -152,35 +152,6 @@ TEST_F(FieldUpdate, PageNumbersPutIntoNewFootersShowOnEachPage) {
         doc->UpdateHeaderFooterFields(holder, page, range);
         EXPECT_EQ(Text(*doc, range.Start.Par), std::to_string(page + 1));
     }
-}
-
-// A one-page document with a first-page footer and even and odd footers that no page shows:
-// a save writes each with the numbers of the first page that would show it, not the "?" its
-// fields held when they were put there.
-TEST_F(FieldUpdate, FootersNoPageShowsAreSavedWithTheirPagesNumbers) {
-    auto footer = [](std::string_view kind, std::string_view name) {
-        return "{\\" + std::string(kind) + "\\pard " + std::string(name) + " " +
-               Field("PAGE", "?") + " of " + Field("NUMPAGES", "?") + "\\par}";
-    };
-    auto doc = Read(Document(footer("footerf", "First") + footer("footerl", "Even") +
-                                 footer("footerr", "Odd") + "\\pard Text\\par",
-                             "\\facingp\\titlepg"));
-    doc->SetFlag(flHidden, false);
-    doc->ViewMode = 0;
-    doc->PaginateAll();
-    ASSERT_EQ(doc->Pages.size(), 1u);
-    TMemory memory;
-    TDocSavingOptions options;
-    options.ToMemory = true;
-    options.Memory = &memory;
-    options.Range = doc->GetMainTextRange();
-    options.Format = dfRTF;
-    ASSERT_EQ(doc->Save(options), 0);
-    EXPECT_EQ(TextStarting(*doc, "First"), "First 1 of 1");
-    EXPECT_EQ(TextStarting(*doc, "Even"), "Even 2 of 1");
-    EXPECT_EQ(TextStarting(*doc, "Odd"), "Odd 1 of 1");
-    const std::string rtf(memory.View());
-    EXPECT_EQ(rtf.find("{\\fldrslt ?}"), std::string::npos) << rtf;
 }
 
 // A footer of page counts that wraps once the count has two digits: the taller footer
