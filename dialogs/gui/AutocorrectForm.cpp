@@ -2,13 +2,15 @@
 
 #include "ui/gui/ShellServices.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QTimer>
-#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vel {
@@ -117,6 +119,16 @@ void TAutocorrectForm::StopBlinking() {
         showingOld_ = false;
         if (blink_) blink_(false);
     }
+}
+
+void TAutocorrectForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange) return;
+    // The title bar's bold caption, its close button and margins.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    setMinimumWidth(metrics.horizontalAdvance(windowTitle()) + 4 * metrics.height());
 }
 
 void TAutocorrectForm::hideEvent(QHideEvent* event) {

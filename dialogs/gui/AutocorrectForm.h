@@ -66,6 +66,8 @@ public:
 protected:
     void reject() override;
     void hideEvent(QHideEvent* event) override;
+    // A new title ("AutoCorrect: " and the language) widens the window to show it whole.
+    void changeEvent(QEvent* event) override;
 
 private:
     void Answer(int answer);

@@ -139,8 +139,11 @@ void TDocMap::UpdateScrollBars() {
         const TDocMapItem& item = list->Items[row];
         content = std::max(content, TextWidth(item) + (item.Level + 1) * indent_ - indent_ / 2 + 4);
     }
+    // Without rows, "<No heading in document>" wraps to the map's width: only a word wider
+    // than the map needs the bar.
     if (arrangement_.Rows.empty())
-        content = fontMetrics().horizontalAdvance(MapText(kNoHeadingText)) + 4;
+        for (const QString& word : MapText(kNoHeadingText).split(' '))
+            content = std::max(content, fontMetrics().horizontalAdvance(word) + indent_ / 2 + 4);
     content += leftMargin_ + 2;
     const int32_t rows = static_cast<int32_t>(arrangement_.Rows.size());
     bool horizontal = w < content;
@@ -195,6 +198,14 @@ void TDocMap::Refresh() {
 
 // ---- painting ----
 
+QRect TDocMap::NoHeadingRect() const {
+    const int32_t x = TextX(0) + 2;
+    const int32_t right = width() - 2 - (vbar_->isVisible() ? vbar_->width() : 0);
+    const QRect room(x, topMargin_ + std::max(0, (rowHeight_ - fontMetrics().height()) / 2),
+                     std::max(1, right - x), std::max(1, height()));
+    return fontMetrics().boundingRect(room, kNoHeadingFlags, MapText(kNoHeadingText));
+}
+
 void TDocMap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QColor background = palette().color(QPalette::Base);
@@ -205,8 +216,7 @@ void TDocMap::paintEvent(QPaintEvent*) {
     painter.setClipRect(area);
     if (!list || list->Items.empty()) {
         painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-        painter.drawText(QRect(TextX(0) + 2, topMargin_, area.width(), rowHeight_),
-                         Qt::AlignVCenter | Qt::AlignLeft, MapText(kNoHeadingText));
+        painter.drawText(NoHeadingRect(), kNoHeadingFlags, MapText(kNoHeadingText));
         return;
     }
     const bool anySelected = SelectedCount(*list) > 0;

@@ -42,6 +42,9 @@ public:
     int32_t RowHeight() const { return rowHeight_; }
     // The text rectangle of a row (index into the rows) in widget coordinates.
     QRect RowTextRect(int32_t row) const;
+    // Where "<No heading in document>" stands when there are no rows, wrapped to the map.
+    QRect NoHeadingRect() const;
+    static constexpr int kNoHeadingFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     // The row at a point; -1 outside the rows.
     int32_t RowAt(const QPoint& at) const;
     // Arranges the rows around the item (the mark).

@@ -16,8 +16,8 @@
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -30,10 +30,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -81,18 +83,74 @@ QLabel* SymbolLabel(const char* caption, QWidget* buddy) {
 
 } // namespace
 
+// The special characters' list draws its items' three tab-separated parts (the character,
+// its name, its hot key) in columns, so the hot keys line up whatever the names' widths.
+class TSpecialCharacterDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void Measure(const QListWidget& list) {
+        const QFontMetrics metrics = list.fontMetrics();
+        int32_t glyphs = 0, names = 0;
+        for (int row = 0; row < list.count(); ++row) {
+            const QStringList parts = list.item(row)->text().split('\t');
+            glyphs = std::max(glyphs, metrics.horizontalAdvance(parts.value(0)));
+            names = std::max(names, metrics.horizontalAdvance(parts.value(1)));
+        }
+        const int32_t gap = 2 * metrics.averageCharWidth();
+        columns_ = {0, glyphs + gap, glyphs + gap + names + gap};
+    }
+    // Where a part (0 the character, 1 the name, 2 the hot key) of an item stands.
+    QRect PartRect(const QRect& item, int part) const {
+        const int32_t margin = 4;
+        return item.adjusted(margin + columns_[static_cast<size_t>(part)], 0, 0, 0);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QStringList parts = item.text.split('\t');
+        item.text.clear();
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(
+            (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        for (int part = 0; part < std::min<int>(3, static_cast<int>(parts.size())); ++part)
+            painter->drawText(PartRect(option.rect, part),
+                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, parts[part]);
+        painter->restore();
+    }
+
+private:
+    std::array<int32_t, 3> columns_{};
+};
+
 const TSpecialCharacterEntry SpecialCharacterEntries[22] = {
-    {0x2014, "Long Dash", 3011},          {0x2013, "Short Dash", 3012},
-    {0x2D, "Nonbreaking Hyphen", 3008},   {0x2D, "Optional Hyphen", 3009},
-    {0x20, "Nonbreaking Space", 3007},    {0x20, "Em Space", 3025},
-    {0x20, "En Space", 3026},             {0x20, "1/4 Em Space", 3027},
-    {0xA9, "Copyright", 3004},            {0xAE, "Registered", 3005},
-    {0x2122, "Trademark", 3006},          {0xA7, "Section", 3023},
-    {0xB6, "Paragraph", 3024},            {0x2026, "Dots", 3010},
-    {0x2018, "Left Quote", 3014},         {0x2019, "Right Quote", 3015},
-    {0x201C, "Left Double Quote", 3016},  {0x201D, "Right Double Quote", 3017},
-    {0xAB, "Left French Quote", 3018},    {0xBB, "Right French Quote", 3019},
-    {0x201E, "Left German Quote", 3020},  {0x201C, "Right German Quote", 3021},
+    {0x2014, "Long Dash", 3011},
+    {0x2013, "Short Dash", 3012},
+    {0x2D, "Nonbreaking Hyphen", 3008},
+    {0x2D, "Optional Hyphen", 3009},
+    {0x20, "Nonbreaking Space", 3007},
+    {0x20, "Em Space", 3025},
+    {0x20, "En Space", 3026},
+    {0x20, "1/4 Em Space", 3027},
+    {0xA9, "Copyright", 3004},
+    {0xAE, "Registered", 3005},
+    {0x2122, "Trademark", 3006},
+    {0xA7, "Section", 3023},
+    {0xB6, "Paragraph", 3024},
+    {0x2026, "Dots", 3010},
+    {0x2018, "Left Quote", 3014},
+    {0x2019, "Right Quote", 3015},
+    {0x201C, "Left Double Quote", 3016},
+    {0x201D, "Right Double Quote", 3017},
+    {0xAB, "Left French Quote", 3018},
+    {0xBB, "Right French Quote", 3019},
+    {0x201E, "Left German Quote", 3020},
+    {0x201C, "Right German Quote", 3021},
 };
 
 TSymbolWindowServices& SymbolWindowServices() {
@@ -117,8 +175,8 @@ int32_t ParseSymbolCode(const std::string& text, bool hex) {
     return static_cast<int32_t>(value);
 }
 
-int32_t AddFavouriteSymbol(std::vector<std::pair<int32_t, std::string>>& favourites,
-                           int32_t code, const std::string& font) {
+int32_t AddFavouriteSymbol(std::vector<std::pair<int32_t, std::string>>& favourites, int32_t code,
+                           const std::string& font) {
     for (size_t i = favourites.size(); i-- > 0;)
         if (favourites[i].first == code) {
             if (favourites[i].second == font) return static_cast<int32_t>(i);
@@ -128,8 +186,8 @@ int32_t AddFavouriteSymbol(std::vector<std::pair<int32_t, std::string>>& favouri
     return static_cast<int32_t>(favourites.size()) - 1;
 }
 
-std::vector<std::pair<int32_t, std::string>> ParseFavouriteSymbols(
-    const std::vector<std::string>& lines) {
+std::vector<std::pair<int32_t, std::string>>
+ParseFavouriteSymbols(const std::vector<std::string>& lines) {
     std::vector<std::pair<int32_t, std::string>> favourites;
     for (const std::string& line : lines) {
         const size_t tab = line.find('\t');
@@ -170,10 +228,10 @@ TInsertSymbolForm::TInsertSymbolForm() : TStdDlgForm(543, 381) {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     SetHelpTopic(kSymbolHelpTopic);
     muted_ = true;
-    auto* body = new QWidget(this);
-    body->setGeometry(0, 0, width(), height() - ScaleByUIFont(8 + 22 + 8));
-    auto* outer = new QVBoxLayout(body);
-    Pages = new QTabWidget(body);
+    Body = new QWidget(this);
+    PlaceBody();
+    auto* outer = new QVBoxLayout(Body);
+    Pages = new QTabWidget(Body);
     outer->addWidget(Pages);
 
     // The character map.
@@ -315,6 +373,9 @@ TInsertSymbolForm::TInsertSymbolForm() : TStdDlgForm(543, 381) {
         SpecSymbLstBx->addItem(text);
     }
     SpecSymbLstBx->setCurrentRow(0);
+    specialDelegate_ = new TSpecialCharacterDelegate(SpecSymbLstBx);
+    specialDelegate_->Measure(*SpecSymbLstBx);
+    SpecSymbLstBx->setItemDelegate(specialDelegate_);
 
     connect(FontCmbBx, &QComboBox::currentIndexChanged, this, [this] {
         if (!muted_) FontChanged();
@@ -367,15 +428,21 @@ void TInsertSymbolForm::SelectFontAndCode(const std::string& font, int32_t code)
     CharMap->FontName = TCharMap::UsableFontName(font);
     const bool was = muted_;
     muted_ = true;
-    const int index = FontCmbBx->findText(QString::fromStdString(CharMap->FontName),
-                                          Qt::MatchFixedString);
+    const int index =
+        FontCmbBx->findText(QString::fromStdString(CharMap->FontName), Qt::MatchFixedString);
     if (index >= 0) FontCmbBx->setCurrentIndex(index);
     ActiveGrid = CharMap;
     CharMap->RecreateFonts();
     muted_ = was;
-    if (!CharMap->Codes.empty()) CharMap->SetCurrent(code, CharMap->FontName, TCharMap::kNone, false);
+    if (!CharMap->Codes.empty())
+        CharMap->SetCurrent(code, CharMap->FontName, TCharMap::kNone, false);
     Pages->setCurrentIndex(0);
     RefreshControls();
+}
+
+QRect TInsertSymbolForm::SpecialCharacterPart(int row, int part) const {
+    return specialDelegate_->PartRect(SpecSymbLstBx->visualItemRect(SpecSymbLstBx->item(row)),
+                                      part);
 }
 
 std::string TInsertSymbolForm::CurrentFont() const {
@@ -408,7 +475,8 @@ void TInsertSymbolForm::FontChanged() {
     ActiveGrid = CharMap;
     const int32_t code = CharMap->CurrentCode;
     CharMap->RecreateFonts();
-    if (!CharMap->Codes.empty()) CharMap->SetCurrent(code, CharMap->FontName, TCharMap::kNone, false);
+    if (!CharMap->Codes.empty())
+        CharMap->SetCurrent(code, CharMap->FontName, TCharMap::kNone, false);
     FavCharMap->update();
     RefreshControls();
 }
@@ -426,7 +494,8 @@ void TInsertSymbolForm::SubsetChanged() {
     if (first < 0) return;
     ActiveGrid = CharMap;
     CharMap->SetCurrent(CharMap->Codes[static_cast<size_t>(first)], CharMap->FontName, last, false);
-    CharMap->SetCurrent(CharMap->Codes[static_cast<size_t>(first)], CharMap->FontName, first, false);
+    CharMap->SetCurrent(CharMap->Codes[static_cast<size_t>(first)], CharMap->FontName, first,
+                        false);
     FavCharMap->update();
 }
 
@@ -468,8 +537,8 @@ void TInsertSymbolForm::AddFavourite() {
 
 void TInsertSymbolForm::DeleteFavourite() {
     if (Favourites.empty()) return;
-    const int32_t index = std::clamp(FavCharMap->CurrentIndex, 0,
-                                     static_cast<int32_t>(Favourites.size()) - 1);
+    const int32_t index =
+        std::clamp(FavCharMap->CurrentIndex, 0, static_cast<int32_t>(Favourites.size()) - 1);
     Favourites.erase(Favourites.begin() + index);
     StoreFavourites();
     FavCharMap->SetFavourites(Favourites);
@@ -521,8 +590,8 @@ void TInsertSymbolForm::RefreshControls() {
     HotKeyBtn->setEnabled(named && services.EditHotKey);
     AddToFavBtn->setEnabled(!CharMap->Codes.empty());
     DelFavBtn->setEnabled(!Favourites.empty());
-    const bool subsets = SubsetCmbBx->count() > 1 && CharMap->HasUnicodeTable &&
-                         CharMap->Restriction.empty();
+    const bool subsets =
+        SubsetCmbBx->count() > 1 && CharMap->HasUnicodeTable && CharMap->Restriction.empty();
     SubsetLbl->setVisible(subsets);
     SubsetCmbBx->setVisible(subsets);
     FontLbl->setVisible(Mode != psmFixedFont);
@@ -551,15 +620,16 @@ bool TInsertSymbolForm::ValidateChosen() {
                            "in your installed fonts?",
                        mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
         return false;
-    TDoc* doc = SymbolWindowServices().ActiveDocument ? SymbolWindowServices().ActiveDocument()
-                                                      : nullptr;
+    TDoc* doc =
+        SymbolWindowServices().ActiveDocument ? SymbolWindowServices().ActiveDocument() : nullptr;
     std::string found;
     if (doc && value <= 0xFFFF) {
         doc->ComputeInsertionFormat(doc->Caret, false);
         found = doc->FindFontForCharacter(static_cast<char16_t>(value), doc->TypingFormat);
     }
     const int index =
-        found.empty() ? -1 : FontCmbBx->findText(QString::fromStdString(found), Qt::MatchFixedString);
+        found.empty() ? -1
+                      : FontCmbBx->findText(QString::fromStdString(found), Qt::MatchFixedString);
     if (index < 0) {
         ShowInfoMessage("Sorry but no font on your system has a character with code " +
                         text.toStdString() + ".");
@@ -658,6 +728,16 @@ void TInsertSymbolForm::DlgButtonClick(QObject* sender) {
     if (Mode == 0 || ModalResult() != mrOK) SetModalResult(0);
 }
 
+// The pages fill the window above the buttons, whatever its height (the picker is lower).
+void TInsertSymbolForm::PlaceBody() {
+    Body->setGeometry(0, 0, width(), height() - ScaleByUIFont(8 + 22 + 8));
+}
+
+void TInsertSymbolForm::resizeEvent(QResizeEvent* event) {
+    TStdDlgForm::resizeEvent(event);
+    if (Body) PlaceBody();
+}
+
 void TInsertSymbolForm::moveEvent(QMoveEvent* event) {
     TStdDlgForm::moveEvent(event);
     for (TCharMap* grid : {CharMap, FavCharMap})
@@ -683,18 +763,12 @@ void TInsertSymbolForm::EnterPicker(int32_t mode, const std::string& font, int32
     CharMap->Restriction = allowed ? *allowed : std::vector<int32_t>();
     DlgButtons->Buttons[bkOK]->setText(QStringLiteral("OK"));
     DlgButtons->Buttons[bkCancel]->setText(QStringLiteral("Cancel"));
-    const QString name = QString::fromStdString(font);
-    if (!font.empty() && FontCmbBx->findText(name, Qt::MatchFixedString) < 0) {
-        muted_ = true;
-        FontCmbBx->insertItem(0, name);
-        state.AddedFontEntry = 0;
-        muted_ = false;
-    }
     // The caller's font as given, even one the system lacks: its codes are the caller's.
+    // The font box names the face the grid is really drawn in.
     muted_ = true;
     CharMap->FontName = font.empty() ? state.Font : font;
-    const int index = FontCmbBx->findText(QString::fromStdString(CharMap->FontName),
-                                          Qt::MatchFixedString);
+    const int index = FontCmbBx->findText(
+        QString::fromStdString(TCharMap::UsableFontName(CharMap->FontName)), Qt::MatchFixedString);
     if (index >= 0) FontCmbBx->setCurrentIndex(index);
     ActiveGrid = CharMap;
     CharMap->CurrentCode = initialCode;
@@ -711,9 +785,9 @@ void TInsertSymbolForm::EnterPicker(int32_t mode, const std::string& font, int32
         CodeEdt->clear();
     Pages->setCurrentIndex(0);
     Pages->setTabVisible(1, false);
-    for (QWidget* w : std::initializer_list<QWidget*>{FavLbl, AddToFavBtn, DelFavBtn, FavCharMap,
-                                                      HotKeyLbl, HotKeyEdt, HotKeyBtn, ClipBtn,
-                                                      CopyBtn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{FavLbl, AddToFavBtn, DelFavBtn, FavCharMap, HotKeyLbl,
+                                         HotKeyEdt, HotKeyBtn, ClipBtn, CopyBtn})
         w->hide();
     state.Shrink = ScaleByUIFont(mode == psmFixedFont && allowed && !allowed->empty() ? 70 : 55);
     resize(width(), height() - state.Shrink);
@@ -736,7 +810,6 @@ void TInsertSymbolForm::RestoreFromPicker(const TPickerState& state) {
     DlgButtons->Buttons[bkCancel]->setText(QStringLiteral("Close"));
     setGeometry(state.Geometry);
     muted_ = true;
-    if (state.AddedFontEntry >= 0) FontCmbBx->removeItem(state.AddedFontEntry);
     CharMap->FontName = state.Font;
     const int index = FontCmbBx->findText(QString::fromStdString(state.Font), Qt::MatchFixedString);
     if (index >= 0) FontCmbBx->setCurrentIndex(index);
@@ -745,13 +818,14 @@ void TInsertSymbolForm::RestoreFromPicker(const TPickerState& state) {
     muted_ = false;
     if (state.HadInitialCode && !CharMap->Codes.empty()) {
         CharMap->SetCurrent(state.Code, CharMap->FontName, TCharMap::kNone, false);
-        CharMap->TopRow = std::clamp(state.TopRow, 0, std::max(0, CharMap->TotalRows - CharMap->VisibleRows));
+        CharMap->TopRow =
+            std::clamp(state.TopRow, 0, std::max(0, CharMap->TotalRows - CharMap->VisibleRows));
         CharMap->UpdateScrollRange();
     }
     Pages->setTabVisible(1, true);
-    for (QWidget* w : std::initializer_list<QWidget*>{FavLbl, AddToFavBtn, DelFavBtn, FavCharMap,
-                                                      HotKeyLbl, HotKeyEdt, HotKeyBtn, ClipBtn,
-                                                      CopyBtn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{FavLbl, AddToFavBtn, DelFavBtn, FavCharMap, HotKeyLbl,
+                                         HotKeyEdt, HotKeyBtn, ClipBtn, CopyBtn})
         w->show();
     ActiveGrid = CharMap;
     RefreshControls();

@@ -33,6 +33,7 @@ class QToolButton;
 namespace vel {
 
 class TDoc;
+class TSpecialCharacterDelegate;
 
 // How the picker lets the font be chosen.
 enum TPickSymbolMode : int32_t {
@@ -88,6 +89,9 @@ public:
     QLineEdit* HotKeyEdt = nullptr;
     QPushButton* HotKeyBtn = nullptr;
     QListWidget* SpecSymbLstBx = nullptr;
+    // Where a part (0 the character, 1 its name, 2 its hot key) of a special character's
+    // row is drawn, in the list's coordinates.
+    QRect SpecialCharacterPart(int row, int part) const;
     QPushButton* ClipBtn = nullptr;
     QPushButton* CopyBtn = nullptr;
 
@@ -131,7 +135,6 @@ public:
         int32_t Code = 0, TopRow = 0;
         bool HadInitialCode = false;
         int32_t Shrink = 0;
-        int32_t AddedFontEntry = -1;
     };
     void EnterPicker(int32_t mode, const std::string& font, int32_t initialCode,
                      const std::vector<int32_t>* allowed, TPickerState& state);
@@ -139,12 +142,16 @@ public:
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Checks that the font has the box's code; otherwise tells the user and may search the
     // installed fonts. True when the chosen grid's current code is the box's.
     bool ValidateChosen();
     TCharMap& ChosenGrid() const;
+    void PlaceBody();
+    QWidget* Body = nullptr;
+    TSpecialCharacterDelegate* specialDelegate_ = nullptr;
     bool muted_ = false;
 };
 
@@ -166,11 +173,11 @@ int32_t PickSymbol(std::string& fontName, int32_t initialCode,
 int32_t ParseSymbolCode(const std::string& text, bool hex);
 // Adds (code, font) unless the last entry with the code has the font; the index of the
 // entry.
-int32_t AddFavouriteSymbol(std::vector<std::pair<int32_t, std::string>>& favourites,
-                           int32_t code, const std::string& font);
+int32_t AddFavouriteSymbol(std::vector<std::pair<int32_t, std::string>>& favourites, int32_t code,
+                           const std::string& font);
 // The favourites from the stored lines ("font TAB code"); bad lines are skipped.
-std::vector<std::pair<int32_t, std::string>> ParseFavouriteSymbols(
-    const std::vector<std::string>& lines);
+std::vector<std::pair<int32_t, std::string>>
+ParseFavouriteSymbols(const std::vector<std::string>& lines);
 // "Font (#00183).rtf": characters a file name may not hold are left out of the font name.
 std::string SymbolClipFileName(const std::string& font, int32_t code);
 // "1_4 Em Space.rtf".

@@ -2,8 +2,15 @@
 // another, none is cut (its text wider than the control, or the control outside the dialog),
 // and a label's access key is shown as an underline, never as a literal "&".
 
+#include "dialogs/gui/AutocorrectForm.h"
 #include "dialogs/gui/AutocorrectOptionsForm.h"
+#include "dialogs/gui/BackupDlgs.h"
+#include "dialogs/gui/DateTimeDlgs.h"
+#include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/ListFrm.h"
+#include "dialogs/gui/PasswordDlgs.h"
+#include "dialogs/gui/TabsFrmt.h"
+#include "dialogs/gui/ZoomDlgs.h"
 
 #include "core/Settings.h"
 
@@ -12,105 +19,73 @@
 #include "engine/ops/ListGallery.h"
 #include "language/AutocorrectRules.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
+#include "tests/ui/gui/LayoutFaults.h"
 #include "ui/gui/DlgButtons.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
+#include <QFontMetrics>
 #include <QListWidget>
-#include <QPushButton>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vel {
 namespace {
 
-std::string Describe(const QWidget& widget) {
-    QString text;
-    if (const auto* label = qobject_cast<const QLabel*>(&widget)) text = label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) text = button->text();
-    return std::string(widget.metaObject()->className()) + " \"" + text.toStdString() + "\"";
-}
-
-// A single "&" (not "&&") in plain text.
-bool HasAccessKey(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] != '&') return true;
-        ++i;
-    }
-    return false;
-}
-
-// The width a button's caption needs; a push button's size hint asks for the style's
-// minimum width too, which a narrower button with a short caption does not need.
-int NeededWidth(const QAbstractButton& button) {
-    if (button.text().isEmpty()) return 0;
-    if (const auto* tool = qobject_cast<const QToolButton*>(&button);
-        tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
-        return 0;
-    if (!qobject_cast<const QPushButton*>(&button)) return button.sizeHint().width();
-    QString caption = button.text();
-    caption.replace("&&", QChar(1)).remove(QChar('&')).replace(QChar(1), QChar('&'));
-    return button.fontMetrics().horizontalAdvance(caption) + 8;
-}
-
-// The faults of the dialog's visible labels and buttons, as the user would name them.
-std::vector<std::string> LayoutFaults(QWidget& dialog) {
-    std::vector<QWidget*> controls;
-    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&dialog) || widget->width() <= 0 || widget->height() <= 0)
-            continue;
-        if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget))
-            controls.push_back(widget);
-    }
-    std::vector<std::string> faults;
-    const QRect inside = dialog.rect();
-    auto place = [&](const QWidget* w) {
-        return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size());
-    };
-    for (QWidget* widget : controls) {
-        const QRect at = place(widget);
-        if (!inside.contains(at)) faults.push_back(Describe(*widget) + " is cut by the dialog");
-        if (const auto* label = qobject_cast<QLabel*>(widget)) {
-            if (label->textFormat() != Qt::RichText && !label->buddy() &&
-                HasAccessKey(label->text()))
-                faults.push_back(Describe(*widget) + " shows its \"&\"");
-            if (!label->wordWrap() && !label->text().isEmpty() &&
-                label->sizeHint().width() > label->width() + 1)
-                faults.push_back(Describe(*widget) + " is cut");
-        } else if (NeededWidth(*static_cast<QAbstractButton*>(widget)) > widget->width() + 1) {
-            faults.push_back(Describe(*widget) + " is cut");
-        }
-    }
-    for (size_t i = 0; i < controls.size(); ++i)
-        for (size_t j = i + 1; j < controls.size(); ++j) {
-            if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i]))
-                continue;
-            const QRect both = place(controls[i]).intersected(place(controls[j]));
-            if (both.width() > 1 && both.height() > 1)
-                faults.push_back(Describe(*controls[i]) + " overlaps " + Describe(*controls[j]));
-        }
-    return faults;
-}
-
-void ExpectTidy(QWidget& dialog, const std::string& name) {
-    dialog.show();
-    QApplication::processEvents();
-    for (const std::string& fault : LayoutFaults(dialog))
-        ADD_FAILURE() << name << ": " << fault;
-}
+using layout::ExpectTidy;
+using layout::LayoutFaults;
 
 TEST(DialogLayout, AutoCorrectOptionsShowTheirAccessKeysAndNothingOverlaps) {
     TBoxScope boxes;
     TAutocorrectLangOptions rules{0x409};
     TAutocorrectOptionsForm form(nullptr, rules, "English (United States)");
     ExpectTidy(form, "AutoCorrect Options");
+}
+
+// The AutoCorrect prompt is wide enough for its title with the longest language names, so
+// the title bar does not cut the language in the middle; the prompt itself is tidy.
+TEST(DialogLayout, TheAutoCorrectPromptShowsItsWholeTitle) {
+    TAutocorrectForm form(nullptr, nullptr);
+    for (const char* language : {"English (United States)", "Portuguese (Brazil)",
+                                 "Serbian (Latin, Bosnia and Herzegovina)"}) {
+        form.setWindowTitle(QString("AutoCorrect: %1").arg(language));
+        form.ShowPrompt(u"Capitalize the first letter of a sentence", u"The", u"The");
+        QApplication::processEvents();
+        QFont bold = form.font();
+        bold.setBold(true);
+        EXPECT_GE(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 48)
+            << language;
+        for (const std::string& fault : LayoutFaults(form))
+            ADD_FAILURE() << language << ": " << fault;
+    }
+}
+
+// Dialogs that stand alone, opened as the user first sees them.
+TEST(DialogLayout, SmallDialogsAreTidy) {
+    TBoxScope boxes;
+    TCharFormat plain;
+    plain.W.fill(0);
+    plain[cfFont] = kUndefinedWord;
+    plain[cfSize] = 24;
+    plain[cfUnderlineColor] = plain[cfColor] = plain[cfHighlight] = AUTOMATIC_COLOR;
+    plain[cfScale] = 100;
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
+        {"Default Zoom", [] { return std::make_unique<TDefZoomForm>(100); }},
+        {"Password for saving", [] { return std::make_unique<TEncPswdForSavingForm>(); }},
+        {"Password for opening", [] { return std::make_unique<TEncPswdForOpeningForm>(); }},
+        {"Delete Backup Files", [] { return std::make_unique<TDelBackupFilesForm>(); }},
+        {"Tab stop", [] { return std::make_unique<TEditTabStopForm>(720); }},
+        {"Date and Time", [] { return std::make_unique<TDateTimeForm>(); }},
+        {"Font", [&plain] { return std::make_unique<TFontFormatForm>(plain, 0, 0); }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        const std::unique_ptr<QWidget> dialog = make();
+        ExpectTidy(*dialog, name);
+    }
 }
 
 // The list dialog on each of its panels: no list, a bulleted level, a numbered outline level.

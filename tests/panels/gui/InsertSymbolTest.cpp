@@ -11,10 +11,13 @@
 #include "engine/model/Paragraph.h"
 #include "tests/engine/RtfTestSupport.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "tests/ui/gui/LayoutFaults.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -53,9 +56,7 @@ protected:
         Options().Internal = savedInternal_;
         Options().FavSymbols = savedFavourites_;
     }
-    static void Type(QLineEdit* edit, const QString& text) {
-        edit->setText(text);
-    }
+    static void Type(QLineEdit* edit, const QString& text) { edit->setText(text); }
     TRecordingMessageBox Boxes;
 
 private:
@@ -102,6 +103,64 @@ TEST_F(InsertSymbolTest, PickerReturnsTheChoiceWithItsFontAndCancelPutsTheWindow
     EXPECT_EQ(window.DlgButtons->Buttons[bkCancel]->text(), "Close");
     EXPECT_TRUE(window.FavCharMap->isVisibleTo(&window));
     EXPECT_TRUE(window.Pages->isTabVisible(1));
+}
+
+// The picker in both modes is tidy (OK and Cancel below the code row, not over it), and
+// for a font the system lacks its font box names the face the grid is drawn in, while the
+// caller still gets its own font back.
+TEST_F(InsertSymbolTest, PickerIsTidyAndNamesTheFaceItDraws) {
+    const std::vector<int32_t> allowed = {33, 42, 0x2013};
+    const struct {
+        const char* Name;
+        const char* Font;
+        const std::vector<int32_t>* Allowed;
+        int32_t Mode;
+    } cases[] = {{"choose font", kFont, nullptr, psmChooseFont},
+                 {"missing font", "Wingdings", nullptr, psmChooseFont},
+                 {"fixed font", kFont, &allowed, psmFixedFont}};
+    for (const auto& c : cases) {
+        std::string font = c.Font;
+        WhileModal({[&c] {
+            TInsertSymbolForm* form = Picker();
+            ASSERT_TRUE(form);
+            for (const std::string& fault : layout::LayoutFaults(*form))
+                ADD_FAILURE() << c.Name << ": " << fault;
+            if (form->FontCmbBx->isVisibleTo(form))
+                EXPECT_EQ(form->FontCmbBx->currentText().toStdString(),
+                          TCharMap::UsableFontName(c.Font))
+                    << c.Name;
+            form->DlgButtons->Buttons[bkOK]->click();
+        }});
+        EXPECT_NE(PickSymbol(font, 42, c.Allowed, c.Mode), 0) << c.Name;
+        EXPECT_EQ(font, c.Font) << c.Name << ": the caller's font comes back";
+    }
+    EXPECT_EQ(InsertSymbolForm().FontCmbBx->findText("Wingdings"), -1)
+        << "no entry is left for the missing font";
+}
+
+// The special characters' hot keys stand in one column, right of the longest name.
+TEST_F(InsertSymbolTest, SpecialCharacterHotKeysLineUp) {
+    SymbolWindowServices().CommandKeyText = [](int32_t command) -> std::string {
+        return command == 3011 ? "Alt+Ctrl+Num -" : command == 3017 ? "Ctrl+Shift+'" : "";
+    };
+    TInsertSymbolForm& window = InsertSymbolForm();
+    window.show();
+    window.Pages->setCurrentIndex(1);
+    QApplication::processEvents();
+    QListWidget* list = window.SpecSymbLstBx;
+    ASSERT_EQ(list->count(), 22);
+    int nameRight = 0;
+    for (int row = 0; row < 22; ++row)
+        nameRight = std::max(nameRight, window.SpecialCharacterPart(row, 1).left() +
+                                            list->fontMetrics().horizontalAdvance(
+                                                list->item(row)->text().section('\t', 1, 1)));
+    const int keyLeft = window.SpecialCharacterPart(0, 2).left();
+    EXPECT_GT(keyLeft, nameRight);
+    EXPECT_EQ(window.SpecialCharacterPart(17, 2).left(), keyLeft) << "Right Double Quote";
+    EXPECT_LE(keyLeft + list->fontMetrics().horizontalAdvance("Alt+Ctrl+Num -"),
+              list->viewport()->width())
+        << "the keys fit the list";
+    window.hide();
 }
 
 TEST_F(InsertSymbolTest, FixedFontOffersOnlyTheAllowedCharacters) {
@@ -223,11 +282,11 @@ TEST(SymbolWindowRules, CodesFavouritesAndClipFileNames) {
         int32_t Code;
         const char* File;
     };
-    for (const Name& n : {Name{"Symbol", 183, "Symbol (#00183).rtf"},
-                          Name{"DejaVu Sans", 123456, "DejaVu Sans (#123456).rtf"},
-                          Name{"../Up/Out", 65, "UpOut (#00065).rtf"},
-                          Name{"A:b*c?\"<>|\\", 66, "Abc (#00066).rtf"},
-                          Name{"//", 67, "Symbol (#00067).rtf"}})
+    for (const Name& n :
+         {Name{"Symbol", 183, "Symbol (#00183).rtf"},
+          Name{"DejaVu Sans", 123456, "DejaVu Sans (#123456).rtf"},
+          Name{"../Up/Out", 65, "UpOut (#00065).rtf"},
+          Name{"A:b*c?\"<>|\\", 66, "Abc (#00066).rtf"}, Name{"//", 67, "Symbol (#00067).rtf"}})
         EXPECT_EQ(SymbolClipFileName(n.Font, n.Code), n.File) << n.Font;
     EXPECT_EQ(SpecialClipFileName("1/4 Em Space"), "1_4 Em Space.rtf");
 }

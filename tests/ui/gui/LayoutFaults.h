@@ -1,0 +1,95 @@
+#pragma once
+// A window as the user sees it, on the offscreen platform: no label or button stands over
+// another, none is cut (its text wider than the control, or the control outside the
+// window), and a label's access key is shown as an underline, never as a literal "&".
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vel::layout {
+
+inline std::string Describe(const QWidget& widget) {
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) text = label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) text = button->text();
+    return std::string(widget.metaObject()->className()) + " \"" + text.toStdString() + "\"";
+}
+
+// A single "&" (not "&&") in plain text.
+inline bool HasAccessKey(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return true;
+        ++i;
+    }
+    return false;
+}
+
+// The width a button's caption needs; a push button's size hint asks for the style's
+// minimum width too, which a narrower button with a short caption does not need.
+inline int NeededWidth(const QAbstractButton& button) {
+    if (button.text().isEmpty()) return 0;
+    if (const auto* tool = qobject_cast<const QToolButton*>(&button);
+        tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return 0;
+    if (!qobject_cast<const QPushButton*>(&button)) return button.sizeHint().width();
+    QString caption = button.text();
+    caption.replace("&&", QChar(1)).remove(QChar('&')).replace(QChar(1), QChar('&'));
+    return button.fontMetrics().horizontalAdvance(caption) + 8;
+}
+
+// The faults of the dialog's visible labels and buttons, as the user would name them.
+inline std::vector<std::string> LayoutFaults(QWidget& dialog) {
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&dialog) || widget->width() <= 0 || widget->height() <= 0)
+            continue;
+        if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget))
+            controls.push_back(widget);
+    }
+    std::vector<std::string> faults;
+    const QRect inside = dialog.rect();
+    auto place = [&](const QWidget* w) {
+        return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+    };
+    for (QWidget* widget : controls) {
+        const QRect at = place(widget);
+        if (!inside.contains(at)) faults.push_back(Describe(*widget) + " is cut by the dialog");
+        if (const auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->textFormat() != Qt::RichText && !label->buddy() &&
+                HasAccessKey(label->text()))
+                faults.push_back(Describe(*widget) + " shows its \"&\"");
+            if (!label->wordWrap() && !label->text().isEmpty() &&
+                label->sizeHint().width() > label->width() + 1)
+                faults.push_back(Describe(*widget) + " is cut");
+        } else if (NeededWidth(*static_cast<QAbstractButton*>(widget)) > widget->width() + 1) {
+            faults.push_back(Describe(*widget) + " is cut");
+        }
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i]))
+                continue;
+            const QRect both = place(controls[i]).intersected(place(controls[j]));
+            if (both.width() > 1 && both.height() > 1)
+                faults.push_back(Describe(*controls[i]) + " overlaps " + Describe(*controls[j]));
+        }
+    return faults;
+}
+
+inline void ExpectTidy(QWidget& dialog, const std::string& name) {
+    dialog.show();
+    QApplication::processEvents();
+    for (const std::string& fault : LayoutFaults(dialog))
+        ADD_FAILURE() << name << ": " << fault;
+}
+
+} // namespace vel::layout
