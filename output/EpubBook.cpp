@@ -32,15 +32,6 @@ constexpr const char* XhtmlDoctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 
 constexpr const char* NcxDoctype = "<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
                                    "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">";
 
-std::string Join(const std::vector<std::string>& lines) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += "\r\n";
-        out += lines[i];
-    }
-    return out;
-}
-
 std::string Pad3(int32_t n) {
     const std::string s = std::to_string(n);
     return std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
@@ -58,13 +49,32 @@ TEpubBook::TEpubBook(TDoc& doc, const TSaveDocAsEbook_Options& meta, const TEpub
     : doc_(doc), meta_(meta), settings_(settings), target_(target) {}
 
 void TEpubBook::SaveFile(const std::string& relative, std::string_view bytes) {
+    SaveParts(relative, {bytes});
+}
+
+int64_t TEpubBook::SaveParts(const std::string& relative,
+                             const std::vector<std::string_view>& parts) {
+    // a long text's page is written a slice at a time, with progress reported between
+    constexpr size_t Slice = size_t{1} << 20;
     const std::filesystem::path path = std::filesystem::path(folder_) / relative;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const int64_t count = static_cast<int64_t>(parts.size());
+    int64_t written = 0;
+    for (int64_t i = 0; i < count && out; ++i) {
+        ReportLoopProgress(i, count);
+        const std::string_view part = parts[static_cast<size_t>(i)];
+        for (size_t at = 0; at < part.size() && out; at += Slice) {
+            if (at > 0) ReportStepProgress(i, count);
+            const size_t size = std::min(Slice, part.size() - at);
+            out.write(part.data() + at, static_cast<std::streamsize>(size));
+            written += static_cast<int64_t>(size);
+        }
+    }
     out.close();
     if (!out) throw std::runtime_error("Cannot create file \"" + path.string() + "\".");
+    return written;
 }
 
 // ---- paragraph measures ----
@@ -372,13 +382,26 @@ int64_t TEpubBook::WriteXhtmlPage(size_t e) {
     } else if (paragraphsWritten_ == 0) {
         lines_.push_back("<p></p>");
     }
-    head.insert(head.end(), lines_.begin(), lines_.end());
-    head.push_back("</body>");
-    head.push_back("</html>");
-    const std::string bytes = Join(head);
-    SaveFile("Ops/" + entry.Name, bytes);
+    // the lines with line ends between them, as they stand (no joined copy of the page)
+    static const std::string_view LineEnd = "\r\n";
+    static const std::string_view Tail[] = {"</body>", "</html>"};
+    std::vector<std::string_view> parts;
+    parts.reserve(2 * (head.size() + lines_.size() + 2));
+    auto add = [&](std::string_view line) {
+        if (!parts.empty()) parts.push_back(LineEnd);
+        parts.push_back(line);
+    };
+    for (const std::string& line : head)
+        add(line);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        ReportLoopProgress(static_cast<int64_t>(i), static_cast<int64_t>(lines_.size()));
+        add(lines_[i]);
+    }
+    for (std::string_view line : Tail)
+        add(line);
+    const int64_t size = SaveParts("Ops/" + entry.Name, parts);
     lines_.clear();
-    return static_cast<int64_t>(bytes.size());
+    return size;
 }
 
 // ---- package files ----

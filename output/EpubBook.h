@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +90,8 @@ private:
     int64_t WriteXhtmlPage(size_t e);
     void WritePackage(const TEpubRunResult& result);
     void SaveFile(const std::string& relative, std::string_view bytes);
+    // Writes the parts one after another and returns the bytes written.
+    int64_t SaveParts(const std::string& relative, const std::vector<std::string_view>& parts);
 
     // ---- styles (EpubStyles.cpp) ----
     void CollectEpubFormats();

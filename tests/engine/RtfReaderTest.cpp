@@ -1,6 +1,7 @@
 #include "tests/engine/RtfTestSupport.h"
 
 #include "core/Languages.h"
+#include "core/StepProgress.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/ShapeProperties.h"
@@ -68,6 +69,23 @@ TEST_F(RtfReaderTest, BlockEdgesChangeNothing) {
             EXPECT_EQ(DumpDocument(doc), whole) << name << " in blocks of " << block;
         }
     }
+}
+
+// A long document read from memory (a book's working copy) is part of a step: it reports how
+// far it is and stops when asked.
+TEST_F(RtfReaderTest, ALongReadFromMemoryReportsProgressAndStopsWhenAsked) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    while (rtf.size() < (size_t{3} << 20))
+        rtf += "{\\b A line of text.}\\par\n";
+    rtf += "}";
+    int64_t of = -1;
+    TStepProgressScope stop([&](int64_t, int64_t maximum) {
+        of = maximum;
+        return false;
+    });
+    TDoc doc(true);
+    EXPECT_THROW(LoadRtfFromMemory(doc, rtf), TStepStopped);
+    EXPECT_EQ(of, static_cast<int64_t>(rtf.size()));
 }
 
 TEST_F(RtfReaderTest, GroupEndsRestoreFormattingWithRecords) {

@@ -6,6 +6,7 @@
 #include "core/CharTables.h"
 #include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "core/StepProgress.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -1305,20 +1306,35 @@ TLoadError ReadRtf(TDocLoadState& state, TRtfReadNotes* notes) {
     return reader.Run(notes);
 }
 
-TLoadError LoadRtf(TDoc& document, TLoadInput& input, TRtfReadNotes* notes) {
-    TDocLoadState state(document, input);
+namespace {
+
+TLoadError LoadRtfWith(TDocLoadState& state, TRtfReadNotes* notes) {
     TLoadError result;
-    document.PushFlagOn(flLoading);
+    state.Doc.PushFlagOn(flLoading);
     result = ReadRtf(state, notes);
-    document.PopFlag();
+    state.Doc.PopFlag();
     state.AppendStoryParagraphs();
     state.DropCharacterStyleRecords();
     return result;
 }
 
+} // namespace
+
+TLoadError LoadRtf(TDoc& document, TLoadInput& input, TRtfReadNotes* notes) {
+    TDocLoadState state(document, input);
+    return LoadRtfWith(state, notes);
+}
+
 TLoadError LoadRtfFromMemory(TDoc& document, std::string_view rtf, TRtfReadNotes* notes) {
     TMemoryLoadInput input(rtf);
-    return LoadRtf(document, input, notes);
+    TDocLoadState state(document, input);
+    // a long document read from memory (a book's working copy) is a long part of a step; a
+    // short one (a clip, a template) is no step of its own
+    constexpr size_t LongMemoryLoad = size_t{1} << 20;
+    const int64_t size = static_cast<int64_t>(rtf.size());
+    if (rtf.size() >= LongMemoryLoad)
+        state.Progress = [size](int64_t offset) { ReportStepProgress(offset, size); };
+    return LoadRtfWith(state, notes);
 }
 
 void InstallRtfReader() {
