@@ -44,8 +44,12 @@ namespace {
 std::string MakeName(const char* prefix, std::string_view extension) {
     std::string folder = GetTempFolder();
     if (folder.empty()) return folder;
+    // Every running copy of the program shares the folder, and a name is only taken once its
+    // file is written: the process number keeps two copies from choosing the same name.
+    const std::string process = std::to_string(getpid()) + "-";
     while (true) {
-        std::string name = folder + prefix + std::to_string(TempCounter) + std::string(extension);
+        std::string name =
+            folder + prefix + process + std::to_string(TempCounter) + std::string(extension);
         ++TempCounter;
         if (!EntryExists(name)) return name;
     }

@@ -954,9 +954,10 @@ TEST_F(DocxReader, PhoneticGuidesAndEquationsShowTheirBaseText) {
 // Strict Open XML names the same vocabulary in namespaces of its own and writes measures
 // with their unit; it reads as the transitional form.
 TEST_F(DocxReader, StrictDocumentsReadAsTransitional) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
     bool read = false;
-    auto sample = LoadFile(VELMORAN_TEST_DATA "/../../../shared/samples/mammoth-strict-format.docx",
-                           dfDetect, &read);
+    auto sample =
+        LoadFile(SharedFolder() + "samples/mammoth-strict-format.docx", dfDetect, &read);
     ASSERT_TRUE(read) << Asked();
     EXPECT_TRUE(Contains(Text(*sample), "\"Test\" [par]")) << Text(*sample);
     const TPageSetup& page = sample->Sections.front()->PageSetup;

@@ -4,6 +4,7 @@
 
 #include "tests/engine/RoundTripChecks.h"
 #include "tests/engine/SaveTestSupport.h"
+#include "tests/engine/SharedFolder.h"
 
 #include "core/ConstTables.h"
 
@@ -27,10 +28,12 @@ std::vector<std::filesystem::path> RoundTripInputs() {
              std::filesystem::directory_iterator(source / "fuzz/regressions" / folder))
             inputs.push_back(entry.path());
     std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(source / "../shared/fuzz-finds", error))
-        if (entry.path().filename().string().find("roundtrip-") != std::string::npos)
-            inputs.push_back(entry.path());
+    const std::string shared = SharedFolder();
+    if (!shared.empty())
+        for (const auto& entry :
+             std::filesystem::directory_iterator(shared + "fuzz-finds", error))
+            if (entry.path().filename().string().find("roundtrip-") != std::string::npos)
+                inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
     return inputs;
 }

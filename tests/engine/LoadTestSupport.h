@@ -8,6 +8,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/readers/Load.h"
 #include "tests/engine/RtfTestSupport.h"
+#include "tests/engine/SharedFolder.h"
 #include "ui/MessageBox.h"
 
 #include <filesystem>
@@ -19,11 +20,9 @@
 
 namespace vel::test {
 
-// A real document of the shared samples folder beside the source tree, read whole; empty
-// when it is missing.
+// A real document of the shared samples folder, read whole; empty when it is missing.
 inline std::string SampleFile(const std::string& name) {
-    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/../../../shared/samples/" + name,
-                     std::ios::binary);
+    std::ifstream in(SharedFolder() + "samples/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

@@ -357,6 +357,7 @@ TEST_F(WordReader, CellMarksOutsideATableEndTheirParagraphs) {
 
 // Files of public test suites that Word wrote: they open with their text.
 TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
     const struct {
         const char* File;
         std::vector<const char*> Lines; // texts that paragraphs begin with ("\n": are)

@@ -178,6 +178,7 @@ TEST_F(WriteReader, WordForDosFilesOpenInThePcsCodePage) {
 // Files of public test suites that Word for DOS wrote: they open with their text, the
 // running heads left out.
 TEST_F(WriteReader, RealFilesOfWordForDosOpenWithTheirText) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
     const struct {
         const char* File;
         const char* First; // the first paragraph

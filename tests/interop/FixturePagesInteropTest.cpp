@@ -15,6 +15,7 @@
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
+#include "tests/engine/SharedFolder.h"
 #include "tests/interop/PrintedPages.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/MessageBox.h"
@@ -86,7 +87,7 @@ const std::pair<const char*, int32_t> kWritten[] = {
 
 std::string SourcePath(const std::string& path) {
     if (path.starts_with("samples/"))
-        return std::string(VELMORAN_TEST_DATA) + "/../../../shared/" + path;
+        return SharedFolder() + path;
     return std::string(VELMORAN_TEST_DATA) + "/" + path;
 }
 
