@@ -244,6 +244,7 @@ struct TTextGroup {
     uint32_t Next = 0;  // the next record of its run to fill
     uint8_t Extra = 0;  // the first occurrence's words after its first
     bool Unwanted = false;
+    bool Shared = false; // another group has the same hash
 
     uint32_t Last() const { return First + Extra; }
 };
@@ -270,6 +271,13 @@ public:
         if (slot != 0 && uint32_t(slot >> 32) == Tag(hash))
             vel::Prefetch(table_.Text.data() + Groups[size_t(uint32_t(slot)) - 1].At);
     }
+    // The record that group's next occurrence fills.
+    template <class Records> void PrefetchRecord(uint64_t hash, const Records& records) const {
+        const uint64_t slot = slots_[Home(hash)];
+        if (slot == 0 || uint32_t(slot >> 32) != Tag(hash)) return;
+        const TTextGroup& group = Groups[size_t(uint32_t(slot)) - 1];
+        if (group.Entry >= 0 && group.Next < records.size()) vel::Prefetch(&records[group.Next]);
+    }
     // The group of the text of words first to last, whose hash is given; -1 when none.
     int32_t Find(uint64_t hash, size_t first, size_t last) const {
         const std::string_view text = table_.Span(first, last);
@@ -285,7 +293,20 @@ public:
                 return g;
         }
     }
-    // The same, made when missing with the words as its first occurrence.
+    // The group of words that are known to have one: their text needs no comparing when
+    // no other group has its hash.
+    int32_t FindGrouped(uint64_t hash, size_t first, size_t last) const {
+        const uint32_t tag = Tag(hash);
+        for (size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+            const uint64_t slot = slots_[at];
+            if (slot == 0) return -1;
+            if (uint32_t(slot >> 32) != tag) continue;
+            const int32_t g = int32_t(uint32_t(slot)) - 1;
+            const TTextGroup& group = Groups[size_t(g)];
+            if (group.Hash == hash) return group.Shared ? Find(hash, first, last) : g;
+        }
+    }
+    // The same as Find, made when missing with the words as its first occurrence.
     TTextGroup& Add(uint64_t hash, int32_t paragraph, size_t first, size_t last) {
         const int32_t found = Find(hash, first, last);
         if (found >= 0) return Groups[size_t(found)];
@@ -294,8 +315,14 @@ public:
             for (size_t g = 0; g < Groups.size(); ++g)
                 Place(Groups[g].Hash, g);
         }
+        bool shared = false;
+        for (size_t at = Home(hash); slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
+            TTextGroup& other = Groups[size_t(uint32_t(slots_[at])) - 1];
+            if (other.Hash == hash) other.Shared = shared = true;
+        }
         Place(hash, Groups.size());
         TTextGroup& group = Groups.emplace_back();
+        group.Shared = shared;
         group.Hash = hash;
         group.At = table_.Words[first].At;
         group.Length = uint32_t(table_.Span(first, last).size());
@@ -330,6 +357,7 @@ struct TWordOrPhrase {
     uint32_t First = 0; // its first word in the table
     uint8_t Extra = 0;  // its words after the first
     bool Numeric = false;
+    bool Candidate = false; // what a walk's step says of it for the steps after
 };
 
 // Whether equal texts of words and phrases are always split into the same words: no byte of
@@ -444,6 +472,21 @@ void CollectWordsAndPhrases(const TWordTable& table,
     }
 }
 
+// Runs visit(k) for k from 0 to size - 1, and ahead(k, stage) for the ones 96, 40 and 12
+// further on (stages 0, 1 and 2) in order: each stage asks for the memory that the next one
+// (or visit) reads, found from what the stage before brought in.
+template <class Ahead, class Visit> void Pipelined(size_t size, Ahead&& ahead, Visit&& visit) {
+    constexpr size_t kAhead[3] = {96, 40, 12};
+    for (size_t k = 0; k < std::min(size, kAhead[0]); ++k)
+        for (int stage = 0; stage < 3; ++stage)
+            if (k < kAhead[stage]) ahead(k, stage);
+    for (size_t k = 0; k < size; ++k) {
+        for (int stage = 0; stage < 3; ++stage)
+            if (k + kAhead[stage] < size) ahead(k + kAhead[stage], stage);
+        visit(k);
+    }
+}
+
 } // namespace
 
 int CompareWordsIgnoringCase(std::string_view a, std::string_view b) {
@@ -517,30 +560,18 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     table.Sentences.shrink_to_fit();
 
     // Walks every word and phrase, in batches, moving the progress from one position to
-    // another: visit(e, n) for the n-th of them, after prefetch(e, n, stage) for the ones
-    // 48, 24 and 8 further on (stages 0, 1 and 2), which asks for the memory that visit will
-    // read, each stage for what the one before brought in. False when the user cancelled.
+    // another: batch(words and phrases, number of those before them). False when the user
+    // cancelled.
     std::vector<TWordOrPhrase> batch;
-    const auto walk = [&](int32_t from, int32_t to, auto&& prefetch, auto&& visit) {
+    const auto walk = [&](int32_t from, int32_t to, auto&& onBatch) {
         constexpr size_t kBatch = 1 << 16;
-        constexpr size_t kAhead[3] = {48, 24, 8};
         size_t done = 0;
         for (TWalkPosition at; at.Paragraph < paragraphs;) {
             if (cancelled()) return false;
             progress(from + MulDiv(at.Paragraph, to - from, paragraphs));
             CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch);
-            const size_t size = batch.size();
-            for (size_t n = 0; n < std::min(size, kAhead[0]); ++n) {
-                for (int stage = 0; stage < 3; ++stage)
-                    if (n < kAhead[stage]) prefetch(batch[n], done + n, stage);
-            }
-            for (size_t n = 0; n < size; ++n) {
-                for (int stage = 0; stage < 3; ++stage)
-                    if (n + kAhead[stage] < size)
-                        prefetch(batch[n + kAhead[stage]], done + n + kAhead[stage], stage);
-                visit(batch[n], done + n);
-            }
-            done += size;
+            onBatch(batch, done);
+            done += batch.size();
         }
         return !cancelled();
     };
@@ -552,34 +583,52 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     std::vector<bool> grouped; // of each word and phrase in the walk's order
     {
         TRepeatFilter repeats(table.Words.size());
-        const auto prefetch = [&](const TWordOrPhrase& e, size_t, int stage) {
-            if (stage == 0) repeats.Prefetch(e.Hash);
-        };
-        if (!walk(100, 200, prefetch, [&](const TWordOrPhrase& e, size_t) { repeats.Add(e.Hash); }))
+        if (!walk(100, 200, [&](std::vector<TWordOrPhrase>& items, size_t) {
+                Pipelined(
+                    items.size(),
+                    [&](size_t k, int stage) {
+                        if (stage == 0) repeats.Prefetch(items[k].Hash);
+                    },
+                    [&](size_t k) { repeats.Add(items[k].Hash); });
+            }))
             return nullptr;
-        const auto prefetchBoth = [&](const TWordOrPhrase& e, size_t, int stage) {
-            if (stage == 0) {
-                repeats.Prefetch(e.Hash);
-                groups.Prefetch(e.Hash);
-            } else if (stage == 1) {
-                groups.PrefetchGroup(e.Hash);
-            } else {
-                groups.PrefetchText(e.Hash);
-            }
-        };
         // A word's phrases come after it by growing length: once one of them (or the word)
         // is said once, so are the longer ones, when texts split alike.
         const bool prune = SplitsAlike(table);
         uint32_t onceFrom = UINT32_MAX; // the first word of the phrases said once
-        if (!walk(200, 250, prefetchBoth, [&](const TWordOrPhrase& e, size_t) {
-                bool candidate = false;
-                if (e.First != onceFrom) {
-                    const bool repeated = repeats.Repeated(e.Hash);
-                    candidate = e.Extra == 0 || repeated;
-                    if (!repeated && prune) onceFrom = e.First;
-                }
-                grouped.push_back(candidate);
-                if (candidate) ++groups.Add(e.Hash, e.Paragraph, e.First, e.First + e.Extra).Count;
+        if (!walk(200, 250, [&](std::vector<TWordOrPhrase>& items, size_t) {
+                Pipelined(
+                    items.size(),
+                    [&](size_t k, int stage) {
+                        if (stage == 0 && items[k].First != onceFrom)
+                            repeats.Prefetch(items[k].Hash);
+                    },
+                    [&](size_t k) {
+                        TWordOrPhrase& e = items[k];
+                        e.Candidate = false;
+                        if (e.First != onceFrom) {
+                            const bool repeated = repeats.Repeated(e.Hash);
+                            e.Candidate = e.Extra == 0 || repeated;
+                            if (!repeated && prune) onceFrom = e.First;
+                        }
+                        grouped.push_back(e.Candidate);
+                    });
+                Pipelined(
+                    items.size(),
+                    [&](size_t k, int stage) {
+                        if (!items[k].Candidate) return;
+                        if (stage == 0)
+                            groups.Prefetch(items[k].Hash);
+                        else if (stage == 1)
+                            groups.PrefetchGroup(items[k].Hash);
+                        else
+                            groups.PrefetchText(items[k].Hash);
+                    },
+                    [&](size_t k) {
+                        const TWordOrPhrase& e = items[k];
+                        if (e.Candidate)
+                            ++groups.Add(e.Hash, e.Paragraph, e.First, e.First + e.Extra).Count;
+                    });
             }))
             return nullptr;
     }
@@ -647,24 +696,31 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         records += size_t(group.Count);
     }
     statistics->Occurrences.resize(records);
-    const auto prefetch = [&](const TWordOrPhrase& e, size_t n, int stage) {
-        if (!grouped[n] || !keptHashes.MayHold(e.Hash)) return;
-        if (stage == 0)
-            groups.Prefetch(e.Hash);
-        else if (stage == 1)
-            groups.PrefetchGroup(e.Hash);
-        else
-            groups.PrefetchText(e.Hash);
-    };
-    if (!walk(250, 300, prefetch, [&](const TWordOrPhrase& e, size_t n) {
-            if (!grouped[n] || !keptHashes.MayHold(e.Hash)) return;
-            const int32_t g = groups.Find(e.Hash, e.First, e.First + e.Extra);
-            if (g < 0 || groups.Groups[size_t(g)].Entry < 0) return;
-            const TWordTable::TWord &first = table.Words[e.First],
-                                    &last = table.Words[e.First + e.Extra];
-            statistics->Occurrences[groups.Groups[size_t(g)].Next++] = {
-                e.Paragraph,          first.Start, last.End, uint8_t(e.Numeric),
-                uint8_t(e.Extra > 0), 0,           0,        0};
+    if (!walk(250, 300, [&](std::vector<TWordOrPhrase>& items, size_t done) {
+            for (size_t k = 0; k < items.size(); ++k)
+                items[k].Candidate = grouped[done + k] && keptHashes.MayHold(items[k].Hash);
+            Pipelined(
+                items.size(),
+                [&](size_t k, int stage) {
+                    if (!items[k].Candidate) return;
+                    if (stage == 0)
+                        groups.Prefetch(items[k].Hash);
+                    else if (stage == 1)
+                        groups.PrefetchGroup(items[k].Hash);
+                    else
+                        groups.PrefetchRecord(items[k].Hash, statistics->Occurrences);
+                },
+                [&](size_t k) {
+                    const TWordOrPhrase& e = items[k];
+                    if (!e.Candidate) return;
+                    const int32_t g = groups.FindGrouped(e.Hash, e.First, e.First + e.Extra);
+                    if (g < 0 || groups.Groups[size_t(g)].Entry < 0) return;
+                    const TWordTable::TWord &first = table.Words[e.First],
+                                            &last = table.Words[e.First + e.Extra];
+                    statistics->Occurrences[groups.Groups[size_t(g)].Next++] = {
+                        e.Paragraph,          first.Start, last.End, uint8_t(e.Numeric),
+                        uint8_t(e.Extra > 0), 0,           0,        0};
+                });
         }))
         return nullptr;
     for (uint32_t g : kept) {
