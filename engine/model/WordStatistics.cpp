@@ -132,8 +132,12 @@ uint64_t MixHash(uint64_t h) {
 
 // Asks for the memory at the address ahead of its use: the count's tables are larger than
 // the caches, and the words and phrases of a stretch of text are looked up one after another.
+// On x86 the instruction is written out: GCC 12 leaves out __builtin_prefetch in these
+// functions (it takes them for ones without effects).
 inline void Prefetch(const void* address) {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#elif defined(__GNUC__)
     __builtin_prefetch(address);
 #else
     (void)address;
@@ -259,24 +263,21 @@ public:
 
     // The first slot the hash's lookup reads.
     void Prefetch(uint64_t hash) const { vel::Prefetch(&slots_[Home(hash)]); }
-    // The group that slot names, when its tag matches.
-    void PrefetchGroup(uint64_t hash) const {
-        const uint64_t slot = slots_[Home(hash)];
-        if (slot != 0 && uint32_t(slot >> 32) == Tag(hash))
-            vel::Prefetch(&Groups[size_t(uint32_t(slot)) - 1]);
-    }
-    // That group's text.
-    void PrefetchText(uint64_t hash) const {
-        const uint64_t slot = slots_[Home(hash)];
-        if (slot != 0 && uint32_t(slot >> 32) == Tag(hash))
-            vel::Prefetch(table_.Text.data() + Groups[size_t(uint32_t(slot)) - 1].At);
-    }
-    // The record that group's next occurrence fills.
-    template <class Records> void PrefetchRecord(uint64_t hash, const Records& records) const {
+    // What a lookup of the hash reads, at a stage of Pipelined: the slot, the group it names
+    // when its tag matches, then the group's text or, when records are given, the record its
+    // next occurrence fills.
+    void PrefetchStage(uint64_t hash, int stage,
+                       const std::vector<TWordOccurrenceRecord>* records = nullptr) const {
+        if (stage == 0) return Prefetch(hash);
         const uint64_t slot = slots_[Home(hash)];
         if (slot == 0 || uint32_t(slot >> 32) != Tag(hash)) return;
         const TTextGroup& group = Groups[size_t(uint32_t(slot)) - 1];
-        if (group.Entry >= 0 && group.Next < records.size()) vel::Prefetch(&records[group.Next]);
+        if (stage == 1)
+            vel::Prefetch(&group);
+        else if (!records)
+            vel::Prefetch(table_.Text.data() + group.At);
+        else if (group.Entry >= 0 && group.Next < records->size())
+            vel::Prefetch(&(*records)[group.Next]);
     }
     // The group of the text of words first to last, whose hash is given; -1 when none.
     int32_t Find(uint64_t hash, size_t first, size_t last) const {
@@ -544,7 +545,17 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     TDocRange range;
     GetTextStoriesRange(range);
     const int32_t paragraphs = std::max(0, std::min(range.End.Par, ParagraphCount() - 1) + 1);
+    // Room for the most words the text may hold, asked for once: memory that is never
+    // written costs nothing, and growing the table step by step would write it all again
+    // at each step.
     TWordTable table;
+    {
+        size_t characters = 0;
+        for (int32_t p = 0; p < paragraphs; ++p)
+            if (const TPar* par = GetParagraph(p)) characters += size_t(par->CharCount());
+        table.Text.reserve(characters * 2);
+        table.Words.reserve(characters / 2 + size_t(paragraphs));
+    }
     std::vector<uint32_t> paragraphSentences(size_t(paragraphs) + 1, 0);
     for (int32_t p = 0; p < paragraphs; ++p) {
         if (p % 50 == 0) {
@@ -555,8 +566,6 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         if (TPar* par = GetParagraph(p)) AppendParagraphWords(*par, p, table);
     }
     paragraphSentences[size_t(paragraphs)] = uint32_t(table.Sentences.size());
-    table.Text.shrink_to_fit();
-    table.Words.shrink_to_fit();
     table.Sentences.shrink_to_fit();
 
     // Walks every word and phrase, in batches, moving the progress from one position to
@@ -616,13 +625,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
                 Pipelined(
                     items.size(),
                     [&](size_t k, int stage) {
-                        if (!items[k].Candidate) return;
-                        if (stage == 0)
-                            groups.Prefetch(items[k].Hash);
-                        else if (stage == 1)
-                            groups.PrefetchGroup(items[k].Hash);
-                        else
-                            groups.PrefetchText(items[k].Hash);
+                        if (items[k].Candidate) groups.PrefetchStage(items[k].Hash, stage);
                     },
                     [&](size_t k) {
                         const TWordOrPhrase& e = items[k];
@@ -702,13 +705,8 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             Pipelined(
                 items.size(),
                 [&](size_t k, int stage) {
-                    if (!items[k].Candidate) return;
-                    if (stage == 0)
-                        groups.Prefetch(items[k].Hash);
-                    else if (stage == 1)
-                        groups.PrefetchGroup(items[k].Hash);
-                    else
-                        groups.PrefetchRecord(items[k].Hash, statistics->Occurrences);
+                    if (items[k].Candidate)
+                        groups.PrefetchStage(items[k].Hash, stage, &statistics->Occurrences);
                 },
                 [&](size_t k) {
                     const TWordOrPhrase& e = items[k];
