@@ -585,9 +585,24 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         return !cancelled();
     };
 
-    // Phrases said once go. Which those are is found in two walks: the first counts the
-    // hashes roughly, the second gathers the words and the phrases whose hash may repeat
-    // into groups of equal text (without regard to case).
+    // The unwanted words and phrases of the text's language, which stay said once or not.
+    statistics->Language = GetPredominantLanguage();
+    std::vector<std::pair<uint64_t, std::string>> unwanted;
+    if (hooks.UnwantedWords)
+        for (std::string& word : hooks.UnwantedWords(statistics->Language))
+            unwanted.emplace_back(FoldedHash(word), std::move(word));
+    std::sort(unwanted.begin(), unwanted.end());
+    std::vector<uint64_t> unwantedHashes(unwanted.size());
+    for (size_t k = 0; k < unwanted.size(); ++k)
+        unwantedHashes[k] = unwanted[k].first;
+    const auto mayBeUnwanted = [&](uint64_t hash) {
+        return std::binary_search(unwantedHashes.begin(), unwantedHashes.end(), hash);
+    };
+
+    // Phrases said once go, unwanted ones aside. Which those are is found in two walks: the
+    // first counts the hashes roughly, the second gathers the words, the phrases whose hash
+    // may repeat and those whose hash is an unwanted one's into groups of equal text (without
+    // regard to case).
     TTextGroups groups(table);
     std::vector<bool> grouped; // of each word and phrase in the walk's order
     {
@@ -620,6 +635,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
                             e.Candidate = e.Extra == 0 || repeated;
                             if (!repeated && prune) onceFrom = e.First;
                         }
+                        if (!e.Candidate) e.Candidate = mayBeUnwanted(e.Hash);
                         grouped.push_back(e.Candidate);
                     });
                 Pipelined(
@@ -639,13 +655,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
 
     // Phrases said once, and in English phrases that begin or end with a filler word, go
     // unless they are unwanted. A group is what its first occurrence is, word or phrase.
-    statistics->Language = GetPredominantLanguage();
     const bool english = (statistics->Language & 0x3FF) == kEnglish;
-    std::vector<std::pair<uint64_t, std::string>> unwanted;
-    if (hooks.UnwantedWords)
-        for (std::string& word : hooks.UnwantedWords(statistics->Language))
-            unwanted.emplace_back(FoldedHash(word), std::move(word));
-    std::sort(unwanted.begin(), unwanted.end());
     const auto textOf = [&](const TTextGroup& group) {
         return table.Span(group.First, group.Last());
     };
@@ -662,22 +672,30 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         kept.push_back(uint32_t(g));
     }
     {
-        // By the first eight folded bytes, read big-end first, then by the whole texts.
+        // By the first sixteen folded bytes, read big-end first, then by the whole texts.
         const auto& fold = FoldTable();
-        std::vector<std::pair<uint64_t, uint32_t>> order(kept.size());
+        struct TKey {
+            uint64_t Head[2];
+            uint32_t At, Length, Group;
+        };
+        std::vector<TKey> order(kept.size());
         for (size_t k = 0; k < kept.size(); ++k) {
-            const std::string_view text = textOf(groups.Groups[kept[k]]);
-            uint64_t key = 0;
-            for (size_t i = 0; i < 8; ++i)
-                key = key << 8 | (i < text.size() ? fold[uint8_t(text[i])] : 0u);
-            order[k] = {key, kept[k]};
+            const TTextGroup& group = groups.Groups[kept[k]];
+            const std::string_view text = textOf(group);
+            TKey& key = order[k];
+            key = {{0, 0}, group.At, group.Length, kept[k]};
+            for (size_t i = 0; i < 16; ++i)
+                key.Head[i / 8] =
+                    key.Head[i / 8] << 8 | (i < text.size() ? fold[uint8_t(text[i])] : 0u);
         }
-        std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first < b.first;
-            return FoldedLess(textOf(groups.Groups[a.second]), textOf(groups.Groups[b.second]));
+        const std::string_view all(table.Text);
+        std::sort(order.begin(), order.end(), [&](const TKey& a, const TKey& b) {
+            if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
+            if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
+            return FoldedLess(all.substr(a.At, a.Length), all.substr(b.At, b.Length));
         });
         for (size_t k = 0; k < kept.size(); ++k)
-            kept[k] = order[k].second;
+            kept[k] = order[k].Group;
     }
     THashSet keptHashes(kept.size());
     for (uint32_t g : kept)
