@@ -604,6 +604,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // may repeat and those whose hash is an unwanted one's into groups of equal text (without
     // regard to case).
     TTextGroups groups(table);
+    const bool prune = SplitsAlike(table); // see the second walk
     std::vector<bool> grouped; // of each word and phrase in the walk's order
     {
         TRepeatFilter repeats(table.Words.size());
@@ -618,7 +619,6 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             return nullptr;
         // A word's phrases come after it by growing length: once one of them (or the word)
         // is said once, so are the longer ones, when texts split alike.
-        const bool prune = SplitsAlike(table);
         uint32_t onceFrom = UINT32_MAX; // the first word of the phrases said once
         if (!walk(200, 250, [&](std::vector<TWordOrPhrase>& items, size_t) {
                 Pipelined(
@@ -753,7 +753,14 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // ("long run" inside "in the long run"): the longer ones in the sentence of its first
     // occurrence that start where it starts or before and end where it ends or after are
     // looked at, those that may be entries.
+    // As in the second walk, the longer phrases from a word are passed over from the first
+    // that is said once on.
     std::vector<bool> dropped(entries.size(), false);
+    THashSet repeatedHashes(prune ? groups.Groups.size() : 0);
+    if (prune)
+        for (const TTextGroup& group : groups.Groups)
+            if (group.Count > 1) repeatedHashes.Add(group.Hash);
+    const auto saidOnce = [&](uint64_t hash) { return prune && !repeatedHashes.MayHold(hash); };
     TSentenceHashes hashes;
     std::vector<TWordOrPhrase> longer; // the longer phrases looked at, their hashes asked for
     for (size_t n = entries.size(); n-- > 0;) {
@@ -788,10 +795,14 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         longer.clear();
         for (size_t first = group.First + 1; first-- > lowest;) {
             uint64_t hash = hashes.Word(first);
+            if (saidOnce(hash)) continue;
             size_t hashed = first; // the last word in the hash
+            bool once = false;
             table.ForEachPhraseFrom(first, begin, end, [&](size_t last, bool) {
+                if (once) return;
                 while (hashed < last)
                     hash = hashes.Extend(hash, ++hashed);
+                if ((once = saidOnce(hash))) return;
                 if (last < group.Last() || (first == group.First && last == group.Last())) return;
                 if (table.Span(first, last).size() <= entries[n].first.size()) return;
                 if (!keptHashes.MayHold(hash)) return;
