@@ -6,11 +6,13 @@
 
 #include "bench/EngineSetup.h"
 #include "engine/model/Paragraph.h"
+#include "core/CharTables.h"
 #include "engine/model/RunBuffer.h"
 #include "language/WordRepetition.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -24,9 +26,74 @@ double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// What no count of the document's words and phrases can go below, in milliseconds: reading
+// every byte of its paragraphs once; that and hashing each word once; and one update, asked
+// for ahead as the count does, of a table of the count's size (32 MB) for each word and each
+// phrase of up to 33 words within a sentence.
+struct TFloors {
+    double Characters = 0, Words = 0, Lookups = 0;
+};
+
+TFloors MeasureFloors(const TDoc& doc) {
+    TFloors floors;
+    uint64_t sum = 0;
+    auto begin = std::chrono::steady_clock::now();
+    for (const TPar* p : doc.Paragraphs) {
+        const uint8_t* bytes = p->RunBuffer.Bytes();
+        for (int32_t i = 0; i < p->RunBuffer.Size; ++i)
+            sum += bytes[i];
+    }
+    floors.Characters = Ms(std::chrono::steady_clock::now() - begin);
+
+    size_t items = 0;
+    begin = std::chrono::steady_clock::now();
+    for (const TPar* p : doc.Paragraphs) {
+        const uint8_t* bytes = p->RunBuffer.Bytes();
+        uint64_t hash = 0;
+        size_t sentenceWords = 0;
+        for (int32_t i = 0; i < p->RunBuffer.Size; ++i) {
+            const uint8_t c = bytes[i];
+            if (!WordDelimiters[c]) {
+                hash = hash * 1099511628211ull + (c | 32u) + 1u;
+                continue;
+            }
+            if (hash != 0) {
+                sum += hash;
+                hash = 0;
+                ++sentenceWords;
+            }
+            if (c == '.') {
+                for (size_t w = 0; w < sentenceWords; ++w)
+                    items += 1 + std::min<size_t>(32, sentenceWords - 1 - w);
+                sentenceWords = 0;
+            }
+        }
+    }
+    floors.Words = Ms(std::chrono::steady_clock::now() - begin);
+
+    std::vector<uint64_t> table(size_t(32) << 17, 0); // 32 MB
+    for (uint64_t& word : table)
+        word = 1; // written once before the clock starts, as the count's own table is not
+    const auto at = [&](size_t n) {
+        uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29)) & (table.size() - 1);
+    };
+    begin = std::chrono::steady_clock::now();
+    for (size_t n = 0; n < items; ++n) {
+        __builtin_prefetch(&table[at(n + 64)]);
+        ++table[at(n)];
+    }
+    floors.Lookups = Ms(std::chrono::steady_clock::now() - begin);
+    for (uint64_t word : table)
+        sum += word;
+    benchmark::DoNotOptimize(sum);
+    return floors;
+}
+
 // The count of a document of one million words, with its peak memory (the process's, which
 // before the count holds the document, printed as document_mb). It runs first, so that the
-// peak is this count's. Goals: 2 s and 200 MB.
+// peak is this count's. Goals: 2 s and 200 MB. The floors are measured after the peak is
+// taken.
 void BM_CountMillionWords(benchmark::State& state) {
     std::unique_ptr<TDoc> doc = BuildSentenceDocument(16000, 11);
     rusage before{};
@@ -52,6 +119,10 @@ void BM_CountMillionWords(benchmark::State& state) {
     state.counters["document_mb"] = static_cast<double>(before.ru_maxrss) / 1024.0;
     state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["goal_peak_mb"] = 200;
+    const TFloors floors = MeasureFloors(*doc);
+    state.counters["floor_chars_ms"] = floors.Characters;
+    state.counters["floor_words_ms"] = floors.Words;
+    state.counters["floor_lookups_ms"] = floors.Lookups;
 }
 BENCHMARK(BM_CountMillionWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -64,12 +64,13 @@ const std::array<uint8_t, 256>& FoldTable() {
     return table;
 }
 
-std::string Fold(std::string_view text) {
+// Whether the text is the lower-case text without regard to case.
+bool FoldsTo(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
     const auto& fold = FoldTable();
-    std::string out(text.size(), '\0');
     for (size_t i = 0; i < text.size(); ++i)
-        out[i] = char(fold[uint8_t(text[i])]);
-    return out;
+        if (fold[uint8_t(text[i])] != uint8_t(lower[i])) return false;
+    return true;
 }
 
 // A phrase's first or last word, split at the word delimiters.
@@ -84,15 +85,14 @@ std::pair<std::string_view, std::string_view> EdgeWords(std::string_view phrase)
 }
 
 bool IsFillerWord(std::string_view word) {
-    const std::string folded = Fold(word);
     for (const char* filler : {"a", "and", "or", "that", "the", "to"})
-        if (folded == filler) return true;
+        if (FoldsTo(word, filler)) return true;
     return false;
 }
 
 // "to" followed by at least two more words ("to be sure") starts a phrase worth keeping.
 bool ToWithTwoMoreWords(std::string_view phrase) {
-    if (phrase.size() < 3 || Fold(phrase.substr(0, 3)) != "to ") return false;
+    if (phrase.size() < 3 || !FoldsTo(phrase.substr(0, 3), "to ")) return false;
     int words = 0;
     bool inWord = false;
     for (size_t i = 3; i < phrase.size(); ++i) {
@@ -108,7 +108,7 @@ bool HasFillerEdge(std::string_view phrase) {
     const auto [first, last] = EdgeWords(phrase);
     if (IsFillerWord(last)) return true;
     if (!IsFillerWord(first)) return false;
-    return !(Fold(first) == "to" && ToWithTwoMoreWords(phrase));
+    return !(FoldsTo(first, "to") && ToWithTwoMoreWords(phrase));
 }
 
 // The hash of a text without regard to case, continued from the hash of the text before it:
@@ -132,8 +132,12 @@ uint64_t MixHash(uint64_t h) {
 
 // Asks for the memory at the address ahead of its use: the count's tables are larger than
 // the caches, and the words and phrases of a stretch of text are looked up one after another.
+// On x86 the instruction is written out: GCC 12 leaves out __builtin_prefetch in these
+// functions (it takes them for ones without effects).
 inline void Prefetch(const void* address) {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#elif defined(__GNUC__)
     __builtin_prefetch(address);
 #else
     (void)address;
@@ -207,9 +211,36 @@ private:
     unsigned counters_[3] = {0, 0, 0};
 };
 
+// Says of a hash whether it may be one of a set's, in a bitset small enough to stay in the
+// caches: two bits a hash, in one 64-bit word of it. It may say "may be" of any hash, never
+// "no" of one of the set's.
+class THashSet {
+public:
+    explicit THashSet(size_t hashes)
+        : words_(std::bit_ceil(std::max<size_t>(hashes / 4, 64)), 0) {}
+    void Add(uint64_t hash) {
+        const uint64_t mixed = MixHash(hash);
+        words_[Index(mixed)] |= Bits(mixed);
+    }
+    bool MayHold(uint64_t hash) const {
+        const uint64_t mixed = MixHash(hash);
+        const uint64_t bits = Bits(mixed);
+        return (words_[Index(mixed)] & bits) == bits;
+    }
+
+private:
+    size_t Index(uint64_t mixed) const { return size_t(mixed) & (words_.size() - 1); }
+    static uint64_t Bits(uint64_t mixed) {
+        return uint64_t(1) << (mixed >> 52 & 63) | uint64_t(1) << (mixed >> 58);
+    }
+    std::vector<uint64_t> words_;
+};
+
 // A text the count met (without regard to case): its first occurrence and how often it occurs.
 struct TTextGroup {
     uint64_t Hash = 0;
+    uint32_t At = 0;       // the first occurrence's text in the table
+    uint32_t Length = 0;
     int32_t Paragraph = 0; // of the first occurrence
     uint32_t First = 0;    // the first occurrence's first word in the table
     int32_t Count = 0;
@@ -217,34 +248,66 @@ struct TTextGroup {
     uint32_t Next = 0;  // the next record of its run to fill
     uint8_t Extra = 0;  // the first occurrence's words after its first
     bool Unwanted = false;
+    bool Shared = false; // another group has the same hash
 
     uint32_t Last() const { return First + Extra; }
 };
 
-// The groups, found by hash and text in a table of open addressing.
+// The groups, found by hash and text in a table of open addressing. A lookup reads a slot,
+// the group it names and the group's text, each where the one before says: the prefetches
+// ask for them in that order, a few lookups apart, so that each finds the one before it
+// at hand.
 class TTextGroups {
 public:
     explicit TTextGroups(const TWordTable& table) : table_(table), slots_(1024, 0) {}
 
-    void Prefetch(uint64_t hash) const {
-        vel::Prefetch(&slots_[MixHash(hash) & (slots_.size() - 1)]);
+    // The first slot the hash's lookup reads.
+    void Prefetch(uint64_t hash) const { vel::Prefetch(&slots_[Home(hash)]); }
+    // What a lookup of the hash reads, at a stage of Pipelined: the slot, the group it names
+    // when its tag matches, then the group's text or, when records are given, the record its
+    // next occurrence fills.
+    void PrefetchStage(uint64_t hash, int stage,
+                       const std::vector<TWordOccurrenceRecord>* records = nullptr) const {
+        if (stage == 0) return Prefetch(hash);
+        const uint64_t slot = slots_[Home(hash)];
+        if (slot == 0 || uint32_t(slot >> 32) != Tag(hash)) return;
+        const TTextGroup& group = Groups[size_t(uint32_t(slot)) - 1];
+        if (stage == 1)
+            vel::Prefetch(&group);
+        else if (!records)
+            vel::Prefetch(table_.Text.data() + group.At);
+        else if (group.Entry >= 0 && group.Next < records->size())
+            vel::Prefetch(&(*records)[group.Next]);
     }
     // The group of the text of words first to last, whose hash is given; -1 when none.
     int32_t Find(uint64_t hash, size_t first, size_t last) const {
-        const uint64_t mixed = MixHash(hash);
-        const uint32_t tag = uint32_t(mixed >> 32);
-        for (size_t at = mixed;; ++at) {
-            const uint64_t slot = slots_[at & (slots_.size() - 1)];
+        const std::string_view text = table_.Span(first, last);
+        const uint32_t tag = Tag(hash);
+        for (size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+            const uint64_t slot = slots_[at];
             if (slot == 0) return -1;
             if (uint32_t(slot >> 32) != tag) continue;
             const int32_t g = int32_t(uint32_t(slot)) - 1;
             const TTextGroup& group = Groups[size_t(g)];
-            if (group.Hash == hash &&
-                FoldedEqual(table_.Span(group.First, group.Last()), table_.Span(first, last)))
+            if (group.Hash == hash && group.Length == text.size() &&
+                FoldedEqual(std::string_view(table_.Text).substr(group.At, group.Length), text))
                 return g;
         }
     }
-    // The same, made when missing with the words as its first occurrence.
+    // The group of words that are known to have one: their text needs no comparing when
+    // no other group has its hash.
+    int32_t FindGrouped(uint64_t hash, size_t first, size_t last) const {
+        const uint32_t tag = Tag(hash);
+        for (size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+            const uint64_t slot = slots_[at];
+            if (slot == 0) return -1;
+            if (uint32_t(slot >> 32) != tag) continue;
+            const int32_t g = int32_t(uint32_t(slot)) - 1;
+            const TTextGroup& group = Groups[size_t(g)];
+            if (group.Hash == hash) return group.Shared ? Find(hash, first, last) : g;
+        }
+    }
+    // The same as Find, made when missing with the words as its first occurrence.
     TTextGroup& Add(uint64_t hash, int32_t paragraph, size_t first, size_t last) {
         const int32_t found = Find(hash, first, last);
         if (found >= 0) return Groups[size_t(found)];
@@ -253,9 +316,17 @@ public:
             for (size_t g = 0; g < Groups.size(); ++g)
                 Place(Groups[g].Hash, g);
         }
+        bool shared = false;
+        for (size_t at = Home(hash); slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
+            TTextGroup& other = Groups[size_t(uint32_t(slots_[at])) - 1];
+            if (other.Hash == hash) other.Shared = shared = true;
+        }
         Place(hash, Groups.size());
         TTextGroup& group = Groups.emplace_back();
+        group.Shared = shared;
         group.Hash = hash;
+        group.At = table_.Words[first].At;
+        group.Length = uint32_t(table_.Span(first, last).size());
         group.Paragraph = paragraph;
         group.First = uint32_t(first);
         group.Extra = uint8_t(last - first);
@@ -265,12 +336,13 @@ public:
     std::vector<TTextGroup> Groups;
 
 private:
+    size_t Home(uint64_t hash) const { return size_t(MixHash(hash)) & (slots_.size() - 1); }
+    static uint32_t Tag(uint64_t hash) { return uint32_t(MixHash(hash) >> 32); }
     void Place(uint64_t hash, size_t group) {
-        const uint64_t mixed = MixHash(hash);
-        size_t at = mixed;
-        while (slots_[at & (slots_.size() - 1)] != 0)
-            ++at;
-        slots_[at & (slots_.size() - 1)] = (mixed >> 32 << 32) | (group + 1);
+        size_t at = Home(hash);
+        while (slots_[at] != 0)
+            at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = uint64_t(Tag(hash)) << 32 | (group + 1);
     }
 
     const TWordTable& table_;
@@ -286,6 +358,79 @@ struct TWordOrPhrase {
     uint32_t First = 0; // its first word in the table
     uint8_t Extra = 0;  // its words after the first
     bool Numeric = false;
+    bool Candidate = false; // what a walk's step says of it for the steps after
+};
+
+// Whether equal texts of words and phrases are always split into the same words: no byte of
+// a key is, without regard to case, one a separator holds, every separator holds something,
+// and case makes no separators differ. Then a phrase whose text occurs twice has its words
+// but the last in a text that occurs twice too.
+bool SplitsAlike(const TWordTable& table) {
+    const auto& fold = FoldTable();
+    std::array<bool, 256> inKey{}, inSeparator{};
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(table.Text.data());
+    for (size_t w = 0; w < table.Words.size(); ++w) {
+        const TWordTable::TWord& word = table.Words[w];
+        const size_t keyEnd = size_t(word.At) + word.Length;
+        const size_t next = w + 1 < table.Words.size() ? table.Words[w + 1].At : table.Text.size();
+        for (size_t i = word.At; i < keyEnd; ++i)
+            inKey[fold[text[i]]] = true;
+        if (next == keyEnd && w + 1 < table.Words.size()) return false;
+        for (size_t i = keyEnd; i < next; ++i)
+            inSeparator[text[i]] = true;
+    }
+    for (int c = 0; c < 256; ++c)
+        if (inSeparator[size_t(c)] && (fold[size_t(c)] != c || inKey[size_t(c)])) return false;
+    return true;
+}
+
+// The hashes of the words of a stretch of a sentence, each word's text hashed once: of each
+// word's key alone, and of the text from the end of the word before to the end of the word
+// with the power of the base that carries a hash over that text. A phrase's hash is its first
+// word's, carried over each following word in turn: FoldedHash of the phrase's text.
+class TSentenceHashes {
+public:
+    // For words [begin, end) of the table.
+    void Compute(const TWordTable& table, size_t begin, size_t end) {
+        begin_ = begin;
+        end_ = end;
+        const size_t n = end - begin;
+        key_.resize(n);
+        step_.resize(n);
+        power_.resize(n);
+        const auto& fold = FoldTable();
+        const char* text = table.Text.data();
+        for (size_t k = 0; k < n; ++k) {
+            const TWordTable::TWord& word = table.Words[begin + k];
+            const size_t keyEnd = size_t(word.At) + word.Length;
+            const size_t from = k == 0 ? size_t(word.At)
+                                       : size_t(table.Words[begin + k - 1].At) +
+                                             table.Words[begin + k - 1].Length;
+            uint64_t step = 0, power = 1;
+            for (size_t i = from; i < word.At; ++i) {
+                step = step * kHashBase + fold[uint8_t(text[i])] + 1u;
+                power *= kHashBase;
+            }
+            uint64_t key = 0, keyPower = 1;
+            for (size_t i = word.At; i < keyEnd; ++i) {
+                key = key * kHashBase + fold[uint8_t(text[i])] + 1u;
+                keyPower *= kHashBase;
+            }
+            key_[k] = key;
+            step_[k] = step * keyPower + key;
+            power_[k] = power * keyPower;
+        }
+    }
+    bool Holds(size_t begin, size_t end) const { return begin == begin_ && end == end_; }
+    uint64_t Word(size_t w) const { return key_[w - begin_]; }
+    // The hash of a phrase ending at word w - 1 (or of that word) carried over to word w.
+    uint64_t Extend(uint64_t hash, size_t w) const {
+        return hash * power_[w - begin_] + step_[w - begin_];
+    }
+
+private:
+    size_t begin_ = 0, end_ = 0;
+    std::vector<uint64_t> key_, step_, power_;
 };
 
 // Where a walk over the words and phrases of paragraphs stands: the words of the paragraph's
@@ -294,6 +439,7 @@ struct TWalkPosition {
     int32_t Paragraph = 0;
     size_t Sentence = 0;
     size_t Word = 0;
+    TSentenceHashes Hashes; // of the sentence being walked
 };
 
 // The words and phrases from the position on in the order of the paragraphs' word lists,
@@ -308,21 +454,37 @@ void CollectWordsAndPhrases(const TWordTable& table,
         const int32_t p = at.Paragraph;
         for (; at.Sentence < paragraphSentences[size_t(p) + 1]; ++at.Sentence) {
             const size_t begin = table.Sentences[at.Sentence], end = table.SentenceEnd(at.Sentence);
+            if (!at.Hashes.Holds(begin, end)) at.Hashes.Compute(table, begin, end);
+            const TSentenceHashes& hashes = at.Hashes;
             for (at.Word = std::max(at.Word, begin); at.Word < end; ++at.Word) {
                 if (out.size() >= most) return;
                 const size_t w = at.Word;
-                uint64_t hash = FoldedHash(table.Span(w, w));
+                uint64_t hash = hashes.Word(w);
                 out.push_back(
                     {hash, p, uint32_t(w), 0, bool(table.Words[w].Flags & TWordTable::wNumeric)});
-                size_t next = table.Words[w].At + table.Words[w].Length;
+                size_t hashed = w; // the last word in the hash
                 table.ForEachPhraseFrom(w, begin, end, [&](size_t last, bool numeric) {
-                    const size_t stop = table.Words[last].At + table.Words[last].Length;
-                    hash = FoldedHash(std::string_view(table.Text).substr(next, stop - next), hash);
-                    next = stop;
+                    while (hashed < last)
+                        hash = hashes.Extend(hash, ++hashed);
                     out.push_back({hash, p, uint32_t(w), uint8_t(last - w), numeric});
                 });
             }
         }
+    }
+}
+
+// Runs visit(k) for k from 0 to size - 1, and ahead(k, stage) for the ones 96, 40 and 12
+// further on (stages 0, 1 and 2) in order: each stage asks for the memory that the next one
+// (or visit) reads, found from what the stage before brought in.
+template <class Ahead, class Visit> void Pipelined(size_t size, Ahead&& ahead, Visit&& visit) {
+    constexpr size_t kAhead[3] = {96, 40, 12};
+    for (size_t k = 0; k < std::min(size, kAhead[0]); ++k)
+        for (int stage = 0; stage < 3; ++stage)
+            if (k < kAhead[stage]) ahead(k, stage);
+    for (size_t k = 0; k < size; ++k) {
+        for (int stage = 0; stage < 3; ++stage)
+            if (k + kAhead[stage] < size) ahead(k + kAhead[stage], stage);
+        visit(k);
     }
 }
 
@@ -383,7 +545,17 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     TDocRange range;
     GetTextStoriesRange(range);
     const int32_t paragraphs = std::max(0, std::min(range.End.Par, ParagraphCount() - 1) + 1);
+    // Room for the most words the text may hold, asked for once: memory that is never
+    // written costs nothing, and growing the table step by step would write it all again
+    // at each step.
     TWordTable table;
+    {
+        size_t characters = 0;
+        for (int32_t p = 0; p < paragraphs; ++p)
+            if (const TPar* par = GetParagraph(p)) characters += size_t(par->CharCount());
+        table.Text.reserve(characters * 2);
+        table.Words.reserve(characters / 2 + size_t(paragraphs));
+    }
     std::vector<uint32_t> paragraphSentences(size_t(paragraphs) + 1, 0);
     for (int32_t p = 0; p < paragraphs; ++p) {
         if (p % 50 == 0) {
@@ -394,48 +566,88 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         if (TPar* par = GetParagraph(p)) AppendParagraphWords(*par, p, table);
     }
     paragraphSentences[size_t(paragraphs)] = uint32_t(table.Sentences.size());
-    table.Text.shrink_to_fit();
-    table.Words.shrink_to_fit();
     table.Sentences.shrink_to_fit();
 
     // Walks every word and phrase, in batches, moving the progress from one position to
-    // another: visit(e, n) for the n-th of them, after prefetch(e, n) for one 32 further on,
-    // which asks for the memory that visit will read. False when the user cancelled.
+    // another: batch(words and phrases, number of those before them). False when the user
+    // cancelled.
     std::vector<TWordOrPhrase> batch;
-    const auto walk = [&](int32_t from, int32_t to, auto&& prefetch, auto&& visit) {
+    const auto walk = [&](int32_t from, int32_t to, auto&& onBatch) {
         constexpr size_t kBatch = 1 << 16;
         size_t done = 0;
         for (TWalkPosition at; at.Paragraph < paragraphs;) {
             if (cancelled()) return false;
             progress(from + MulDiv(at.Paragraph, to - from, paragraphs));
             CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch);
-            for (size_t n = 0; n < batch.size(); ++n) {
-                if (n + 32 < batch.size()) prefetch(batch[n + 32], done + n + 32);
-                visit(batch[n], done + n);
-            }
+            onBatch(batch, done);
             done += batch.size();
         }
         return !cancelled();
     };
 
-    // Phrases said once go. Which those are is found in two walks: the first counts the
-    // hashes roughly, the second gathers the words and the phrases whose hash may repeat
-    // into groups of equal text (without regard to case).
+    // The unwanted words and phrases of the text's language, which stay said once or not.
+    statistics->Language = GetPredominantLanguage();
+    std::vector<std::pair<uint64_t, std::string>> unwanted;
+    if (hooks.UnwantedWords)
+        for (std::string& word : hooks.UnwantedWords(statistics->Language))
+            unwanted.emplace_back(FoldedHash(word), std::move(word));
+    std::sort(unwanted.begin(), unwanted.end());
+    std::vector<uint64_t> unwantedHashes(unwanted.size());
+    for (size_t k = 0; k < unwanted.size(); ++k)
+        unwantedHashes[k] = unwanted[k].first;
+    const auto mayBeUnwanted = [&](uint64_t hash) {
+        return std::binary_search(unwantedHashes.begin(), unwantedHashes.end(), hash);
+    };
+
+    // Phrases said once go, unwanted ones aside. Which those are is found in two walks: the
+    // first counts the hashes roughly, the second gathers the words, the phrases whose hash
+    // may repeat and those whose hash is an unwanted one's into groups of equal text (without
+    // regard to case).
     TTextGroups groups(table);
+    const bool prune = SplitsAlike(table); // see the second walk
     std::vector<bool> grouped; // of each word and phrase in the walk's order
     {
         TRepeatFilter repeats(table.Words.size());
-        const auto prefetch = [&](const TWordOrPhrase& e, size_t) { repeats.Prefetch(e.Hash); };
-        if (!walk(100, 200, prefetch, [&](const TWordOrPhrase& e, size_t) { repeats.Add(e.Hash); }))
+        if (!walk(100, 200, [&](std::vector<TWordOrPhrase>& items, size_t) {
+                Pipelined(
+                    items.size(),
+                    [&](size_t k, int stage) {
+                        if (stage == 0) repeats.Prefetch(items[k].Hash);
+                    },
+                    [&](size_t k) { repeats.Add(items[k].Hash); });
+            }))
             return nullptr;
-        const auto prefetchBoth = [&](const TWordOrPhrase& e, size_t) {
-            repeats.Prefetch(e.Hash);
-            groups.Prefetch(e.Hash);
-        };
-        if (!walk(200, 250, prefetchBoth, [&](const TWordOrPhrase& e, size_t) {
-                const bool candidate = e.Extra == 0 || repeats.Repeated(e.Hash);
-                grouped.push_back(candidate);
-                if (candidate) ++groups.Add(e.Hash, e.Paragraph, e.First, e.First + e.Extra).Count;
+        // A word's phrases come after it by growing length: once one of them (or the word)
+        // is said once, so are the longer ones, when texts split alike.
+        uint32_t onceFrom = UINT32_MAX; // the first word of the phrases said once
+        if (!walk(200, 250, [&](std::vector<TWordOrPhrase>& items, size_t) {
+                Pipelined(
+                    items.size(),
+                    [&](size_t k, int stage) {
+                        if (stage == 0 && items[k].First != onceFrom)
+                            repeats.Prefetch(items[k].Hash);
+                    },
+                    [&](size_t k) {
+                        TWordOrPhrase& e = items[k];
+                        e.Candidate = false;
+                        if (e.First != onceFrom) {
+                            const bool repeated = repeats.Repeated(e.Hash);
+                            e.Candidate = e.Extra == 0 || repeated;
+                            if (!repeated && prune) onceFrom = e.First;
+                        }
+                        if (!e.Candidate) e.Candidate = mayBeUnwanted(e.Hash);
+                        grouped.push_back(e.Candidate);
+                    });
+                Pipelined(
+                    items.size(),
+                    [&](size_t k, int stage) {
+                        if (items[k].Candidate) groups.PrefetchStage(items[k].Hash, stage);
+                    },
+                    [&](size_t k) {
+                        const TWordOrPhrase& e = items[k];
+                        if (e.Candidate)
+                            ++groups.Add(e.Hash, e.Paragraph, e.First, e.First + e.Extra).Count;
+                    });
             }))
             return nullptr;
     }
@@ -443,13 +655,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
 
     // Phrases said once, and in English phrases that begin or end with a filler word, go
     // unless they are unwanted. A group is what its first occurrence is, word or phrase.
-    statistics->Language = GetPredominantLanguage();
     const bool english = (statistics->Language & 0x3FF) == kEnglish;
-    std::vector<std::pair<uint64_t, std::string>> unwanted;
-    if (hooks.UnwantedWords)
-        for (std::string& word : hooks.UnwantedWords(statistics->Language))
-            unwanted.emplace_back(FoldedHash(word), std::move(word));
-    std::sort(unwanted.begin(), unwanted.end());
     const auto textOf = [&](const TTextGroup& group) {
         return table.Span(group.First, group.Last());
     };
@@ -465,9 +671,35 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             continue;
         kept.push_back(uint32_t(g));
     }
-    std::sort(kept.begin(), kept.end(), [&](uint32_t a, uint32_t b) {
-        return FoldedLess(textOf(groups.Groups[a]), textOf(groups.Groups[b]));
-    });
+    {
+        // By the first sixteen folded bytes, read big-end first, then by the whole texts.
+        const auto& fold = FoldTable();
+        struct TKey {
+            uint64_t Head[2];
+            uint32_t At, Length, Group;
+        };
+        std::vector<TKey> order(kept.size());
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const TTextGroup& group = groups.Groups[kept[k]];
+            const std::string_view text = textOf(group);
+            TKey& key = order[k];
+            key = {{0, 0}, group.At, group.Length, kept[k]};
+            for (size_t i = 0; i < 16; ++i)
+                key.Head[i / 8] =
+                    key.Head[i / 8] << 8 | (i < text.size() ? fold[uint8_t(text[i])] : 0u);
+        }
+        const std::string_view all(table.Text);
+        std::sort(order.begin(), order.end(), [&](const TKey& a, const TKey& b) {
+            if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
+            if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
+            return FoldedLess(all.substr(a.At, a.Length), all.substr(b.At, b.Length));
+        });
+        for (size_t k = 0; k < kept.size(); ++k)
+            kept[k] = order[k].Group;
+    }
+    THashSet keptHashes(kept.size());
+    for (uint32_t g : kept)
+        keptHashes.Add(groups.Groups[g].Hash);
     if (cancelled()) return nullptr;
 
     // Each entry: one run of records in document order, whose first record holds the count
@@ -485,18 +717,26 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         records += size_t(group.Count);
     }
     statistics->Occurrences.resize(records);
-    const auto prefetch = [&](const TWordOrPhrase& e, size_t n) {
-        if (grouped[n]) groups.Prefetch(e.Hash);
-    };
-    if (!walk(250, 300, prefetch, [&](const TWordOrPhrase& e, size_t n) {
-            if (!grouped[n]) return;
-            const int32_t g = groups.Find(e.Hash, e.First, e.First + e.Extra);
-            if (g < 0 || groups.Groups[size_t(g)].Entry < 0) return;
-            const TWordTable::TWord &first = table.Words[e.First],
-                                    &last = table.Words[e.First + e.Extra];
-            statistics->Occurrences[groups.Groups[size_t(g)].Next++] = {
-                e.Paragraph,          first.Start, last.End, uint8_t(e.Numeric),
-                uint8_t(e.Extra > 0), 0,           0,        0};
+    if (!walk(250, 300, [&](std::vector<TWordOrPhrase>& items, size_t done) {
+            for (size_t k = 0; k < items.size(); ++k)
+                items[k].Candidate = grouped[done + k] && keptHashes.MayHold(items[k].Hash);
+            Pipelined(
+                items.size(),
+                [&](size_t k, int stage) {
+                    if (items[k].Candidate)
+                        groups.PrefetchStage(items[k].Hash, stage, &statistics->Occurrences);
+                },
+                [&](size_t k) {
+                    const TWordOrPhrase& e = items[k];
+                    if (!e.Candidate) return;
+                    const int32_t g = groups.FindGrouped(e.Hash, e.First, e.First + e.Extra);
+                    if (g < 0 || groups.Groups[size_t(g)].Entry < 0) return;
+                    const TWordTable::TWord &first = table.Words[e.First],
+                                            &last = table.Words[e.First + e.Extra];
+                    statistics->Occurrences[groups.Groups[size_t(g)].Next++] = {
+                        e.Paragraph,          first.Start, last.End, uint8_t(e.Numeric),
+                        uint8_t(e.Extra > 0), 0,           0,        0};
+                });
         }))
         return nullptr;
     for (uint32_t g : kept) {
@@ -512,9 +752,16 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // A phrase that only ever occurs inside a longer repeated phrase says nothing of its own
     // ("long run" inside "in the long run"): the longer ones in the sentence of its first
     // occurrence that start where it starts or before and end where it ends or after are
-    // looked at. Their hashes come from the hashes of the sentence's text up to each byte.
+    // looked at, those that may be entries.
+    // As in the second walk, the longer phrases from a word are passed over from the first
+    // that is said once on.
     std::vector<bool> dropped(entries.size(), false);
-    std::vector<uint64_t> prefix{0}, powers{1};
+    THashSet repeatedHashes(prune ? groups.Groups.size() : 0);
+    if (prune)
+        for (const TTextGroup& group : groups.Groups)
+            if (group.Count > 1) repeatedHashes.Add(group.Hash);
+    const auto saidOnce = [&](uint64_t hash) { return prune && !repeatedHashes.MayHold(hash); };
+    TSentenceHashes hashes;
     std::vector<TWordOrPhrase> longer; // the longer phrases looked at, their hashes asked for
     for (size_t n = entries.size(); n-- > 0;) {
         if (n % 50 == 0) {
@@ -533,13 +780,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
                                 ? size_t(group.Last()) - TWordTable::MaxPhraseExtension
                                 : size_t(0));
         const size_t highest = std::min(end - 1, group.First + TWordTable::MaxPhraseExtension);
-        const size_t base = table.Words[lowest].At;
-        const std::string_view text = table.Span(lowest, highest);
-        prefix.resize(text.size() + 1);
-        for (size_t i = 0; i < text.size(); ++i)
-            prefix[i + 1] = FoldedHash(text.substr(i, 1), prefix[i]);
-        while (powers.size() <= text.size())
-            powers.push_back(powers.back() * kHashBase);
+        hashes.Compute(table, lowest, highest + 1);
         // Not structured bindings: the lambda below takes them, which not every compiler allows.
         const auto phraseRun = statistics->Run(entries[n].second);
         const auto phraseFirst = phraseRun.first, phraseEnd = phraseRun.second;
@@ -552,16 +793,23 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
             return true;
         };
         longer.clear();
-        for (size_t first = group.First + 1; first-- > lowest;)
+        for (size_t first = group.First + 1; first-- > lowest;) {
+            uint64_t hash = hashes.Word(first);
+            if (saidOnce(hash)) continue;
+            size_t hashed = first; // the last word in the hash
+            bool once = false;
             table.ForEachPhraseFrom(first, begin, end, [&](size_t last, bool) {
+                if (once) return;
+                while (hashed < last)
+                    hash = hashes.Extend(hash, ++hashed);
+                if ((once = saidOnce(hash))) return;
                 if (last < group.Last() || (first == group.First && last == group.Last())) return;
-                const size_t from = table.Words[first].At - base;
-                const size_t to = table.Words[last].At + table.Words[last].Length - base;
-                if (to - from <= entries[n].first.size()) return;
-                const uint64_t hash = prefix[to] - prefix[from] * powers[to - from];
+                if (table.Span(first, last).size() <= entries[n].first.size()) return;
+                if (!keptHashes.MayHold(hash)) return;
                 groups.Prefetch(hash);
                 longer.push_back({hash, 0, uint32_t(first), uint8_t(last - first), false});
             });
+        }
         bool drop = false;
         for (size_t k = 0; k < longer.size() && !drop; ++k) {
             const int32_t g =

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 using namespace vel;
 
@@ -176,6 +177,27 @@ TEST_F(WordRepetition, PhrasesThatRepeatAreListed) {
     EXPECT_EQ(doc.BuildWordFrequencies(Hooks()), statistics) << "no edit: the count is kept";
     doc.ForgetWordStatistics();
     EXPECT_NE(doc.BuildWordFrequencies(Hooks()), nullptr);
+}
+
+TEST_F(WordRepetition, AnUnwantedPhraseSaidOnceStays) {
+    // Also when a shorter phrase from its first word ("is to") is said once, and in a text
+    // long enough that most phrases are sorted out in bulk; other phrases said once go.
+    Text("Well, it is to be sure so.");
+    for (int k = 0; k < 400; ++k)
+        Text("One more line of words " + std::to_string(k) + " here.");
+    store.Get(kEnglishUS).UnwantedWords = {"to be sure", "is to be sure so"};
+    const TWordStatistics* statistics = doc.BuildWordFrequencies(Hooks());
+    ASSERT_TRUE(statistics);
+    std::map<std::string, std::string> phrases; // "U1": unwanted, said once
+    for (const auto& [text, offset] : statistics->Entries)
+        if (statistics->First(offset).Phrase)
+            phrases[text] = (statistics->First(offset).Unwanted ? "U" : "") +
+                            std::to_string(statistics->First(offset).Count);
+    EXPECT_EQ(phrases["to be sure"], "U1");
+    EXPECT_EQ(phrases["is to be sure so"], "U1");
+    EXPECT_EQ(phrases["One more line of words"], "400");
+    EXPECT_EQ(phrases.count("it is"), 0u);
+    EXPECT_EQ(phrases.count("be sure so"), 0u);
 }
 
 TEST_F(WordRepetition, ACancelledCountKeepsNothing) {
