@@ -308,7 +308,6 @@ TEST_F(DocWindowHostTest, ClosingTheWindowClosesTheDocument) {
     EXPECT_TRUE(area_.subWindowList().isEmpty());
 }
 
-
 // Draft (Wrap to Window) breaks the lines at the window's width, whatever width the window had
 // when its document opened and however Window > Tile sizes it: the view shows what the same
 // view mode chosen afresh shows, not the width of a window being made (a strip of each line)
@@ -321,7 +320,8 @@ TEST_F(DocWindowHostTest, WrapToWindowFollowsTheTiledWindowsWidth) {
                 " has enough words to run across most of a wide window and wrap in a narrow "
                 "one.\\par\n";
     text += "}";
-    const std::filesystem::path path = std::filesystem::path(FixtureCopy()).parent_path() / "wide.rtf";
+    const std::filesystem::path path =
+        std::filesystem::path(FixtureCopy()).parent_path() / "wide.rtf";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(text.data(), 1, text.size(), file);
