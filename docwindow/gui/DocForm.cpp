@@ -357,6 +357,7 @@ void TDocForm::UpdateLayout() {
     doc.PushFlagOff(flRulersFollow);
     doc.SetZoom(doc.Zoom); // zooms that follow the window size are computed again
     doc.PopFlag();
+    RewrapToWindow();
     doc.ArrangePages();
     UpdateCaret();
     // The zoom and the pages' places may have changed: no pixel painted before stays.
@@ -364,6 +365,23 @@ void TDocForm::UpdateLayout() {
     // The pages moved with the window's new size: every window's rulers follow them, not
     // only the active one's, which the interface update refreshes.
     if (RulersShown()) UpdateRulers(false);
+}
+
+// Draft (Wrap to Window) breaks the lines at the view's width: another width lays the text out
+// again. The width the document had before (none at all while the window was being made)
+// would leave the lines as wide as they were, or cut each one to a strip of the margin.
+void TDocForm::RewrapToWindow() {
+    TDoc& doc = *FDoc;
+    if (doc.ViewMode != 2) {
+        wrappedWidth_ = -1;
+        return;
+    }
+    if (FViewWidth == wrappedWidth_) return;
+    wrappedWidth_ = FViewWidth;
+    doc.ResetPageLayout(); // the draft text width is taken from the window again
+    doc.PushFlagOn(flNoRepaint);
+    doc.RelayoutAll();
+    doc.PopFlag();
 }
 
 gdi::TPoint TDocForm::ArrangeControls() {

@@ -418,6 +418,9 @@ private:
     bool destroying_ = false;
     int32_t largeChange_[2] = {0, 0};
     bool caretScrollPending_ = false;
+    // The view's width that Draft (Wrap to Window) last wrapped the lines at; -1 for none.
+    int32_t wrappedWidth_ = -1;
+    void RewrapToWindow();
     // The caret as the document shapes and places it (view pixels).
     gdi::TPoint caretAt_;
     int32_t caretWidth_ = 1, caretHeight_ = 1;

@@ -8,6 +8,7 @@
 #include "output/BatchConvert.h"
 #include "shell/Command.h"
 #include "shell/FileCommandDialogs.h"
+#include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -135,6 +136,14 @@ void InstallBatchConvertCommand(TCommandManager& manager) {
     handler.First = handler.Last = BatchConversionCommand;
     handler.Execute = [](int32_t) { BatchConvert(); };
     manager.RegisterHandler(std::move(handler));
+    // The dialog is kept between runs; it goes with the other tool windows while the
+    // application still stands. Destroyed after it, its list of formats would start a timer
+    // with no event loop left to run it.
+    TShellManagers& m = ShellManagers();
+    m.FreeToolWindows = [previous = m.FreeToolWindows] {
+        FreeBatConvForm();
+        if (previous) previous();
+    };
 }
 
 } // namespace vel

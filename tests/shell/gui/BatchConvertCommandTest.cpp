@@ -9,6 +9,8 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/LoadServices.h"
 #include "platform/system/Files.h"
+#include "shell/Command.h"
+#include "shell/ShellManagers.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "ui/gui/DlgButtons.h"
@@ -16,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -158,6 +161,21 @@ TEST_F(BatchConvertCommandTest, EscEndsTheWaitForKindleGen) {
     setenv("PATH", path.c_str(), 1);
     EXPECT_NE(Boxes.LastText().find("Converted: 1."), std::string::npos) << Boxes.LastText();
     EXPECT_NE(Boxes.LastText().find("it was cancelled"), std::string::npos) << Boxes.LastText();
+}
+
+// The dialog kept between runs is freed with the program's tool windows, which the program
+// frees while its application still stands: after it, the format list's drop-down would ask
+// for a timer that nothing can run any more.
+TEST_F(BatchConvertCommandTest, TheDialogIsFreedWithTheToolWindows) {
+    const TShellManagers saved = ShellManagers();
+    TCommandManager manager;
+    InstallBatchConvertCommand(manager);
+    QPointer<TBatConvForm> form = &BatConvForm();
+    form->DestFmtCmbBx->view(); // the drop-down list, made as when it is opened
+    ASSERT_TRUE(ShellManagers().FreeToolWindows);
+    ShellManagers().FreeToolWindows();
+    EXPECT_TRUE(form.isNull());
+    ShellManagers() = saved;
 }
 
 } // namespace

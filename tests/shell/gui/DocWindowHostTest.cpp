@@ -308,5 +308,51 @@ TEST_F(DocWindowHostTest, ClosingTheWindowClosesTheDocument) {
     EXPECT_TRUE(area_.subWindowList().isEmpty());
 }
 
+// Draft (Wrap to Window) breaks the lines at the window's width, whatever width the window had
+// when its document opened and however Window > Tile sizes it: the view shows what the same
+// view mode chosen afresh shows, not the width of a window being made (a strip of each line)
+// nor that of its size before.
+TEST_F(DocWindowHostTest, WrapToWindowFollowsTheTiledWindowsWidth) {
+    constexpr int32_t kWrapToWindow = 2;
+    std::string text = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24\n";
+    for (int32_t i = 0; i < 12; ++i)
+        text += "\\pard Line " + std::to_string(i) +
+                " has enough words to run across most of a wide window and wrap in a narrow "
+                "one.\\par\n";
+    text += "}";
+    const std::filesystem::path path =
+        std::filesystem::path(FixtureCopy()).parent_path() / "wide.rtf";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+
+    Options().NewDocViewMode = kWrapToWindow;
+    Options().NewDocMaximize = true;
+    area_.resize(1000, 600);
+    ASSERT_TRUE(D().OpenPath(path.string()));
+    ASSERT_TRUE(D().NewDocument(std::string(), 0, 0));
+    TDoc& doc = *D().GetDocument(0);
+    ASSERT_EQ(doc.ViewMode, kWrapToWindow);
+    TDocForm& form = *TDocAreaHost::FormOf(doc);
+    TCommandManager manager;
+    RegisterWindowCommands(manager, area_, area_);
+    const auto painted = [&form] {
+        form.Invalidate(nullptr);
+        form.View()->repaint();
+        return form.ViewImage().copy();
+    };
+    for (const int32_t command : {90020, 90040}) { // tile horizontally, then side by side
+        SCOPED_TRACE(command);
+        manager.Execute(command);
+        QApplication::processEvents();
+        const QImage shown = painted();
+        doc.SetViewMode(1);
+        doc.SetViewMode(kWrapToWindow);
+        QApplication::processEvents();
+        EXPECT_TRUE(painted() == shown);
+    }
+}
+
 } // namespace
 } // namespace vel
