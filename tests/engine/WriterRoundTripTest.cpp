@@ -209,12 +209,18 @@ TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
 }
 
 // Styles keep their own formatting, their base (also a base that comes later in the sheet),
-// the style that follows them and no list level they never had.
+// the style that follows them, their own list and no list level they never had.
 TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fs20 Normal;}{\\s1\\sbasedon0"
         "\\snext0\\b\\fs28 heading 1;}{\\s2\\sbasedon0\\snext0\\i\\fs24\\sb240 heading 2;}{\\s3"
-        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}}\\pard\\s2 A\\par\\pard\\s3 B\\par}";
+        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}{\\s5\\sbasedon0\\ls1\\ilvl1 Listed;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid5}}{\\*\\listoverridetable{\\listoverride"
+        "\\listid5\\listoverridecount0\\ls1}}\\pard\\s2 A\\par\\pard\\s3 "
+        "B\\par\\pard\\s5\\ls1\\ilvl1 C"
+        "\\par}";
     auto name = [](const TDoc& doc, int32_t index) {
         const TStyle* style = doc.Styles->Get(index);
         return style ? style->Name : std::string("(none)");
@@ -234,6 +240,7 @@ TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
                 EXPECT_EQ(after->CharFormat[word], before.CharFormat[word]) << word;
             for (const int word : {paAlignment, paSpaceBefore, paListLevel})
                 EXPECT_EQ(after->ParFormat[word], before.ParFormat[word]) << word;
+            EXPECT_EQ(after->HasList(), before.HasList());
         }
     }
 }
