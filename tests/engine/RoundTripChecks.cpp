@@ -377,8 +377,8 @@ std::string StyleNames(const std::string& model, const vel::TDoc& doc) {
 // The style sheet, each style by name. What a format may say otherwise:
 // - a style followed by itself is one followed by no other: both formats say "none" so;
 // - a Word 97-2003 file keeps a style's shortcut key in its template, not in the file;
-// - a Word 97-2003 style with no base has every word of the file's default formats, the
-//   font among them, where an RTF style may leave its font to the text.
+// - the Word 97-2003 writer gives a style with no base its font always, as readers take
+//   a font the style leaves out from different places: an RTF style may leave it out.
 std::string StyleSheet(vel::TDoc& doc, int32_t format) {
     std::vector<std::string> styles;
     std::istringstream lines(vel::test::DumpDocument(doc, vel::test::dpStyles));
@@ -398,7 +398,7 @@ std::string StyleSheet(vel::TDoc& doc, int32_t format) {
         if (format == vel::dfDOC) {
             rest = std::regex_replace(rest, std::regex(" hotkey=[0-9A-F]+"), "");
             if (rest.starts_with("base=- "))
-                rest = std::regex_replace(rest, std::regex("(char\\{)f=[^ }]*(/-?[0-9]+) ?"), "$1");
+                rest = std::regex_replace(rest, std::regex("(char\\{)f=[^}]*?/-?[0-9]+ ?"), "$1");
             rest = std::regex_replace(rest, std::regex(" char\\{\\}"), "");
         }
         styles.push_back("style " + self + " " + rest);
