@@ -14,28 +14,39 @@
 //   those replaced. U+FFFE, U+FFFF and lone surrogates come back (the DOCX writer keeps them
 //   as symbols of their code).
 // - The content model (every story's paragraphs with their text, special characters, note
-//   references, objects and field marks, and the fields themselves) must come back whole. The
-//   formats of the first read are in RTF's words, which the format may say otherwise (a
-//   shading pattern, a font's character set): they are left out of the comparison with the
-//   first read, and the whole model of the second read must come back from every later one.
+//   references, objects and field marks, and the fields themselves) must come back whole.
 //   A Word 97-2003 file's text ends with its last paragraph mark: the empty paragraphs after
 //   the last one with text are left out, their marks at the end of that one.
+// - The formats the format holds come back from the first save: the style sheet (each style
+//   by name), each paragraph's format, the character format in effect at each character
+//   and the table rows. What a format may say otherwise is listed where the formats are
+//   made comparable (SettleCharFormats, DropStrayTableMarks, StyleSheet, WithoutLastFormat);
+//   the definitions of lists are left out (the paragraphs' list words are compared), as a
+//   file may number them otherwise. The whole model of the second read, formats with it,
+//   must come back from the third; from a Word 97-2003 file, which gives a cell's borders
+//   one of sixteen colours, the content alone.
 
 #include "tests/engine/RoundTripChecks.h"
 
 #include "core/ConstTables.h"
+#include "core/Languages.h"
 #include "core/Memory.h"
 #include "core/TempFiles.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Formats.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
 #include "tests/engine/DocumentDump.h"
 #include "tests/engine/RoundTripModel.h"
+#include "ui/FontManager.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,9 +55,11 @@
 #include <optional>
 #include <regex>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace vel::fuzz {
 namespace {
@@ -108,7 +121,7 @@ std::u16string Holdable(std::u16string text, int32_t format) {
 // cells go. What a DOCX file says otherwise and may: the main text's last paragraph, which
 // RTF may leave open, ends with a mark; a character of the ANSI code page's upper half may
 // come back as the Unicode character it shows (the text itself is compared as UTF-16).
-std::string Content(const std::string& model, int32_t format) {
+std::string Content(const std::string& model, int32_t format, bool formats = false) {
     std::string out = "\n";
     bool inRow = false;
     for (size_t at = 0; at < model.size();) {
@@ -117,13 +130,21 @@ std::string Content(const std::string& model, int32_t format) {
         const std::string line = model.substr(at, end - at);
         at = end + 1;
         if (line.starts_with("row #"))
-            inRow = true;
+            inRow = !formats;
         else if (!line.starts_with(" "))
             inRow = false;
         if (!inRow) out += line + "\n";
     }
-    out = std::regex_replace(out, std::regex("(\nparagraph[^{\n]*) \\{[^}\n]*\\}"), "$1");
-    out = std::regex_replace(out, std::regex(" ?<[^<>\n]*>"), "");
+    static const std::regex records(" ?<[^<>\n]*>| \\{[^}\n]*\\}");
+    if (!formats) {
+        out = std::regex_replace(out, std::regex("(\nparagraph[^{\n]*) \\{[^}\n]*\\}"), "$1");
+        out = std::regex_replace(out, records, "");
+    } else {
+        // a paragraph's format goes to the head of its text, which the changes below move
+        // and cut as they do the character formats
+        out = std::regex_replace(out, std::regex("\n(paragraph [^{\n]*) (\\{[^}\n]*\\})\n"),
+                                 "\n$1\n $2");
+    }
     // noncharacters, which XML cannot hold, leave instructions
     for (size_t at = out.find("\nfield #"); at != std::string::npos;
          at = out.find("\nfield #", at + 1)) {
@@ -143,7 +164,9 @@ std::string Content(const std::string& model, int32_t format) {
         static const std::regex onlyMarks("(( \\[(start|end) #[0-9]+\\])*)( \\[par\\])?");
         for (size_t last; (last = out.rfind("\nparagraph story 0\n")) != std::string::npos;) {
             const size_t text = last + 19, lineEnd = out.find('\n', text);
-            const std::string line = out.substr(text, lineEnd - text);
+            // (the formats of such a paragraph go with it)
+            const std::string line =
+                std::regex_replace(out.substr(text, lineEnd - text), records, "");
             std::smatch m;
             if (!std::regex_match(line, m, onlyMarks)) break;
             const std::string marks = m[1].str();
@@ -165,8 +188,11 @@ std::string Content(const std::string& model, int32_t format) {
         static const std::regex markLast("(.*) \\[par\\]((?: \\[end #[0-9]+\\])*)");
         std::smatch m;
         const std::string line = out.substr(text, lineEnd - text);
+        // (the formats its mark had go with it)
+        static const std::regex formatsAtEnd("( <[^<>\n]*>)+$");
         if (std::regex_match(line, m, markLast))
-            out.replace(text, lineEnd - text, m[1].str() + m[2].str());
+            out.replace(text, lineEnd - text,
+                        std::regex_replace(m[1].str(), formatsAtEnd, "") + m[2].str());
     }
     static constexpr char16_t upperHalf[32] = {
         0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -242,6 +268,166 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
     }
 }
 
+// ---- formats ----
+
+// The character format in effect at each character, written where it changes: records that
+// change nothing, their order and where the writer closes a run say nothing. A font of no
+// character set (RTF names none) is the default set's, whose code page its bytes are in:
+// neither format can leave a font's set undefined. What DOCX says otherwise: it names a
+// run's font by face alone, and a face of another set ("Arial CE" of Arial) is written as
+// the face, so text of ASCII, which every set reads alike, comes back in the set the face
+// reads in: such text is compared in the default set of its font.
+void SettleCharFormats(vel::TDoc& doc, int32_t format) {
+    vel::TFontManager* fonts = vel::FontManager();
+    auto settled = [&](int32_t font, bool ascii) {
+        const vel::TRegFont* reg = fonts ? fonts->GetRegFont(font) : nullptr;
+        if (!reg) return font;
+        if (reg->CharacterSet == vel::UNDEFINED_VALUE)
+            return fonts->FindOrAddFont(reg->Name, vel::DefaultCharset, false);
+        if (ascii && format == vel::dfDOCX && reg->CharacterSet != vel::SYMBOL_CHARSET &&
+            reg->CharacterSet != vel::DefaultCharset) {
+            return fonts->FindOrAddFont(reg->GetName(), vel::DefaultCharset, false);
+        }
+        return font;
+    };
+    for (vel::TPar* p : doc.Paragraphs) {
+        const uint8_t* b = p->RunBuffer.Bytes();
+        const int32_t size = p->RunBuffer.Size;
+        vel::TCharFormat written = vel::DefaultCharFormat, current = vel::DefaultCharFormat;
+        vel::TMemory out;
+        auto flush = [&](bool ascii) {
+            vel::TCharFormat wanted = current;
+            if (vel::IsSet(wanted[vel::cfFont]))
+                wanted[vel::cfFont] = settled(wanted[vel::cfFont], ascii);
+            for (int w = 0; w < vel::CHAR_FORMAT_WORDS; ++w)
+                if (wanted[w] != written[w]) {
+                    vel::AppendControlRecord(out, static_cast<uint8_t>(w), wanted[w]);
+                    written[w] = wanted[w];
+                }
+        };
+        for (int32_t o = 0; o < size;) {
+            if (b[o] != 0) {
+                flush(b[o] < 0x80);
+                out.AppendByte(b[o++]);
+                continue;
+            }
+            if (o + vel::RECORD_SIZE > size) break;
+            const uint8_t code = vel::RecordCode(b + o);
+            if (vel::IsAttributeCode(code)) {
+                current[code] = vel::RecordValue(b + o);
+            } else {
+                if (vel::OccupiesPosition(code)) flush(false);
+                out.Append(b + o, vel::RECORD_SIZE);
+            }
+            o += vel::RECORD_SIZE;
+        }
+        p->RunBuffer.SetData(out.Bytes(), out.Size);
+        p->RebuildCompanion();
+    }
+}
+
+bool HasRecord(const vel::TPar& p, uint8_t wanted) {
+    const uint8_t* b = p.RunBuffer.Bytes();
+    for (int32_t o = 0; o + vel::RECORD_SIZE <= p.RunBuffer.Size;)
+        if (b[o] != 0) {
+            ++o;
+        } else {
+            if (vel::RecordCode(b + o) == wanted) return true;
+            o += vel::RECORD_SIZE;
+        }
+    return false;
+}
+
+// DOCX puts a paragraph in a table by where it stands: one marked as in a table that no
+// cell end follows (RTF's \intbl alone) stands outside any.
+void DropStrayTableMarks(vel::TDoc& doc) {
+    bool inRow = false;
+    int32_t story = -1;
+    for (int32_t i = doc.ParagraphCount() - 1; i >= 0; --i) {
+        vel::TPar& p = *doc.GetParagraph(i);
+        if (doc.GetStoryOfParagraph(i) != story) inRow = false;
+        story = doc.GetStoryOfParagraph(i);
+        if (HasRecord(p, vel::ccCellEnd) || HasRecord(p, vel::ccRowEnd))
+            inRow = true;
+        else if (p.Format[vel::paInTable] != 1)
+            inRow = false;
+        else if (!inRow)
+            p.Format[vel::paInTable] = vel::DefaultParFormat[vel::paInTable];
+    }
+}
+
+// Styles by name, and paragraphs' styles too, as the order of a sheet says how a file
+// listed them; list numbers go as in the content model.
+std::string StyleNames(const std::string& model, const vel::TDoc& doc) {
+    auto name = [&](int32_t index) {
+        const vel::TStyle* style = doc.Styles ? doc.Styles->Get(index) : nullptr;
+        return style ? "\"" + style->Name + "\"" : std::string("-");
+    };
+    static const std::regex reference("(style|base|next)=(-?[0-9]+)");
+    std::string out;
+    auto last = model.cbegin();
+    for (std::sregex_iterator m(model.begin(), model.end(), reference), stop; m != stop; ++m) {
+        out.append(last, (*m)[0].first);
+        out += (*m)[1].str() + "=" + name(std::stoi((*m)[2].str()));
+        last = (*m)[0].second;
+    }
+    return out.append(last, model.cend());
+}
+
+// The style sheet, each style by name. What a format may say otherwise:
+// - a style followed by itself is one followed by no other: both formats say "none" so;
+// - a Word 97-2003 file keeps a style's shortcut key in its template, not in the file;
+// - the Word 97-2003 writer gives a style with no base its font always, as readers take
+//   a font the style leaves out from different places: an RTF style may leave it out.
+std::string StyleSheet(vel::TDoc& doc, int32_t format) {
+    std::vector<std::string> styles;
+    std::istringstream lines(vel::test::DumpDocument(doc, vel::test::dpStyles));
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        static const std::regex head(
+            "style ([0-9]+) (\"[^\"]*\") id=-?[0-9]+ builtin=-?[0-9]+ (.*)");
+        if (!std::regex_match(line, m, head)) continue;
+        std::string rest = StyleNames(m[3].str(), doc);
+        const std::string self = m[2].str();
+        rest = std::regex_replace(
+            rest,
+            std::regex("next=" +
+                       std::regex_replace(self, std::regex("[\\\\^$.|?*+()\\[\\]{}]"), "\\$&")),
+            "next=-");
+        rest = std::regex_replace(rest, std::regex("list=#[0-9]+"), "list=");
+        if (format == vel::dfDOC) {
+            rest = std::regex_replace(rest, std::regex(" hotkey=[0-9A-F]+"), "");
+            if (rest.starts_with("base=- "))
+                rest = std::regex_replace(rest, std::regex("(char\\{)f=[^}]*?/-?[0-9]+ ?"), "$1");
+            rest = std::regex_replace(rest, std::regex(" char\\{\\}"), "");
+        }
+        styles.push_back("style " + self + " " + rest);
+    }
+    std::sort(styles.begin(), styles.end());
+    std::string out;
+    for (const std::string& style : styles)
+        out += style + "\n";
+    return out;
+}
+
+// The content model with the formats the format holds.
+std::string FormatModel(vel::TDoc& doc, int32_t format) {
+    SettleCharFormats(doc, format);
+    if (format == vel::dfDOCX) DropStrayTableMarks(doc);
+    return StyleSheet(doc, format) + StyleNames(ContentModel(doc), doc);
+}
+
+// The last paragraph of the main text without its format: the first read's, which RTF gave
+// no paragraph mark, has none to compare.
+std::string WithoutLastFormat(std::string model) {
+    model.insert(0, "\n");
+    const size_t last = model.rfind("\nparagraph story 0");
+    if (last == std::string::npos) return model.substr(1);
+    const size_t lineEnd = model.find('\n', last + 1), brace = model.find(" {", last);
+    if (brace < lineEnd) model.erase(brace, lineEnd - brace);
+    return model.substr(1);
+}
+
 } // namespace
 
 std::string RtfRoundTripFault(std::string_view bytes) {
@@ -287,9 +473,21 @@ std::string WriterRoundTripFault(std::string_view bytes, int32_t format) {
     compare("text of the second save", text, Ends(Narrow(vel::test::DumpWideText(third)), format));
     const std::string model = ContentModel(second);
     const std::string modelAgain = ContentModel(third);
-    const std::string content = OlesAsPictures(Content(ContentModel(first), format));
+    const std::string firstModel = "\n" + ContentModel(first);
+    const std::string content = OlesAsPictures(Content(firstModel.substr(1), format));
     compare("content of the first save", content, Content(model, format));
     compare("content of the second save", content, Content(modelAgain, format));
+    // The formats of the first read, where the format holds them, come back in the second.
+    const size_t lastMain = firstModel.rfind("\nparagraph story 0");
+    const size_t textStart = firstModel.find('\n', lastMain + 1);
+    const bool open = lastMain != std::string::npos && textStart != std::string::npos &&
+                      firstModel.substr(textStart, firstModel.find('\n', textStart + 1) - textStart)
+                              .find(" [par]") == std::string::npos;
+    auto formats = [&](vel::TDoc& doc) {
+        std::string out = FormatModel(doc, format);
+        return OlesAsPictures(Content(open ? WithoutLastFormat(out) : out, format, true));
+    };
+    compare("formats of the first save", formats(first), formats(second));
     // A Word 97-2003 file gives a cell's own borders one of its sixteen colours: its second
     // save is held to the content, as the first.
     if (format != vel::dfDOC) compare("model of the second save", model, modelAgain);

@@ -15,7 +15,8 @@ namespace vel::fuzz {
 std::string RtfRoundTripFault(std::string_view rtf);
 
 // Saved as DOCX or Word 97-2003 (dfDOCX, dfDOC), read, saved and read again: every read keeps
-// the text and the content of the first, and the formats each format holds.
+// the text and the content of the first, and the second read its formats where the format
+// holds them (styles, paragraph and character formats, rows).
 std::string WriterRoundTripFault(std::string_view rtf, int32_t format);
 
 } // namespace vel::fuzz

@@ -10,6 +10,7 @@
 #include "engine/model/Field.h"
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
+#include "ui/FontManager.h"
 
 #include <regex>
 #include <span>
@@ -104,15 +105,17 @@ TEST_F(WriterRoundTrip, EveryCharacterComesBack) {
         }
 }
 
-// The section's columns and each paragraph's own format come back from every format.
-TEST_F(WriterRoundTrip, ColumnsAndParagraphFormatsComeBack) {
-    // The section dump and the first line of each paragraph's (its story and format).
+// The section's columns, the rows and each paragraph's own format come back from every
+// format.
+TEST_F(WriterRoundTrip, ColumnsRowsAndParagraphFormatsComeBack) {
+    // The section and row dumps and the first line of each paragraph's (its story and format).
     auto formats = [](const TDoc& doc) {
         std::string out;
-        std::istringstream lines(DumpDocument(doc, dpSections | dpParagraphs));
+        std::istringstream lines(DumpDocument(doc, dpSections | dpRows | dpParagraphs));
         for (std::string line; std::getline(lines, line);)
             if (!line.starts_with("    ") &&
-                (!line.starts_with("  ") || line.starts_with("  columns=")))
+                (!line.starts_with("  ") || line.starts_with("  columns=") ||
+                 line.starts_with("  cell ")))
                 out += line + "\n";
         // the mark a section written whole is given says how a file was written
         return std::regex_replace(out, std::regex(" fullysaved"), "");
@@ -122,6 +125,11 @@ TEST_F(WriterRoundTrip, ColumnsAndParagraphFormatsComeBack) {
         "\\sectd\\cols2\\colno1\\colw2000\\colsr300\\colno2\\colw3000\\pard A\\par",
         // widow control off where the document's default has it on
         "\\widowctrl\\pard\\nowidctlpar A\\par\\pard B\\par",
+        // a table half the text wide
+        "\\trowd\\trftsWidth2\\trwWidth2500\\cellx3000\\pard\\intbl A\\cell\\row\\pard B\\par",
+        // a paragraph with its style's tab stops, and one with a stop less
+        "{\\stylesheet{Normal;}{\\s1\\tqc\\tx4680\\tqr\\tx9360 Header;}}\\pard\\s1\\tqc\\tx4680"
+        "\\tqr\\tx9360 A\\par\\pard\\s1\\tqc\\tx4680 B\\par",
     };
     for (const TWriter& w : kWriters)
         for (const char* body : bodies) {
@@ -130,6 +138,47 @@ TEST_F(WriterRoundTrip, ColumnsAndParagraphFormatsComeBack) {
                 Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ") + body + "}");
             auto second = Reopen(*first, w.Format);
             EXPECT_EQ(formats(*second), formats(*first));
+        }
+}
+
+// Each run keeps its font's face and character set: a face used in two sets (Greek letters
+// in Times New Roman beside Latin ones) and a face named with its set's word ("Times New
+// Roman Cyr", Times New Roman's Cyrillic set).
+TEST_F(WriterRoundTrip, RunsKeepTheirFontsCharacterSets) {
+    // Each font record of the main text as the face it shows and its set.
+    auto fonts = [](const TDoc& doc) {
+        std::string out;
+        const TFontManager* manager = FontManager();
+        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+            const TPar& p = *doc.GetParagraph(i);
+            const uint8_t* b = p.RunBuffer.Bytes();
+            for (int32_t o = 0; o + RECORD_SIZE <= p.RunBuffer.Size;) {
+                if (b[o] != 0) {
+                    out += static_cast<char>(b[o++]);
+                    continue;
+                }
+                if (RecordCode(b + o) == cfFont)
+                    if (const TRegFont* font = manager->GetRegFont(RecordValue(b + o)))
+                        out +=
+                            "<" + font->GetName() + "/" + std::to_string(font->CharacterSet) + ">";
+                o += RECORD_SIZE;
+            }
+            out += "\n";
+        }
+        return out;
+    };
+    const char* bodies[] = {
+        "\\f0 Latin \\u945? more\\par",
+        "\\f1 cyr:\\'c6\\f0  latin\\par",
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            auto first = Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Times New "
+                                          "Roman;}{\\f1\\fcharset204 Times New Roman Cyr;}}") +
+                              body + "}");
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(fonts(*second), fonts(*first));
         }
 }
 
@@ -160,12 +209,18 @@ TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
 }
 
 // Styles keep their own formatting, their base (also a base that comes later in the sheet),
-// the style that follows them and no list level they never had.
+// the style that follows them, their own list and no list level they never had.
 TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fs20 Normal;}{\\s1\\sbasedon0"
         "\\snext0\\b\\fs28 heading 1;}{\\s2\\sbasedon0\\snext0\\i\\fs24\\sb240 heading 2;}{\\s3"
-        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}}\\pard\\s2 A\\par\\pard\\s3 B\\par}";
+        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}{\\s5\\sbasedon0\\ls1\\ilvl1 Listed;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid5}}{\\*\\listoverridetable{\\listoverride"
+        "\\listid5\\listoverridecount0\\ls1}}\\pard\\s2 A\\par\\pard\\s3 "
+        "B\\par\\pard\\s5\\ls1\\ilvl1 C"
+        "\\par}";
     auto name = [](const TDoc& doc, int32_t index) {
         const TStyle* style = doc.Styles->Get(index);
         return style ? style->Name : std::string("(none)");
@@ -185,6 +240,7 @@ TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
                 EXPECT_EQ(after->CharFormat[word], before.CharFormat[word]) << word;
             for (const int word : {paAlignment, paSpaceBefore, paListLevel})
                 EXPECT_EQ(after->ParFormat[word], before.ParFormat[word]) << word;
+            EXPECT_EQ(after->HasList(), before.HasList());
         }
     }
 }

@@ -266,12 +266,14 @@ TAutoList* TDocxReader::FindListById(int32_t id) const {
 
 // ---- run properties ----
 
+// A face the system lacks is looked for without its last word, as the other readers do:
+// "Times New Roman Cyr" is the Cyrillic set of Times New Roman.
 int32_t TDocxReader::FontIndex(const std::string& face) const {
     TFontManager* fonts = FontManager();
     const auto charset = fontCharsets_.find(face);
     return fonts
                ? fonts->FindOrAddFont(
-                     face, charset != fontCharsets_.end() ? charset->second : DefaultCharset, false)
+                     face, charset != fontCharsets_.end() ? charset->second : DefaultCharset, true)
                : 0;
 }
 

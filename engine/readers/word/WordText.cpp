@@ -249,10 +249,15 @@ void TWordReader::ResolveStyles() {
             target.ParFormat[w] =
                 base && base->Par[w] == style.Par[w] ? UNDEFINED_VALUE : style.Par[w];
         target.ParFormat[paStyle] = style.DocIndex;
-        // a style's paragraphs number by their own list words; the root format's level is
-        // no level of the style's
-        target.ParFormat[paList] = UNDEFINED_VALUE;
-        target.ParFormat[paListLevel] = UNDEFINED_VALUE;
+        // the style's own list, at its own level; the root format's level is no level of
+        // the style's, and a base's list is the base's
+        const int32_t ownList = style.Pap->V[paList];
+        const bool listed = ownList != UNDEFINED_VALUE && ownList != 0;
+        const int32_t ownLevel = style.Pap->V[paListLevel];
+        target.ParFormat[paList] = listed ? ownList : UNDEFINED_VALUE;
+        target.ParFormat[paListLevel] = !listed                       ? UNDEFINED_VALUE
+                                        : ownLevel == UNDEFINED_VALUE ? 0
+                                                                      : ownLevel;
         target.ParFormat[paInTable] = UNDEFINED_VALUE;
         target.BaseStyle = base && base->DocIndex != style.DocIndex ? base->DocIndex : -1;
         style.Par[paStyle] = style.DocIndex;

@@ -160,7 +160,8 @@ private:
 
     // styles
     std::vector<std::string> styleIds_;
-    std::map<std::string, int32_t> fontCharsets_; // faces of another character set: theirs
+    // every face the runs name: its one character set, or the default where runs differ
+    std::map<std::string, int32_t> fontCharsets_;
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     TCharFormat defaultRunFormat_{};

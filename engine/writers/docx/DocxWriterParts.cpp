@@ -380,13 +380,18 @@ void TDocxWriter::WriteSettings() {
 
 // Runs name their fonts by face alone: the table gives the character set of each face that
 // has another than the default, so that "Times New Roman Cyr" opens as the Cyrillic font.
+// A face the runs use in several sets (Greek letters in "Times New Roman" beside Latin
+// ones) is left out: the default would not come back for the Latin runs.
 void TDocxWriter::WriteFontTable() {
-    if (fontCharsets_.empty()) return;
+    if (std::all_of(fontCharsets_.begin(), fontCharsets_.end(),
+                    [](const auto& entry) { return entry.second == DefaultCharset; }))
+        return;
     AddOverride("/word/fontTable.xml", std::string(WordTypes) + "fontTable+xml");
     AddRelationship(document_, "fontTable", "fontTable.xml", false);
     TXML* root = AddPart("word/fontTable.xml", "w:fonts", false);
     Attr(root, "xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
     for (const auto& [face, charset] : fontCharsets_) {
+        if (charset == DefaultCharset) continue;
         TXML* font = root->AddChild("w:font");
         font->AddAttributeW("w:name", ModelText(face));
         char hex[8];

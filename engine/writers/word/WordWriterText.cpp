@@ -1088,6 +1088,9 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         format[paLineSpacing] = par.Format[paLineSpacing];
         format[paLineSpacingMultiple] = par.Format[paLineSpacingMultiple];
     }
+    // tab stops are written as changes to the style's: stops the same as the style's must
+    // not read as no stops, which take the style's out
+    format[paTabs] = par.Format[paTabs];
     // A list level's paragraph words replace the paragraph's when the file is read: the
     // paragraph's own values are written after them.
     const int32_t list = par.Format[paList];
@@ -1228,6 +1231,12 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
     if (f.HeadingRow) Sprm8(s, 0x3404, 1);
     Sprm16(s, 0x5400, f.Alignment);
     Sprm16(s, 0x548A, f.Alignment);
+    if (f.PreferredWidth > 0) {
+        // in fiftieths of a percent of the text width, as the format counts it
+        Add16(s, 0xF614);
+        Add8(s, 2);
+        Add16(s, static_cast<uint32_t>(std::min(f.PreferredWidth, 5000)));
+    }
     if (shaded) {
         // one shading sprm holds 25 cells at most in its byte length: the rest goes into
         // the format's second and third shading sprms
