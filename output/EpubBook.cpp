@@ -736,6 +736,7 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
     CollectEpubFormats();
     EmbedFonts();
     const std::string sheet = StyleSheetHead();
+    ReportStepProgress(0, notesEnd_); // the formats are known; the pages follow
     // 13-14. pages
     for (size_t e = 0; e + 1 < entries_.size(); ++e) {
         if (entries_[e].Name.find('#') != std::string::npos) continue;
