@@ -117,7 +117,7 @@ private:
 };
 
 // Arguments: the text's size in megabytes; 0 for RTF, 1 for EPUB (whose pages and book take
-// far more memory, so it is measured on a smaller text).
+// far more memory, so it is measured on smaller texts).
 void BM_PartsOfTextConversion(benchmark::State& state) {
     vel::EnsureLayoutReady();
     const int64_t megabytes = state.range(0);
@@ -168,6 +168,7 @@ void BM_PartsOfTextConversion(benchmark::State& state) {
 BENCHMARK(BM_PartsOfTextConversion)
     ->Args({200, 0})
     ->Args({20, 1})
+    ->Args({50, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

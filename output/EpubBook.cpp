@@ -42,6 +42,43 @@ std::string StemOf(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// Counts the languages paragraphs begin in, as the document's predominant language does:
+// formats as stored, and of two languages as frequent the one whose last paragraph comes
+// first. Without counting, the document's own default language is the answer.
+class TLanguageCount {
+public:
+    TLanguageCount(TDoc& doc, bool counting) : doc_(doc), counting_(counting) {}
+
+    void Add(int32_t p) {
+        if (!counting_) return;
+        doc_.PushFlagOn(flRawFormats);
+        const int32_t language = doc_.GetLanguageAt(p, 0);
+        doc_.PopFlag();
+        auto it = std::find_if(counts_.begin(), counts_.end(),
+                               [&](const TCount& c) { return c.Language == language; });
+        if (it == counts_.end()) it = counts_.insert(it, {language, 0, p});
+        ++it->Count;
+        it->LastParagraph = p;
+    }
+    int32_t Predominant() const {
+        if (!counting_) return doc_.Settings.DefaultLanguage;
+        const TCount* best = nullptr;
+        for (const TCount& c : counts_)
+            if (!best || c.Count > best->Count ||
+                (c.Count == best->Count && c.LastParagraph < best->LastParagraph))
+                best = &c;
+        return best ? best->Language : DefaultCharFormat[cfLanguage];
+    }
+
+private:
+    struct TCount {
+        int32_t Language, Count, LastParagraph;
+    };
+    TDoc& doc_;
+    const bool counting_;
+    std::vector<TCount> counts_;
+};
+
 } // namespace
 
 TEpubBook::TEpubBook(TDoc& doc, const TSaveDocAsEbook_Options& meta, const TEpubSettings& settings,
@@ -163,6 +200,7 @@ void TEpubBook::CutChunks(int64_t limit) {
             picture = true;
         } else {
             while (j < mainCount_ && Rank(j) == 9) {
+                ReportLoopProgress(j, mainCount_);
                 const bool insideTable = InTable(j) && !IsTableStart(j);
                 if (size + sizes_[static_cast<size_t>(j)] > limit && !insideTable) break;
                 if (IsFitPictureParagraph(j) || HasForcedBreak(j)) break;
@@ -578,11 +616,7 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
     // 2. complete layout: spaces in effect come from it
     if (doc_.Layout) doc_.PaginateAll();
     if (!doc_.Lists.empty()) doc_.RenumberLists();
-    // 3. the language tag
-    int32_t language = doc_.Settings.DefaultLanguage;
-    if (language == 0) language = doc_.GetPredominantLanguage();
-    language_ = EpubLanguageTag(language);
-    primaryLanguage_ = language & 0x3FF;
+    ReportStepProgress(0, doc_.ParagraphCount()); // what follows measures the paragraphs
     // 4. ids: positions in the field list
     doc_.RebuildFieldIndex();
     for (size_t i = 0; i < doc_.Fields.size(); ++i)
@@ -622,8 +656,13 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
     ranks_.assign(n, 9);
     singleSpaced_ = true;
     minHeading_ = 10;
+    // 3. the language tag: without one of the document's, the language most paragraphs of
+    // the text and notes begin in, counted in this loop (a pass of its own over a long
+    // text would answer no Esc)
+    TLanguageCount languages(doc_, doc_.Settings.DefaultLanguage == 0);
     for (int32_t p = 0; p < notesEnd_; ++p) {
         ReportLoopProgress(p, notesEnd_);
+        languages.Add(p);
         const TPar& par = *doc_.GetParagraph(p);
         const_cast<TPar&>(par).Index = p;
         sizes_[static_cast<size_t>(p)] = std::max(1, par.CharCount());
@@ -633,6 +672,9 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
         if (!(par.Format[paLineSpacingMultiple] == 1 && par.Format[paLineSpacing] == 240))
             singleSpaced_ = false;
     }
+    const int32_t language = languages.Predominant();
+    language_ = EpubLanguageTag(language);
+    primaryLanguage_ = language & 0x3FF;
     for (int32_t p = 0; p < notesEnd_; ++p)
         if (levels_[static_cast<size_t>(p)] > 0)
             ranks_[static_cast<size_t>(p)] =
@@ -685,13 +727,16 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
     pageOfParagraph_.assign(n, -1);
     for (size_t e = 0; e + 1 < entries_.size(); ++e) {
         if (entries_[e].Name.find('#') != std::string::npos) continue;
-        for (int32_t p = entries_[e].First; p < EntryEnd(e) && p < notesEnd_; ++p)
+        for (int32_t p = entries_[e].First; p < EntryEnd(e) && p < notesEnd_; ++p) {
+            ReportLoopProgress(p, notesEnd_);
             pageOfParagraph_[static_cast<size_t>(p)] = static_cast<int32_t>(e);
+        }
     }
     // 12. formats, fonts and the first part of the style sheet
     CollectEpubFormats();
     EmbedFonts();
     const std::string sheet = StyleSheetHead();
+    ReportStepProgress(0, notesEnd_); // the formats are known; the pages follow
     // 13-14. pages
     for (size_t e = 0; e + 1 < entries_.size(); ++e) {
         if (entries_[e].Name.find('#') != std::string::npos) continue;

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace vel {
 
@@ -103,7 +104,9 @@ const TField* FindBookmark(const TDoc& doc, std::u16string_view name) {
 // pages are cut there too: a paragraph mark goes in before it, in the format of its place.
 // Table cells are left alone (a break there cuts no page).
 void IsolatePageBreaks(TDoc& doc) {
-    for (int32_t p = doc.ParagraphCount() - 1; p >= 0; --p) {
+    const int32_t count = doc.ParagraphCount();
+    for (int32_t p = count - 1; p >= 0; --p) {
+        ReportLoopProgress(count - 1 - p, count);
         if (doc.GetParagraph(p)->Format[paInTable] == 1) continue;
         for (int32_t o = doc.GetParagraph(p)->CharCount() - 1; o > 0; --o) {
             if (doc.GetParagraph(p)->Companion.Bytes()[o] != scPageBreak) continue;
@@ -247,6 +250,7 @@ std::vector<TAvailableCover> CollectCoverCandidates(TDoc& doc) {
     std::vector<TAvailableCover> list;
     const int32_t main = std::min(doc.StoryCounts[0], doc.ParagraphCount());
     for (int32_t p = 0; p < main && list.size() < 10; ++p) {
+        ReportLoopProgress(p, main); // a long text without pictures is read to its end
         const TPar& par = *doc.GetParagraph(p);
         if (par.Format[paInTable] == 1) continue;
         const uint8_t* b = par.RunBuffer.Bytes();
@@ -448,23 +452,32 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
     auto run = [&](int64_t limit) -> bool {
         TWorkFolder work;
         if (work.Path.empty()) throw std::runtime_error("no work folder can be made.");
-        TEpubBook book(doc, meta, settings, target);
-        book.TocBookmark = toc;
-        book.BeginBookmark = begin;
-        result.Last = book.WriteEpubBook(limit, work.Path, identifier);
-        result.PicturesLeftOut = book.PicturesLeftOut;
-        result.FontsNotEmbedded = book.FontsNotEmbedded;
-        ++result.Runs;
-        const std::string savedMime = ZipMimeType;
-        ZipMimeType = "application/epub+zip";
+        {
+            TEpubBook book(doc, meta, settings, target);
+            book.TocBookmark = toc;
+            book.BeginBookmark = begin;
+            result.Last = book.WriteEpubBook(limit, work.Path, identifier);
+            result.PicturesLeftOut = book.PicturesLeftOut;
+            result.FontsNotEmbedded = book.FontsNotEmbedded;
+            ++result.Runs;
+        }
+        ReportStepProgress(0, doc.ParagraphCount()); // the book's working data is freed
         std::string error;
-        const bool zipped = ZipFolder(work.Path, partial, &error);
-        ZipMimeType = savedMime;
+        bool zipped = false;
+        {
+            // the book's MIME type, for this archive only (a stop while packing included)
+            struct TMimeType {
+                std::string Saved = std::exchange(ZipMimeType, "application/epub+zip");
+                ~TMimeType() { ZipMimeType = Saved; }
+            } mime;
+            zipped = ZipFolder(work.Path, partial, &error);
+        }
         if (!zipped) {
             std::error_code ignored;
             std::filesystem::remove(partial, ignored);
             throw std::runtime_error(error.empty() ? "the archive cannot be written." : error);
         }
+        ReportStepProgress(doc.ParagraphCount(), doc.ParagraphCount()); // the archive is out
         return true;
     };
     try {

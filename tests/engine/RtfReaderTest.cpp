@@ -72,20 +72,26 @@ TEST_F(RtfReaderTest, BlockEdgesChangeNothing) {
 }
 
 // A long document read from memory (a book's working copy) is part of a step: it reports how
-// far it is and stops when asked.
+// far it is and stops when asked, long before its end, whether its paragraphs stand in groups
+// or not (as a plain text's copy writes them).
 TEST_F(RtfReaderTest, ALongReadFromMemoryReportsProgressAndStopsWhenAsked) {
-    std::string rtf = "{\\rtf1\\ansi ";
-    while (rtf.size() < (size_t{3} << 20))
-        rtf += "{\\b A line of text.}\\par\n";
-    rtf += "}";
-    int64_t of = -1;
-    TStepProgressScope stop([&](int64_t, int64_t maximum) {
-        of = maximum;
-        return false;
-    });
-    TDoc doc(true);
-    EXPECT_THROW(LoadRtfFromMemory(doc, rtf), TStepStopped);
-    EXPECT_EQ(of, static_cast<int64_t>(rtf.size()));
+    for (const char* line :
+         {"{\\b A line of text.}\\par\n", "\\pard\\plain A line of text.\\par\n"}) {
+        std::string rtf = "{\\rtf1\\ansi ";
+        while (rtf.size() < (size_t{3} << 20))
+            rtf += line;
+        rtf += "}";
+        int64_t at = -1, of = -1;
+        TStepProgressScope stop([&](int64_t position, int64_t maximum) {
+            at = position;
+            of = maximum;
+            return false;
+        });
+        TDoc doc(true);
+        EXPECT_THROW(LoadRtfFromMemory(doc, rtf), TStepStopped) << line;
+        EXPECT_EQ(of, static_cast<int64_t>(rtf.size())) << line;
+        EXPECT_LT(at, of / 2) << line;
+    }
 }
 
 TEST_F(RtfReaderTest, GroupEndsRestoreFormattingWithRecords) {

@@ -8,6 +8,7 @@
 
 #include "core/Languages.h"
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "core/Zip.h"
 #include "engine/model/BorderRec.h"
 #include "engine/model/DocumentFlags.h"
@@ -421,6 +422,66 @@ TEST_F(Epub, ABookOfTheLongestNameIsWritten) {
     for (const auto& entry : fs::directory_iterator(folder_))
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{name});
+}
+
+// A long document's book reports its progress from the working copy to the archive; stopped
+// at its first report or at any later one, it leaves the document as it was and writes
+// nothing beside the target.
+TEST_F(Epub, ALongBookStopsWhenAskedAndLeavesNothing) {
+    auto doc = NewDoc();
+    DocBuilder b(*doc);
+    for (int i = 0; i < 40000; ++i)
+        b.Para("Line " + std::to_string(i) + " of a long plain text, as logs are.");
+    b.Finish();
+    const int32_t paragraphs = doc->ParagraphCount();
+    const std::string target = (folder_ / "long.epub").string();
+    int32_t reports = 0;
+    bool written = false;
+    for (int32_t stopAt = 1; !written && stopAt < (1 << 16); stopAt *= 2) {
+        int32_t calls = 0;
+        TStepProgressScope progress([&](int64_t, int64_t) { return ++calls < stopAt; });
+        try {
+            written = ExportEbook(*doc, target, meta_, settings_).Written;
+            reports = calls;
+        } catch (const TStepStopped&) {
+            EXPECT_EQ(calls, stopAt);
+            EXPECT_TRUE(fs::is_empty(folder_)) << "stopped at report " << stopAt;
+        }
+        EXPECT_EQ(doc->ParagraphCount(), paragraphs);
+        EXPECT_EQ(doc->Modified, 0);
+        EXPECT_EQ(ZipMimeType, "") << "the book's MIME type stays with the book";
+    }
+    EXPECT_TRUE(written);
+    EXPECT_GT(reports, 1);
+    EXPECT_TRUE(fs::exists(target));
+}
+
+// Without a default language of the document's, the book's is the one most paragraphs begin
+// in; of two as frequent, the one whose last paragraph comes first (the open paragraph the
+// text ends with counts too, in the default format's English).
+TEST_F(Epub, TheBooksLanguageIsTheOneMostParagraphsBeginIn) {
+    struct TCase {
+        std::vector<int32_t> Languages;
+        const char* Tag;
+    };
+    const TCase cases[] = {
+        {{0x040C, 0x040C, 0x0407}, "fr"},
+        {{0x0407, 0x0407, 0x0409}, "de"},
+        {{0x0407, 0x0409, 0x0409}, "en"},
+    };
+    for (const TCase& c : cases) {
+        auto doc = NewDoc();
+        DocBuilder b(*doc);
+        doc->Settings.DefaultLanguage = 0;
+        for (const int32_t language : c.Languages)
+            b.Add(RunBuilder().Attr(cfLanguage, language).Text("Word").ParMark());
+        b.Finish();
+        const auto book = Export(*doc, std::string(c.Tag) + ".epub");
+        EXPECT_EQ(EpubLanguageTag(doc->GetPredominantLanguage()), c.Tag);
+        EXPECT_NE(book.at("Ops/content.opf").find(std::string(">") + c.Tag + "</dc:language>"),
+                  std::string::npos)
+            << c.Tag;
+    }
 }
 
 // ---- splitting ----

@@ -205,6 +205,8 @@ void TRtfReader::ReadGroup(bool push) {
     int32_t nested = 0; // ordinary groups opened inside this one
     int32_t flat = 0;   // groups past the depth bound, read as part of the one around them
     for (;;) {
+        // a long text of paragraphs without groups (a book's working copy) reports too
+        if ((++tokens_ & 4095) == 0) st_.ReportProgress();
         const int c = Peek();
         if (c < 0) {
             if (depth_ > 0) notes_.Truncated = true;

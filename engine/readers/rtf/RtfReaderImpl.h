@@ -359,6 +359,7 @@ private:
 
     std::vector<TGroupEntry> stack_;
     int32_t depth_ = 0;
+    uint32_t tokens_ = 0;          // read so far: progress is reported every few thousand
     int32_t destinationDepth_ = 0; // destinations being read inside each other
     int32_t storyDepth_ = 0;       // notes and headers being read
     // The story being read: the main text holds notes, headers and footers and text boxes;
