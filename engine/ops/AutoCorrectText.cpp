@@ -73,6 +73,17 @@ bool TParagraphChars::IsSymbolFontAt(const TDoc& doc, int32_t offset) const {
     return FontCharset(format[cfFont]) == kAcSymbolCharset;
 }
 
+const TAutocorrectLanguageSettings& TLanguageSettingsCache::Of(int32_t language) {
+    for (const auto& [known, settings] : known_)
+        if (known == language) return settings;
+    TAutocorrectLanguageSettings settings;
+    if (const TAutocorrectLookup* lookup = AutocorrectLookup())
+        settings = lookup->LanguageSettings(language);
+    else
+        settings.QuotesOn = false;
+    return known_.emplace_back(language, settings).second;
+}
+
 TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph) {
     TParagraphChars out;
     out.Paragraph = paragraph;
@@ -138,6 +149,9 @@ bool IsAlphaNumeric(char16_t c) {
 
 bool IsUpperLetter(char16_t c, int32_t language) {
     if (!IsLetter(c)) return false;
+    // An ASCII capital has a small letter in every language (Turkish: the dotless one), an
+    // ASCII small letter is its own.
+    if (c < 0x80) return c <= u'Z';
     const char16_t one[1] = {c};
     const uint32_t id = static_cast<uint32_t>(language > 0 ? language : 0x409);
     const std::u16string lower = LocaleLowerCase(id, std::u16string_view(one, 1));

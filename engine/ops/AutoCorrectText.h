@@ -9,8 +9,10 @@
 #include "engine/ops/AutoCorrect.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vel {
 
@@ -35,6 +37,18 @@ struct TParagraphChars {
     int32_t Paragraph = 0;
 };
 TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph);
+
+// The rule sets' settings by language as the rules read them (without rule sets: no quotes),
+// each language's read once: a pass reads them for every word, and they cannot change while
+// it works on one paragraph.
+class TLanguageSettingsCache {
+public:
+    const TAutocorrectLanguageSettings& Of(int32_t language);
+    void Clear() { known_.clear(); }
+
+private:
+    std::deque<std::pair<int32_t, TAutocorrectLanguageSettings>> known_; // stable references
+};
 
 // [Start, End) in a paragraph.
 struct TWordSpan {
@@ -68,6 +82,15 @@ std::u16string ExpandValue(std::u16string_view value, int32_t& superscriptAt);
 std::u16string StripMarkers(std::u16string_view value);
 // The length of a fraction ("1/2") that ends the text, 0 when none.
 int32_t FractionLengthBefore(std::u16string_view text);
+
+// Whether rule 0 (replacement pairs) can act on the text before the offset: some text it looks
+// up there is a key of the language's list. False means the rule leaves the text as it is, so
+// that a pass need not ask it.
+bool MayReplaceTextBefore(std::u16string_view text, int32_t offset, int32_t language,
+                          const TAutocorrectLanguageSettings& settings);
+// The spare spaces that rule 5 removes around the offset; empty when none.
+TWordSpan SpareSpaces(const TDoc& doc, const TParagraphChars& par,
+                      const TAutocorrectLanguageSettings& settings, int32_t offset);
 
 // ---- the editing steps (offsets in the position's paragraph; the position follows) ----
 
