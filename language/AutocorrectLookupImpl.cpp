@@ -80,9 +80,14 @@ TAutocorrectLanguageSettings TAutocorrectRuleSets::LanguageSettings(int32_t lang
 std::vector<TAutocorrectPair> TAutocorrectRuleSets::PairsForKey(int32_t language,
                                                                 std::u16string_view key) const {
     std::vector<TAutocorrectPair> pairs;
-    const TAutocorrectLangOptions& r = manager_.GetLangOptions(language);
+    if (language != pairsLanguage_ || !pairsRules_) {
+        pairsRules_ = &manager_.GetLangOptions(language);
+        pairsKeys_ = &foundKeys_[language];
+        pairsLanguage_ = language;
+    }
+    const TAutocorrectLangOptions& r = *pairsRules_;
     if (key.empty() || key.size() > r.LongestKey) return pairs;
-    TFoundKeys& known = foundKeys_[language];
+    TFoundKeys& known = *pairsKeys_;
     if (known.Revision != r.IndexRevision || known.Found.size() > 65536) {
         known.Revision = r.IndexRevision;
         known.Found.clear();

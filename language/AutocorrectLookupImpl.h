@@ -14,6 +14,7 @@
 namespace vel {
 
 class TAutocorrectManager;
+struct TAutocorrectLangOptions;
 
 class TAutocorrectRuleSets : public TAutocorrectLookup {
 public:
@@ -62,9 +63,13 @@ private:
         std::array<uint8_t, 128> Leads{};
     };
     mutable std::map<int32_t, TFoundKeys> foundKeys_;
+    // The language last asked for pairs, with its rule set and its keys looked up: a pass asks
+    // of one language word after word. The manager keeps each rule set for its lifetime.
+    mutable int32_t pairsLanguage_ = -1;
+    mutable const TAutocorrectLangOptions* pairsRules_ = nullptr;
+    mutable TFoundKeys* pairsKeys_ = nullptr;
 };
 
-struct TAutocorrectLangOptions;
 // The user's rule set of the language when the manager's rule sets are registered, else the
 // fallback (the program's defaults the caller made).
 const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,

@@ -20,6 +20,7 @@
 #include "platform/text/Locale.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vel {
 
@@ -96,6 +97,9 @@ struct TAcPairChoice {
     bool Found = false;
 };
 
+// The characters before a position in which the replacement rule looks for keys.
+constexpr size_t kAcWindow = 64;
+
 // Calls f(candidate) for each text the replacement rule looks up before the end of the window,
 // in its order: the candidates grow leftwards over whole words and single signs, up to one
 // character more than the longest key, with their apostrophes made straight; f returns false
@@ -114,12 +118,14 @@ void AcForEachKeyCandidate(std::u16string_view window, uint32_t longestKey,
         }
         return i;
     };
-    auto inReach = [&](int32_t i) {
-        return i >= 0 && n - i <= static_cast<int32_t>(longestKey) + 1;
-    };
-    int32_t first = n;
-    for (int32_t i = n - 1; inReach(i); --i)
-        first = i = start(i);
+    // The candidates' starts, the shortest candidate's first: no more than the window has
+    // characters.
+    std::array<int32_t, kAcWindow> starts{};
+    size_t count = 0;
+    for (int32_t i = n - 1; i >= 0 && n - i <= static_cast<int32_t>(longestKey) + 1; --i)
+        starts[count++] = i = start(i);
+    if (count == 0) return;
+    const int32_t first = starts[count - 1];
     std::u16string_view text = window.substr(static_cast<size_t>(first));
     if (text.find_first_of(u"`\u2018\u2019") != std::u16string_view::npos) {
         straight.assign(text);
@@ -127,10 +133,8 @@ void AcForEachKeyCandidate(std::u16string_view window, uint32_t longestKey,
             if (AcIsApostrophe(ch)) ch = u'\'';
         text = straight;
     }
-    for (int32_t i = n - 1; inReach(i); --i) {
-        i = start(i);
-        if (!f(text.substr(static_cast<size_t>(i - first)))) return;
-    }
+    for (size_t k = 0; k < count; ++k)
+        if (!f(text.substr(static_cast<size_t>(starts[k] - first)))) return;
 }
 
 // The texts looked up for a candidate: itself, and without its last character when the
@@ -147,7 +151,7 @@ void AcForEachTypedForm(std::u16string_view candidate, bool endsInOther, F&& f) 
 
 // The text before `end` that the replacement rule reads.
 std::u16string_view AcReplacementWindow(std::u16string_view text, int32_t end) {
-    const int32_t begin = std::max(0, end - 64);
+    const int32_t begin = std::max(0, end - static_cast<int32_t>(kAcWindow));
     return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
 }
 
@@ -158,7 +162,7 @@ void RuleReplaceText(TAutoCorrectContext& c) {
     if (settings.LongestKey == 0) return;
     const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
     const int32_t end = std::clamp(c.Position.Offset, 0, par.Length());
-    const int32_t begin = std::max(0, end - 64);
+    const int32_t begin = std::max(0, end - static_cast<int32_t>(kAcWindow));
     const std::u16string_view window = AcReplacementWindow(par.Text, end);
     if (window.empty() || par.IsSymbolFontAt(c.Doc, end - 1)) return;
     const int32_t n = static_cast<int32_t>(window.size());
@@ -491,8 +495,8 @@ void RuleAddSpaces(TAutoCorrectContext& c) {
     const std::string decimal = LocaleDecimalSeparator(AcLangId(c.Language));
     const bool separator = sign == u',' || sign == u'.' || sign == u'/' ||
                            (decimal.size() == 1 && sign == static_cast<char16_t>(decimal[0]));
-    if (separator && at > 0 && IsDigit(t[static_cast<size_t>(at - 1)]) &&
-        position < par.Length() && IsDigit(t[static_cast<size_t>(position)]))
+    if (separator && at > 0 && IsDigit(t[static_cast<size_t>(at - 1)]) && position < par.Length() &&
+        IsDigit(t[static_cast<size_t>(position)]))
         return;
     if (AcEndsAbbreviation(c, t, position)) return;
     const std::u16string report = c.Result.Report;
@@ -511,9 +515,9 @@ void RuleAddSpaces(TAutoCorrectContext& c) {
         InsertText(c, position,
                    std::u16string(1, nonBreaking && opening ? char16_t(0x00A0) : u' '));
     if (before)
-        InsertText(c, at,
-                   std::u16string(1, nonBreaking && atSign[4] && !opening ? char16_t(0x00A0)
-                                                                           : u' '));
+        InsertText(
+            c, at,
+            std::u16string(1, nonBreaking && atSign[4] && !opening ? char16_t(0x00A0) : u' '));
     c.Result.Report = report;
     c.Result.SpaceAddedBefore = before;
     c.Result.SpaceAddedAfter = after;

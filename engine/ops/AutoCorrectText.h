@@ -63,13 +63,31 @@ TWordSpan TokenAround(std::u16string_view text, int32_t offset);
 // A list enumerator ("a)", "12.", "iv.") that starts the paragraph.
 bool IsTypedEnumerator(std::u16string_view text, const TWordSpan& word);
 
-bool IsLetter(char16_t c);
-bool IsDigit(char16_t c);
-bool IsAlphaNumeric(char16_t c);
+// The character classes are asked of every character a pass walks over: they stay inline.
+inline bool IsLetter(char16_t c) {
+    if (c < 0x80) return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+    if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
+    if (c == 0xD7 || c == 0xF7 || c == 0xFFFC || c == 0xFFFD) return false;
+    if (c >= 0x2000 && c <= 0x2BFF) return false;
+    if (c >= 0xE000 && c <= 0xF8FF) return false;
+    return true;
+}
+inline bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+inline bool IsAlphaNumeric(char16_t c) {
+    return IsDigit(c) || IsLetter(c);
+}
 bool IsUpperLetter(char16_t c, int32_t language);
-bool IsPunctuation(char16_t c);
 // Spaces and the no-break and typographic spaces.
-bool IsSpaceLike(char16_t c);
+inline bool IsSpaceLike(char16_t c) {
+    return c == u' ' || c == 0x00A0 || (c >= 0x2002 && c <= 0x2005);
+}
+inline bool IsPunctuation(char16_t c) {
+    if (c == 0 || IsAlphaNumeric(c) || IsSpaceLike(c)) return false;
+    if (c < 32 || c == u'\r' || c == 0xFFFC) return false;
+    return true;
+}
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
 // The index of the smart-space tables (code page 1252; the em dash 14, the en dash 15), or -1.
 int32_t SeparatorIndex(char16_t c);
