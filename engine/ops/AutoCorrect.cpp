@@ -127,7 +127,8 @@ void AcForEachKeyCandidate(std::u16string_view window, uint32_t longestKey,
     if (count == 0) return;
     const int32_t first = starts[count - 1];
     std::u16string_view text = window.substr(static_cast<size_t>(first));
-    if (text.find_first_of(u"`\u2018\u2019") != std::u16string_view::npos) {
+    if (std::any_of(text.begin(), text.end(),
+                    [](char16_t ch) { return ch != u'\'' && AcIsApostrophe(ch); })) {
         straight.assign(text);
         for (char16_t& ch : straight)
             if (AcIsApostrophe(ch)) ch = u'\'';
