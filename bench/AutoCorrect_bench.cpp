@@ -7,6 +7,9 @@
 //   Goals: at most 2 s, no step above 50 ms.
 // - the same pass over 300 pages of text as people write it, where only the first word of each
 //   paragraph wants a capital. Goal: at most 1 s.
+//   Both passes also print the floor beside their figure: the time of only walking the words
+//   of the document as the pass does (each paragraph read twice, the word before each stop
+//   found), without asking any rule.
 // - completion: the same typing with word completion on, each keystroke asking for the
 //   candidates at the caret as the document window does, with the English checker's learned
 //   words fed and the document's word counts kept up to date (as idle time keeps them). Goal:
@@ -21,6 +24,7 @@
 #include "engine/model/Document.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/AutoCorrectNow.h"
+#include "engine/ops/AutoCorrectText.h"
 #include "engine/ops/Operation.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectRules.h"
@@ -70,7 +74,9 @@ struct TRuleSetsScope {
     TAutocorrectManager Manager;
     TAutocorrectRuleSets Lookup{Manager};
     TRuleSetsScope() {
+        // The program's English rules, whatever the settings of the machine hold.
         TAutocorrectLangOptions& english = Manager.GetLangOptions(0x409);
+        english = DefaultAutocorrectRules(0x409);
         english.SetReplacement("teh", "the");
         english.SetReplacement("adn", "and");
         RegisterAutocorrectLookup(&Lookup);
@@ -142,8 +148,30 @@ BENCHMARK(BM_TypingWithAutoCorrect)->Unit(benchmark::kMillisecond)->Iterations(1
 // The whole pass, answered "AutoCorrect All" at its first prompt; the time, the longest step
 // and the changes made.
 struct TPassFigures {
-    double Total = 0, LongestStep = 0, Changes = 0;
+    double Total = 0, LongestStep = 0, Changes = 0, Walk = 0;
 };
+
+// The floor of a pass: its two walks over the words of every paragraph, each reading the
+// paragraph's characters and finding the word before each stop, and nothing else.
+double WalkTheWords(const TDoc& doc) {
+    const auto start = std::chrono::steady_clock::now();
+    int64_t letters = 0;
+    for (int32_t i = 0; doc.GetParagraph(i); ++i) {
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            const TParagraphChars chars = ReadParagraph(doc, i);
+            const std::u16string& text = chars.Text;
+            const int32_t last = chars.Length() - 1;
+            for (int32_t o = 0; o < last;) {
+                while (o < last && IsAlphaNumeric(text[static_cast<size_t>(o)]))
+                    ++o;
+                o = std::min(o + 1, last);
+                letters += WordBefore(text, o).Length();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(letters);
+    return Ms(std::chrono::steady_clock::now() - start);
+}
 
 void RunWholePass(benchmark::State& state, std::unique_ptr<TDoc> (*make)(), TPassFigures& out) {
     Options().Edit.EditFlags = 0x95BF;
@@ -171,6 +199,9 @@ void RunWholePass(benchmark::State& state, std::unique_ptr<TDoc> (*make)(), TPas
         }
         out.Total = Ms(std::chrono::steady_clock::now() - start);
         out.Changes = pass.AcceptedChanges();
+        state.PauseTiming();
+        out.Walk = WalkTheWords(*doc);
+        state.ResumeTiming();
     }
 }
 
@@ -180,6 +211,7 @@ void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
     state.counters["total_ms"] = figures.Total;
     state.counters["longest_step_ms"] = figures.LongestStep;
     state.counters["changes"] = figures.Changes;
+    state.counters["walk_floor_ms"] = figures.Walk;
     state.counters["goal_total_ms"] = 2000;
     state.counters["goal_step_ms"] = 50;
 }
@@ -190,6 +222,7 @@ void BM_AutoCorrectAllOverWrittenText(benchmark::State& state) {
     RunWholePass(state, WrittenDocument, figures);
     state.counters["total_ms"] = figures.Total;
     state.counters["changes"] = figures.Changes;
+    state.counters["walk_floor_ms"] = figures.Walk;
     state.counters["goal_total_ms"] = 1000;
 }
 BENCHMARK(BM_AutoCorrectAllOverWrittenText)->Unit(benchmark::kMillisecond)->Iterations(1);

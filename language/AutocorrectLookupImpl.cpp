@@ -80,20 +80,43 @@ TAutocorrectLanguageSettings TAutocorrectRuleSets::LanguageSettings(int32_t lang
 std::vector<TAutocorrectPair> TAutocorrectRuleSets::PairsForKey(int32_t language,
                                                                 std::u16string_view key) const {
     std::vector<TAutocorrectPair> pairs;
-    const TAutocorrectLangOptions& r = manager_.GetLangOptions(language);
-    std::string text;
-    if (key.empty() || key.size() > r.LongestKey || !ToRuleText(language, key, text)) return pairs;
-    // No key starts with the letter: the list is not searched (the index is by lower case).
-    const auto lead = static_cast<uint8_t>(text[0]);
-    if (lead < 128 && r.FirstIndex[static_cast<uint8_t>(std::tolower(lead))] == NO_INDEX)
-        return pairs;
-    TFoundKeys& known = foundKeys_[language];
+    if (language != pairsLanguage_ || !pairsRules_) {
+        pairsRules_ = &manager_.GetLangOptions(language);
+        pairsKeys_ = &foundKeys_[language];
+        pairsLanguage_ = language;
+    }
+    const TAutocorrectLangOptions& r = *pairsRules_;
+    if (key.empty() || key.size() > r.LongestKey) return pairs;
+    TFoundKeys& known = *pairsKeys_;
     if (known.Revision != r.IndexRevision || known.Found.size() > 65536) {
         known.Revision = r.IndexRevision;
         known.Found.clear();
+        known.Leads.fill(0);
     }
-    const auto [at, added] = known.Found.try_emplace(text, -1);
-    if (added) at->second = r.FindReplacement(text);
+    // No key starts with the letter: the list is not searched (the index is by lower case).
+    // An ASCII character is the same one byte at the start of any text of the code page.
+    auto mayLead = [&](uint8_t lead) {
+        return lead >= 128 || r.FirstIndex[static_cast<uint8_t>(std::tolower(lead))] != NO_INDEX;
+    };
+    if (key[0] < 128) {
+        uint8_t& leads = known.Leads[key[0]];
+        if (leads == 0) {
+            std::string text;
+            leads = !ToRuleText(language, key.substr(0, 1), text) ||
+                            mayLead(static_cast<uint8_t>(text[0]))
+                        ? 2
+                        : 1;
+        }
+        if (leads == 1) return pairs;
+    }
+    auto at = known.Found.find(key);
+    if (at == known.Found.end()) {
+        int32_t place = -1;
+        std::string text;
+        if (ToRuleText(language, key, text) && mayLead(static_cast<uint8_t>(text[0])))
+            place = r.FindReplacement(text);
+        at = known.Found.emplace(key, place).first;
+    }
     const int32_t found = at->second;
     if (found < 0) return pairs;
     const auto id = static_cast<uint32_t>(language & 0x3FF) | 0x400;
@@ -116,8 +139,9 @@ std::vector<TAutocorrectPair> TAutocorrectRuleSets::PairsForKey(int32_t language
 
 bool TAutocorrectRuleSets::IsOtherException(int32_t language, std::u16string_view word) const {
     std::string text;
-    return ToRuleText(language, word, text) &&
-           manager_.GetLangOptions(language).IsOtherException(text);
+    const bool ok = ToRuleText(language, word, text);
+    const bool r = ok && manager_.GetLangOptions(language).IsOtherException(text);
+    return r;
 }
 
 bool TAutocorrectRuleSets::EndsOtherException(int32_t language, std::u16string_view text) const {

@@ -4,14 +4,17 @@
 
 #include "engine/model/AutocorrectLookup.h"
 
+#include <array>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace vel {
 
 class TAutocorrectManager;
+struct TAutocorrectLangOptions;
 
 class TAutocorrectRuleSets : public TAutocorrectLookup {
 public:
@@ -41,16 +44,32 @@ private:
         std::vector<std::u16string> Lowered;
     };
     mutable std::map<int32_t, TLoweredExceptions> loweredExceptions_;
-    // Per language: where keys were found in the replacements (-1 nowhere), for the index
-    // revision they were looked up in. A pass asks for the same few words again and again.
+    // Per language: where keys, as the engine asks for them, were found in the replacements
+    // (-1 nowhere), for the index revision they were looked up in. A pass asks for the same
+    // few words again and again.
+    struct TKeyHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view key) const {
+            uint64_t h = 14695981039346656037u; // FNV-1a over the code units: keys are short
+            for (const char16_t unit : key)
+                h = (h ^ unit) * 1099511628211u;
+            return static_cast<size_t>(h);
+        }
+    };
     struct TFoundKeys {
         uint64_t Revision = 0;
-        std::unordered_map<std::string, int32_t> Found;
+        std::unordered_map<std::u16string, int32_t, TKeyHash, std::equal_to<>> Found;
+        // Per ASCII character: 1 when no key starts with it, 2 when one may, 0 not known yet.
+        std::array<uint8_t, 128> Leads{};
     };
     mutable std::map<int32_t, TFoundKeys> foundKeys_;
+    // The language last asked for pairs, with its rule set and its keys looked up: a pass asks
+    // of one language word after word. The manager keeps each rule set for its lifetime.
+    mutable int32_t pairsLanguage_ = -1;
+    mutable const TAutocorrectLangOptions* pairsRules_ = nullptr;
+    mutable TFoundKeys* pairsKeys_ = nullptr;
 };
 
-struct TAutocorrectLangOptions;
 // The user's rule set of the language when the manager's rule sets are registered, else the
 // fallback (the program's defaults the caller made).
 const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,

@@ -20,6 +20,7 @@
 #include "platform/text/Locale.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vel {
 
@@ -96,6 +97,65 @@ struct TAcPairChoice {
     bool Found = false;
 };
 
+// The characters before a position in which the replacement rule looks for keys.
+constexpr size_t kAcWindow = 64;
+
+// Calls f(candidate) for each text the replacement rule looks up before the end of the window,
+// in its order: the candidates grow leftwards over whole words and single signs, up to one
+// character more than the longest key, with their apostrophes made straight; f returns false
+// to stop. `straight` keeps the straightened text when there are apostrophes to change.
+template <typename F>
+void AcForEachKeyCandidate(std::u16string_view window, uint32_t longestKey,
+                           std::u16string& straight, F&& f) {
+    const int32_t n = static_cast<int32_t>(window.size());
+    // A candidate starts at a sign or at the start of a word, or of a number inside one.
+    auto start = [&](int32_t i) {
+        if (IsAlphaNumeric(window[static_cast<size_t>(i)])) {
+            const bool digits = IsDigit(window[static_cast<size_t>(i)]);
+            while (i > 0 && (digits ? IsDigit(window[static_cast<size_t>(i - 1)])
+                                    : IsAlphaNumeric(window[static_cast<size_t>(i - 1)])))
+                --i;
+        }
+        return i;
+    };
+    // The candidates' starts, the shortest candidate's first: no more than the window has
+    // characters.
+    std::array<int32_t, kAcWindow> starts{};
+    size_t count = 0;
+    for (int32_t i = n - 1; i >= 0 && n - i <= static_cast<int32_t>(longestKey) + 1; --i)
+        starts[count++] = i = start(i);
+    if (count == 0) return;
+    const int32_t first = starts[count - 1];
+    std::u16string_view text = window.substr(static_cast<size_t>(first));
+    if (std::any_of(text.begin(), text.end(),
+                    [](char16_t ch) { return ch != u'\'' && AcIsApostrophe(ch); })) {
+        straight.assign(text);
+        for (char16_t& ch : straight)
+            if (AcIsApostrophe(ch)) ch = u'\'';
+        text = straight;
+    }
+    for (size_t k = 0; k < count; ++k)
+        if (!f(text.substr(static_cast<size_t>(starts[k] - first)))) return;
+}
+
+// The texts looked up for a candidate: itself, and without its last character when the
+// window ends in a sign (the sign just typed after a key).
+template <typename F>
+void AcForEachTypedForm(std::u16string_view candidate, bool endsInOther, F&& f) {
+    for (int pass = 0; pass < (endsInOther ? 2 : 1); ++pass) {
+        const bool withoutLast = pass == 1;
+        std::u16string_view typed = candidate;
+        if (withoutLast) typed.remove_suffix(1);
+        if (!typed.empty()) f(typed, withoutLast);
+    }
+}
+
+// The text before `end` that the replacement rule reads.
+std::u16string_view AcReplacementWindow(std::u16string_view text, int32_t end) {
+    const int32_t begin = std::max(0, end - static_cast<int32_t>(kAcWindow));
+    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+}
+
 void RuleReplaceText(TAutoCorrectContext& c) {
     const TAutocorrectLookup* lookup = AutocorrectLookup();
     if (!lookup) return;
@@ -103,9 +163,8 @@ void RuleReplaceText(TAutoCorrectContext& c) {
     if (settings.LongestKey == 0) return;
     const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
     const int32_t end = std::clamp(c.Position.Offset, 0, par.Length());
-    const int32_t begin = std::max(0, end - 64);
-    std::u16string window =
-        par.Text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+    const int32_t begin = std::max(0, end - static_cast<int32_t>(kAcWindow));
+    const std::u16string_view window = AcReplacementWindow(par.Text, end);
     if (window.empty() || par.IsSymbolFontAt(c.Doc, end - 1)) return;
     const int32_t n = static_cast<int32_t>(window.size());
     const bool endsInOther = !IsAlphaNumeric(window.back());
@@ -115,43 +174,42 @@ void RuleReplaceText(TAutoCorrectContext& c) {
     const int32_t fraction = FractionLengthBefore(window);
 
     TAcPairChoice best;
-    // Apostrophes separate words here: candidates grow leftwards from the window's end.
-    int32_t i = n - 1;
-    while (i >= 0 && n - i <= static_cast<int32_t>(settings.LongestKey) + 1) {
-        if (IsAlphaNumeric(window[static_cast<size_t>(i)])) {
-            const bool digits = IsDigit(window[static_cast<size_t>(i)]);
-            while (i > 0 && (digits ? IsDigit(window[static_cast<size_t>(i - 1)])
-                                    : IsAlphaNumeric(window[static_cast<size_t>(i - 1)])))
-                --i;
+    // The longest key wins, an exact one among keys as long.
+    auto consider = [&](const TAutocorrectPair& pair, std::u16string_view typed, bool withoutLast) {
+        bool exact = false;
+        if (!AcKeyMatches(pair, typed, c.Language, unaccented, exact)) return;
+        if (lookup->IsOtherException(c.Language, pair.Key)) return;
+        if (withoutLast && !IsAlphaNumeric(pair.Key.back())) return;
+        if (fraction > 0 && static_cast<int32_t>(pair.Key.size()) != fraction) return;
+        const bool longer = !best.Found || pair.Key.size() > best.Pair.Key.size();
+        const bool better =
+            best.Found && pair.Key.size() == best.Pair.Key.size() && exact && !best.Exact;
+        if (longer || better) {
+            best.Pair = pair;
+            best.Exact = exact;
+            best.End = n - (withoutLast ? 1 : 0);
+            best.Found = true;
         }
-        std::u16string candidate = window.substr(static_cast<size_t>(i));
-        for (char16_t& ch : candidate)
-            if (AcIsApostrophe(ch)) ch = u'\'';
-        --i;
-        if (lookup->EndsOtherException(c.Language, candidate)) continue;
-        for (int pass = 0; pass < (endsInOther ? 2 : 1); ++pass) {
-            const bool withoutLast = pass == 1;
-            std::u16string_view typed = candidate;
-            if (withoutLast) typed.remove_suffix(1);
-            if (typed.empty()) continue;
-            for (const TAutocorrectPair& pair : lookup->PairsForKey(c.Language, typed)) {
-                bool exact = false;
-                if (!AcKeyMatches(pair, typed, c.Language, unaccented, exact)) continue;
-                if (lookup->IsOtherException(c.Language, pair.Key)) continue;
-                if (withoutLast && !IsAlphaNumeric(pair.Key.back())) continue;
-                if (fraction > 0 && static_cast<int32_t>(pair.Key.size()) != fraction) continue;
-                const bool longer = !best.Found || pair.Key.size() > best.Pair.Key.size();
-                const bool better =
-                    best.Found && pair.Key.size() == best.Pair.Key.size() && exact && !best.Exact;
-                if (longer || better) {
-                    best.Pair = pair;
-                    best.Exact = exact;
-                    best.End = n - (withoutLast ? 1 : 0);
-                    best.Found = true;
-                }
-            }
-        }
-    }
+    };
+    std::u16string straight;
+    AcForEachKeyCandidate(
+        window, settings.LongestKey, straight, [&](std::u16string_view candidate) {
+            // A candidate that ends an exception is passed over (asked only of one with pairs).
+            int8_t exception = -1;
+            AcForEachTypedForm(
+                candidate, endsInOther, [&](std::u16string_view typed, bool withoutLast) {
+                    if (exception == 1) return;
+                    const std::vector<TAutocorrectPair> pairs =
+                        lookup->PairsForKey(c.Language, typed);
+                    if (pairs.empty()) return;
+                    if (exception < 0)
+                        exception = lookup->EndsOtherException(c.Language, candidate);
+                    if (exception == 1) return;
+                    for (const TAutocorrectPair& pair : pairs)
+                        consider(pair, typed, withoutLast);
+                });
+            return true;
+        });
     if (!best.Found) return;
     if (lookup->PairDecision(c.Language, best.Pair.Key) == 2) return;
 
@@ -438,8 +496,8 @@ void RuleAddSpaces(TAutoCorrectContext& c) {
     const std::string decimal = LocaleDecimalSeparator(AcLangId(c.Language));
     const bool separator = sign == u',' || sign == u'.' || sign == u'/' ||
                            (decimal.size() == 1 && sign == static_cast<char16_t>(decimal[0]));
-    if (separator && at > 0 && IsDigit(t[static_cast<size_t>(at - 1)]) &&
-        position < par.Length() && IsDigit(t[static_cast<size_t>(position)]))
+    if (separator && at > 0 && IsDigit(t[static_cast<size_t>(at - 1)]) && position < par.Length() &&
+        IsDigit(t[static_cast<size_t>(position)]))
         return;
     if (AcEndsAbbreviation(c, t, position)) return;
     const std::u16string report = c.Result.Report;
@@ -458,9 +516,9 @@ void RuleAddSpaces(TAutoCorrectContext& c) {
         InsertText(c, position,
                    std::u16string(1, nonBreaking && opening ? char16_t(0x00A0) : u' '));
     if (before)
-        InsertText(c, at,
-                   std::u16string(1, nonBreaking && atSign[4] && !opening ? char16_t(0x00A0)
-                                                                           : u' '));
+        InsertText(
+            c, at,
+            std::u16string(1, nonBreaking && atSign[4] && !opening ? char16_t(0x00A0) : u' '));
     c.Result.Report = report;
     c.Result.SpaceAddedBefore = before;
     c.Result.SpaceAddedAfter = after;
@@ -509,8 +567,23 @@ void RuleNonBreakingSpace(TAutoCorrectContext& c) {
 
 void RuleRemoveSpaces(TAutoCorrectContext& c) {
     const TParagraphChars par = ReadParagraph(c.Doc, c.Position.Par);
+    const TWordSpan spare = SpareSpaces(c.Doc, par, c.Settings, c.Position.Offset);
+    if (spare.Length() <= 0) return;
+    c.Result.RemovedStart = spare.Start;
+    c.Result.RemovedEnd = spare.End;
+    DeleteRange(c, spare.Start, spare.End);
+    c.Result.Report = u" ";
+    Acted(c, acrRemoveSpaces, spare.Start, spare.Start);
+}
+
+} // namespace
+
+// ---- shared by the rules ----
+
+TWordSpan SpareSpaces(const TDoc& doc, const TParagraphChars& par,
+                      const TAutocorrectLanguageSettings& settings, int32_t offset) {
     const int32_t length = par.Length() - 1; // before the paragraph mark
-    const int32_t at = std::clamp(c.Position.Offset, 0, std::max(0, length));
+    const int32_t at = std::clamp(offset, 0, std::max(0, length));
     int32_t start = at, end = at;
     auto space = [&](int32_t k) {
         const char16_t ch = par.Text[static_cast<size_t>(k)];
@@ -520,36 +593,48 @@ void RuleRemoveSpaces(TAutoCorrectContext& c) {
         --start;
     while (end < length && space(end))
         ++end;
-    if (start == end) return;
+    if (start == end) return {at, at};
     const char16_t after = end < length ? par.Text[static_cast<size_t>(end)] : 0;
     const int32_t afterIndex = SeparatorIndex(after);
     int32_t keep = 0;
     // A sign that takes no space before it (the comma, the closing bracket) takes the whole
     // run; an opening sign before the run or a closing one after it too.
     const bool noSpaceBefore = after != 0 && afterIndex >= 0 && IsPunctuation(after) &&
-                               c.Settings.NoSpaceBefore[static_cast<size_t>(afterIndex)];
+                               settings.NoSpaceBefore[static_cast<size_t>(afterIndex)];
     if (!noSpaceBefore) {
         const char16_t before = start > 0 ? par.Text[static_cast<size_t>(start - 1)] : 0;
         const bool sentenceEnd = before == u'.' || before == u'!' || before == u'?';
         uint8_t atStart[5] = {}, atEnd[5] = {};
-        c.Doc.GetSpacingContext(c.Position.Par, start, atStart);
-        c.Doc.GetSpacingContext(c.Position.Par, end, atEnd);
-        if (c.Settings.TwoSentenceSpaces && sentenceEnd && end - start >= 2)
+        doc.GetSpacingContext(par.Paragraph, start, atStart);
+        doc.GetSpacingContext(par.Paragraph, end, atEnd);
+        if (settings.TwoSentenceSpaces && sentenceEnd && end - start >= 2)
             keep = 2;
         else if (atStart[0] != 0 && atStart[0] != 1 && atEnd[1] != 0 && atEnd[1] != 2)
             keep = 1;
     }
-    if (end - start <= keep) return;
-    c.Result.RemovedStart = start + keep;
-    c.Result.RemovedEnd = end;
-    DeleteRange(c, start + keep, end);
-    c.Result.Report = u" ";
-    Acted(c, acrRemoveSpaces, start + keep, start + keep);
+    if (end - start <= keep) return {end, end};
+    return {start + keep, end};
 }
 
-} // namespace
-
-// ---- shared by the rules ----
+bool MayReplaceTextBefore(std::u16string_view text, int32_t offset, int32_t language,
+                          const TAutocorrectLanguageSettings& settings) {
+    const TAutocorrectLookup* lookup = AutocorrectLookup();
+    if (!lookup || settings.LongestKey == 0) return false;
+    const int32_t end = std::clamp(offset, 0, static_cast<int32_t>(text.size()));
+    const std::u16string_view window = AcReplacementWindow(text, end);
+    if (window.empty()) return false;
+    const bool endsInOther = !IsAlphaNumeric(window.back());
+    bool found = false;
+    std::u16string straight;
+    AcForEachKeyCandidate(
+        window, settings.LongestKey, straight, [&](std::u16string_view candidate) {
+            AcForEachTypedForm(candidate, endsInOther, [&](std::u16string_view typed, bool) {
+                found = found || !lookup->PairsForKey(language, typed).empty();
+            });
+            return !found;
+        });
+    return found;
+}
 
 void Acted(TAutoCorrectContext& c, int32_t rule, int32_t start, int32_t end) {
     c.Result.Changed = true;

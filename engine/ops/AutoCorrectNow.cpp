@@ -12,6 +12,7 @@
 #include "engine/ops/UndoGrouping.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vel {
 
@@ -56,11 +57,30 @@ bool AcPunctuationAt(const TParagraphChars& par, int32_t offset) {
            IsPunctuation(par.Text[static_cast<size_t>(offset)]);
 }
 
+// The word before a position, as the tests of whether a rule can act read it.
+struct TAcWordAt {
+    const TDoc& Doc;
+    const TParagraphChars& Par;
+    TWordSpan Word;
+    int32_t Offset = 0;
+    int32_t LanguageRules = 0; // of the paragraph's language
+    TLanguageSettingsCache& Settings;
+    // The language the operation reads at the position (that of the character before it),
+    // found when a test first asks for it.
+    std::optional<int32_t> Language = std::nullopt;
+    int32_t LanguageBefore() {
+        if (!Language) Language = Doc.GetLanguageAt(Par.Paragraph, std::max(0, Offset - 1));
+        return *Language;
+    }
+};
+
 // Whether the rule can act on the word before the position at all: the pass asks the
 // operation only for those (a rule that cannot act would do nothing, at the cost of an
 // operation each).
-bool AcMayAct(int32_t rule, const TDoc& doc, const TParagraphChars& par, const TWordSpan& w,
-              int32_t offset, int32_t languageRules) {
+bool AcMayAct(int32_t rule, TAcWordAt& at) {
+    const TParagraphChars& par = at.Par;
+    const TWordSpan& w = at.Word;
+    const int32_t offset = at.Offset;
     const std::u16string& t = par.Text;
     const std::u16string_view word = std::u16string_view(t).substr(static_cast<size_t>(w.Start),
                                                                    static_cast<size_t>(w.Length()));
@@ -72,8 +92,10 @@ bool AcMayAct(int32_t rule, const TDoc& doc, const TParagraphChars& par, const T
     auto upper = [](char16_t c) { return IsUpperLetter(c, 0x409) || (c >= 0xC0 && IsLetter(c)); };
     auto lower = [](char16_t c) { return IsLetter(c) && !IsUpperLetter(c, 0x409); };
     switch (rule) {
-    case acrReplaceText:
-        return true;
+    case acrReplaceText: {
+        const int32_t language = at.LanguageBefore();
+        return MayReplaceTextBefore(t, offset, language, at.Settings.Of(language));
+    }
     case acrTwoInitialCapitals:
         return word.size() >= 3 && upper(word[0]) && upper(word[1]);
     case acrCapsLock:
@@ -81,14 +103,17 @@ bool AcMayAct(int32_t rule, const TDoc& doc, const TParagraphChars& par, const T
     case acrCapitalizeSentence:
         // Most words stand inside a sentence: the rule's last test, asked first.
         return !word.empty() && (lower(word[0]) || word[0] >= 0x80) &&
-               doc.IsSentenceStart({par.Paragraph, w.Start, 0, 0});
+               at.Doc.IsSentenceStart({par.Paragraph, w.Start, 0, 0});
     case acrQuotes:
         return before == u'"' || before == u'\'' ||
                (w.Start > 0 && (t[static_cast<size_t>(w.Start - 1)] == u'\'' ||
                                 t[static_cast<size_t>(w.Start - 1)] == 0x2018));
     case acrRemoveSpaces:
-        return IsSpaceLike(before) ||
-               (offset < par.Length() && IsSpaceLike(t[static_cast<size_t>(offset)]));
+        if (!IsSpaceLike(before) &&
+            !(offset < par.Length() && IsSpaceLike(t[static_cast<size_t>(offset)])))
+            return false;
+        // Most spaces are single ones between words, which the rule keeps.
+        return SpareSpaces(at.Doc, par, at.Settings.Of(at.LanguageBefore()), offset).Length() > 0;
     case acrAddSpaces:
         return IsPunctuation(before);
     case acrNonBreakingSpace: {
@@ -114,7 +139,7 @@ bool AcMayAct(int32_t rule, const TDoc& doc, const TParagraphChars& par, const T
     case acrLanguageRule0:
     case acrLanguageRule0 + 1:
     case acrLanguageRule0 + 2:
-        return rule - acrLanguageRule0 < languageRules;
+        return rule - acrLanguageRule0 < at.LanguageRules;
     case acrHorizontalLine:
         return offset >= par.Length() - 1 && par.Length() >= 3 &&
                (t[0] == u'-' || t[0] == 0x2013 || t[0] == 0x2014);
@@ -236,26 +261,27 @@ bool TAutoCorrectPass::StartParagraph() {
 uint32_t TAutoCorrectPass::RulesAtPosition() {
     if (pass_ == 1) return acPassSpacingRules;
     if (offset_ <= 1) return 1u << acrReplaceText;
-    return AcRulesAfterWord(Chars(), offset_, acPassWordRules);
+    return AcRulesAfterWord(Chars(doc_.IndexOfParagraph(*paragraph_)), offset_, acPassWordRules);
 }
 
-const TParagraphChars& TAutoCorrectPass::Chars() {
-    const int32_t index = doc_.IndexOfParagraph(*paragraph_);
+const TAutoCorrectPass::TChars& TAutoCorrectPass::Chars(int32_t index) {
     if (!charsValid_ || chars_.Paragraph != index) {
-        chars_ = ReadParagraph(doc_, index);
+        static_cast<TParagraphChars&>(chars_) = ReadParagraph(doc_, index);
+        chars_.Language = doc_.GetLanguageAt(index, 0);
         charsValid_ = true;
     }
     return chars_;
 }
 
 void TAutoCorrectPass::NextWord() {
-    offset_ = AcNextWord(Chars(), offset_);
+    offset_ = AcNextWord(Chars(doc_.IndexOfParagraph(*paragraph_)), offset_);
 }
 
 TPassStatus TAutoCorrectPass::Step() {
     if (status_ != TPassStatus::Running) return status_;
-    // The document may have changed between two steps.
+    // The document and the options may have changed between two steps.
     charsValid_ = false;
+    settings_.Clear();
     while (status_ == TPassStatus::Running) {
         const int32_t index = paragraph_ ? doc_.IndexOfParagraph(*paragraph_) : -1;
         if (index < 0) {
@@ -299,24 +325,19 @@ TPassStatus TAutoCorrectPass::Step() {
 
 bool TAutoCorrectPass::RunRules() {
     const TAutocorrectLookup* lookup = AutocorrectLookup();
-    int32_t languageRules = 0;
-    if (lookup) {
-        const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-        languageRules = lookup->LanguageSettings(doc_.GetLanguageAt(index, 0)).LanguageFlagCount;
-    }
+    int32_t index = doc_.IndexOfParagraph(*paragraph_);
+    const int32_t languageRules = settings_.Of(Chars(index).Language).LanguageFlagCount;
     // The word is found again only after a rule changed the paragraph.
-    TWordSpan word;
-    bool found = false;
+    std::optional<TAcWordAt> word;
     for (; ruleIndex_ < AUTOCORRECT_RULE_COUNT; ++ruleIndex_) {
         if (!(rules_ & (1u << ruleIndex_))) continue;
         if (states_[static_cast<size_t>(ruleIndex_)] == 2) continue;
-        const int32_t index = doc_.IndexOfParagraph(*paragraph_);
-        const TParagraphChars& par = Chars();
-        if (!found) {
-            word = WordBefore(par.Text, offset_);
-            found = true;
+        if (!word) {
+            const TParagraphChars& par = Chars(index);
+            word.emplace(TAcWordAt{doc_, par, WordBefore(par.Text, offset_), offset_, languageRules,
+                                   settings_});
         }
-        if (!AcMayAct(ruleIndex_, doc_, par, word, offset_, languageRules)) continue;
+        if (!AcMayAct(ruleIndex_, *word)) continue;
         TDocPosition at{index, offset_, 0, 0};
         uint8_t rule = static_cast<uint8_t>(ruleIndex_);
         last_ = {};
@@ -324,7 +345,8 @@ bool TAutoCorrectPass::RunRules() {
         const TPerformResult result = doc_.Perform(otAutoCorrectRule, {&at, &rule, &last_});
         doc_.PopFlag();
         if (result != TPerformResult::Done) continue;
-        charsValid_ = found = false;
+        charsValid_ = false;
+        word.reset();
         offsetBefore_ = offset_;
         offset_ = at.Offset;
         // Decide without asking where an answer already holds.
@@ -336,10 +358,12 @@ bool TAutoCorrectPass::RunRules() {
         if (acceptEverything_ && decided == 0) decided = ruleIndex_ == acrReplaceText ? 1 : 2;
         if (decided == 1) {
             Keep();
+            index = doc_.IndexOfParagraph(*paragraph_);
             continue;
         }
         if (decided == 2) {
             Undo();
+            index = doc_.IndexOfParagraph(*paragraph_);
             continue;
         }
         prompt_.Rule = ruleIndex_;
@@ -445,11 +469,9 @@ bool TDoc::AutoCorrectRange(const TSpan& span, uint32_t rules) {
     const int32_t index = span.Position.Par;
     const TPar* paragraph = GetParagraph(index);
     if (!paragraph || span.Length <= 0) return false;
-    const TAutocorrectLookup* lookup = AutocorrectLookup();
+    TLanguageSettingsCache settings;
     const int32_t languageRules =
-        lookup
-            ? lookup->LanguageSettings(GetLanguageAt(index, span.Position.Offset)).LanguageFlagCount
-            : 0;
+        settings.Of(GetLanguageAt(index, span.Position.Offset)).LanguageFlagCount;
     bool acted = false;
     PushFlagOn(flKeepView);
     PushFlagOn(flKeepTypingLanguage);
@@ -463,9 +485,9 @@ bool TDoc::AutoCorrectRange(const TSpan& span, uint32_t rules) {
             for (int32_t rule = 0; rule < AUTOCORRECT_RULE_COUNT; ++rule) {
                 if (!(set & (1u << rule))) continue;
                 const TParagraphChars par = ReadParagraph(*this, index);
-                if (!AcMayAct(rule, *this, par, WordBefore(par.Text, offset), offset,
-                              languageRules))
-                    continue;
+                TAcWordAt word{*this,  par,           WordBefore(par.Text, offset),
+                               offset, languageRules, settings};
+                if (!AcMayAct(rule, word)) continue;
                 const int32_t length = paragraph->CharCount();
                 TDocPosition at{index, offset, 0, 0};
                 auto number = static_cast<uint8_t>(rule);

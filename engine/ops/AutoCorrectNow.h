@@ -92,8 +92,12 @@ private:
     void Finish(TPassStatus status);
     void EndProgress();
     uint32_t RulesAtPosition();
-    // The characters of the current paragraph, read once while it stays as it is.
-    const TParagraphChars& Chars();
+    // The characters of the current paragraph (at `index`) and the language at its start,
+    // read once while it stays as it is.
+    struct TChars : TParagraphChars {
+        int32_t Language = 0;
+    };
+    const TChars& Chars(int32_t index);
 
     TDoc& doc_;
     std::vector<TRange> ranges_;
@@ -111,8 +115,9 @@ private:
     uint32_t serialBefore_ = 0;
     TAutoCorrectResult last_;
     TAutoCorrectPrompt prompt_;
-    TParagraphChars chars_;
+    TChars chars_;
     bool charsValid_ = false;
+    TLanguageSettingsCache settings_;
     TPassStatus status_ = TPassStatus::Running;
 };
 

@@ -73,6 +73,17 @@ bool TParagraphChars::IsSymbolFontAt(const TDoc& doc, int32_t offset) const {
     return FontCharset(format[cfFont]) == kAcSymbolCharset;
 }
 
+const TAutocorrectLanguageSettings& TLanguageSettingsCache::Of(int32_t language) {
+    for (const auto& [known, settings] : known_)
+        if (known == language) return settings;
+    TAutocorrectLanguageSettings settings;
+    if (const TAutocorrectLookup* lookup = AutocorrectLookup())
+        settings = lookup->LanguageSettings(language);
+    else
+        settings.QuotesOn = false;
+    return known_.emplace_back(language, settings).second;
+}
+
 TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph) {
     TParagraphChars out;
     out.Paragraph = paragraph;
@@ -119,39 +130,15 @@ TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph) {
     return out;
 }
 
-bool IsLetter(char16_t c) {
-    if (c < 0x80) return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
-    if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
-    if (c == 0xD7 || c == 0xF7 || c == 0xFFFC || c == 0xFFFD) return false;
-    if (c >= 0x2000 && c <= 0x2BFF) return false;
-    if (c >= 0xE000 && c <= 0xF8FF) return false;
-    return true;
-}
-
-bool IsDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
-bool IsAlphaNumeric(char16_t c) {
-    return IsDigit(c) || IsLetter(c);
-}
-
 bool IsUpperLetter(char16_t c, int32_t language) {
     if (!IsLetter(c)) return false;
+    // An ASCII capital has a small letter in every language (Turkish: the dotless one), an
+    // ASCII small letter is its own.
+    if (c < 0x80) return c <= u'Z';
     const char16_t one[1] = {c};
     const uint32_t id = static_cast<uint32_t>(language > 0 ? language : 0x409);
     const std::u16string lower = LocaleLowerCase(id, std::u16string_view(one, 1));
     return lower.size() == 1 && lower[0] != c;
-}
-
-bool IsPunctuation(char16_t c) {
-    if (c == 0 || IsAlphaNumeric(c) || IsSpaceLike(c)) return false;
-    if (c < 32 || c == u'\r' || c == 0xFFFC) return false;
-    return true;
-}
-
-bool IsSpaceLike(char16_t c) {
-    return c == u' ' || c == 0x00A0 || (c >= 0x2002 && c <= 0x2005);
 }
 
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {

@@ -9,8 +9,10 @@
 #include "engine/ops/AutoCorrect.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vel {
 
@@ -36,6 +38,18 @@ struct TParagraphChars {
 };
 TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph);
 
+// The rule sets' settings by language as the rules read them (without rule sets: no quotes),
+// each language's read once: a pass reads them for every word, and they cannot change while
+// it works on one paragraph.
+class TLanguageSettingsCache {
+public:
+    const TAutocorrectLanguageSettings& Of(int32_t language);
+    void Clear() { known_.clear(); }
+
+private:
+    std::deque<std::pair<int32_t, TAutocorrectLanguageSettings>> known_; // stable references
+};
+
 // [Start, End) in a paragraph.
 struct TWordSpan {
     int32_t Start = 0, End = 0;
@@ -49,13 +63,31 @@ TWordSpan TokenAround(std::u16string_view text, int32_t offset);
 // A list enumerator ("a)", "12.", "iv.") that starts the paragraph.
 bool IsTypedEnumerator(std::u16string_view text, const TWordSpan& word);
 
-bool IsLetter(char16_t c);
-bool IsDigit(char16_t c);
-bool IsAlphaNumeric(char16_t c);
+// The character classes are asked of every character a pass walks over: they stay inline.
+inline bool IsLetter(char16_t c) {
+    if (c < 0x80) return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+    if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
+    if (c == 0xD7 || c == 0xF7 || c == 0xFFFC || c == 0xFFFD) return false;
+    if (c >= 0x2000 && c <= 0x2BFF) return false;
+    if (c >= 0xE000 && c <= 0xF8FF) return false;
+    return true;
+}
+inline bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+inline bool IsAlphaNumeric(char16_t c) {
+    return IsDigit(c) || IsLetter(c);
+}
 bool IsUpperLetter(char16_t c, int32_t language);
-bool IsPunctuation(char16_t c);
 // Spaces and the no-break and typographic spaces.
-bool IsSpaceLike(char16_t c);
+inline bool IsSpaceLike(char16_t c) {
+    return c == u' ' || c == 0x00A0 || (c >= 0x2002 && c <= 0x2005);
+}
+inline bool IsPunctuation(char16_t c) {
+    if (c == 0 || IsAlphaNumeric(c) || IsSpaceLike(c)) return false;
+    if (c < 32 || c == u'\r' || c == 0xFFFC) return false;
+    return true;
+}
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
 // The index of the smart-space tables (code page 1252; the em dash 14, the en dash 15), or -1.
 int32_t SeparatorIndex(char16_t c);
@@ -68,6 +100,15 @@ std::u16string ExpandValue(std::u16string_view value, int32_t& superscriptAt);
 std::u16string StripMarkers(std::u16string_view value);
 // The length of a fraction ("1/2") that ends the text, 0 when none.
 int32_t FractionLengthBefore(std::u16string_view text);
+
+// Whether rule 0 (replacement pairs) can act on the text before the offset: some text it looks
+// up there is a key of the language's list. False means the rule leaves the text as it is, so
+// that a pass need not ask it.
+bool MayReplaceTextBefore(std::u16string_view text, int32_t offset, int32_t language,
+                          const TAutocorrectLanguageSettings& settings);
+// The spare spaces that rule 5 removes around the offset; empty when none.
+TWordSpan SpareSpaces(const TDoc& doc, const TParagraphChars& par,
+                      const TAutocorrectLanguageSettings& settings, int32_t offset);
 
 // ---- the editing steps (offsets in the position's paragraph; the position follows) ----
 

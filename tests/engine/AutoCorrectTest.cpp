@@ -11,6 +11,7 @@
 #include "engine/model/ShapeProperties.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/AutoCorrectNow.h"
+#include "engine/ops/AutoCorrectText.h"
 #include "engine/ops/EditHelpers.h"
 #include "platform/text/Locale.h"
 
@@ -105,6 +106,19 @@ protected:
                 uint8_t code = static_cast<uint8_t>(ch < 256 ? ch : 0);
                 doc.Perform(otAutoCorrectAfterTyping, {&code, &at, &last});
             }
+        }
+    }
+    // A document of one paragraph that holds the text, typed without corrections.
+    void StartOver(std::u16string_view text) {
+        doc.ClearSelection(0); // a change that a rule left selected
+        doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        for (char16_t ch : text) {
+            TMemory memory;
+            memory.AppendWideString(std::u16string(1, ch));
+            int32_t flags = 0x0800;
+            doc.Perform(otTypeText, {&memory, &flags});
         }
     }
     // The paragraph's text as UTF-16, its mark left out.
@@ -349,6 +363,65 @@ TEST_F(AutoCorrectTest, OneRuleRunsInReportModeAndSelectsTheChange) {
     EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 5);
 }
 
+// The pass asks the replacement rule only where some text it looks up before the position is
+// a key; where it does not ask, the rule would have left the text alone. The texts looked up
+// grow leftwards over whole words and signs, with their apostrophes made straight.
+TEST_F(AutoCorrectTest, TheReplacementRuleIsAskedWhereAKeyMayEnd) {
+    rules.Pairs.push_back({u"isn't", u"is not"});
+    struct Case {
+        std::u16string_view Text;
+        bool May;
+        std::u16string_view Expected;
+    };
+    const Case cases[] = {
+        {u"a teh ", true, u"a the "},
+        {u"a the ", false, u"a the "},
+        {u"it is teh.", true, u"it is the."},
+        {u"x (c)", true, u"x \u00A9"},
+        {u"dont", true, u"don\u2019t"},
+        // Curly and grave apostrophes are looked up as straight ones.
+        {u"isn\u2019t ", true, u"is not "},
+        {u"isn`t ", true, u"is not "},
+        // A key inside a longer word or number is not looked up.
+        {u"ateh ", false, u"ateh "},
+        {u"12teh ", false, u"12teh "},
+        {u"teh12 ", false, u"teh12 "},
+        // Keys reach no further back than the longest one.
+        {u"teh                 ", false, u"teh                 "},
+        {u"", false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
+        StartOver(c.Text);
+        const auto end = static_cast<int32_t>(c.Text.size());
+        EXPECT_EQ(MayReplaceTextBefore(ReadParagraph(doc, 0).Text, end, 0x409,
+                                       rules.LanguageSettings(0x409)),
+                  c.May);
+        TDocPosition at{0, end, 0, 0};
+        uint8_t rule = acrReplaceText;
+        doc.Perform(otAutoCorrectRule, {&at, &rule});
+        EXPECT_EQ(Wide(0), c.Expected);
+    }
+}
+
+TEST_F(AutoCorrectTest, CapitalsAreTheLettersWithASmallForm) {
+    struct Case {
+        char16_t Letter;
+        int32_t Language;
+        bool Upper;
+    };
+    const Case cases[] = {
+        {u'A', 0x409, true},    {u'z', 0x409, false},   {u'Q', 0, true},
+        {u'I', 0x41F, true},    {u'i', 0x41F, false},   {u'I', 0x42C, true},
+        {0x0130, 0x41F, true},  {0x0131, 0x41F, false}, {0x00C9, 0x40C, true},
+        {0x00E9, 0x40C, false}, {0x00DF, 0x407, false}, {0x03A3, 0x408, true},
+        {0x03C3, 0x408, false}, {u'1', 0x409, false},   {u'-', 0x409, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsUpperLetter(c.Letter, c.Language), c.Upper)
+            << std::hex << static_cast<int>(c.Letter) << " in " << c.Language;
+}
+
 // The smart-space rules of the pass, with the English tables: a sign that takes no space
 // before it takes the run, opening and closing signs keep their words, and a no-break space
 // goes only beside a sign that needs one.
@@ -420,16 +493,7 @@ TEST_F(AutoCorrectTest, MissingSpacesAreAddedAfterAndBeforeSigns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
-        doc.ClearSelection(0);
-        doc.DeleteParagraph(0);
-        Para("");
-        doc.SetCaret(0, 0);
-        for (char16_t ch : c.Text) {
-            TMemory memory;
-            memory.AppendWideString(std::u16string(1, ch));
-            int32_t flags = 0x0800;
-            doc.Perform(otTypeText, {&memory, &flags});
-        }
+        StartOver(c.Text);
         TDocPosition at{0, c.After, 0, 0};
         uint8_t rule = acrAddSpaces;
         TAutoCorrectResult result;

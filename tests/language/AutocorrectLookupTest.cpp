@@ -38,6 +38,29 @@ TEST_F(AutocorrectLookupTest, PairsAreFoundWhateverTheCaseTyped) {
     EXPECT_EQ(lookup.LanguageSettings(0x409).LongestKey, 5u);
 }
 
+// A pass asks for the same texts again and again: what was looked up holds until the list
+// changes, a new first letter included.
+TEST_F(AutocorrectLookupTest, LookedUpKeysFollowChangesToTheList) {
+    TAutocorrectLangOptions& english = manager.GetLangOptions(0x409);
+    english.Replacements.clear();
+    english.SetReplacement("teh", "the");
+    english.SetReplacement("(c)", "\xA9");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(lookup.PairsForKey(0x409, u"TEH").size(), 1u);
+        EXPECT_EQ(lookup.PairsForKey(0x409, u"(C)").size(), 1u);
+        EXPECT_TRUE(lookup.PairsForKey(0x409, u"qat").empty());
+        EXPECT_TRUE(lookup.PairsForKey(0x409, u" te").empty());
+        EXPECT_TRUE(lookup.PairsForKey(0x409, u"tex").empty());
+    }
+    english.SetReplacement("qat", "cat");
+    english.SetReplacement(" te", "the");
+    EXPECT_EQ(lookup.PairsForKey(0x409, u"Qat").size(), 1u);
+    EXPECT_EQ(lookup.PairsForKey(0x409, u" te").size(), 1u);
+    english.Replacements.clear();
+    english.RebuildIndex();
+    EXPECT_TRUE(lookup.PairsForKey(0x409, u"teh").empty());
+}
+
 TEST_F(AutocorrectLookupTest, ExceptionsAndAbbreviationsAreRead) {
     TAutocorrectLangOptions& english = manager.GetLangOptions(0x409);
     english.OtherExceptions = {"iPhone"};
