@@ -334,7 +334,17 @@ bool TZipFile::Close() {
     if (ok) {
         FinishArchive();
         try {
-            WriteFileAtomic(ArchiveName, Archive);
+            // A book of many megabytes goes out in slices, with a report after each, so a
+            // step that packs it still answers Esc; a stop leaves no file behind.
+            constexpr size_t Slice = size_t{4} << 20;
+            TAtomicFile file(ArchiveName);
+            for (size_t at = 0; at < Archive.size(); at += Slice) {
+                file.Write(Archive.data() + at, std::min(Slice, Archive.size() - at));
+                if (Archive.size() > Slice)
+                    ReportStepProgress(static_cast<int64_t>(at),
+                                       static_cast<int64_t>(Archive.size()));
+            }
+            file.Commit();
         } catch (const std::system_error&) {
             ok = false;
         }

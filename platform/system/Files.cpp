@@ -101,7 +101,7 @@ void TAtomicFile::Write(const void* data, size_t size) {
     // A long file goes to the disk while it is written, a slice at a time, so that Commit
     // waits for little: the new slice is started, the one before it is waited for. Failures
     // show in Commit's fsync.
-    constexpr int64_t Slice = int64_t{8} << 20;
+    constexpr int64_t Slice = int64_t{2} << 20;
     if (written_ - writingBack_ >= Slice) {
         sync_file_range(fd_, writingBack_, written_ - writingBack_, SYNC_FILE_RANGE_WRITE);
         if (writingBack_ > onDisk_)

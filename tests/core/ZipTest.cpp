@@ -1,5 +1,6 @@
 #include "core/Zip.h"
 
+#include "core/StepProgress.h"
 #include "platform/system/Files.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,27 @@ TEST(ZipTest, FailedEntryLeavesTheOldArchive) {
         ZipFolder((folder / "no-such-folder/").string(), (folder / "b.zip").string(), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(folder / "b.zip"));
+}
+
+// A large archive is written to its file in slices, each followed by a progress report, so a
+// step that packs a book answers Esc while it writes; stopped, it leaves the old file alone.
+TEST(ZipTest, ALargeArchiveReportsWhileItIsWrittenAndStopsLeavingTheOldFile) {
+    const fs::path folder = OutputFolder("stopped");
+    const std::string archive = (folder / "book.zip").string();
+    WriteFile(archive, "old archive");
+    TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    zip.StoreOnly = 1;
+    ASSERT_TRUE(zip.AddBytes(std::string(12 << 20, 'b'), "big.bin"));
+    int64_t of = -1;
+    TStepProgressScope stop([&](int64_t, int64_t maximum) {
+        of = maximum;
+        return false;
+    });
+    EXPECT_THROW(zip.Close(), TStepStopped);
+    EXPECT_GT(of, int64_t{12} << 20);
+    EXPECT_EQ(ReadWholeFile(archive), "old archive");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST(ZipTest, CommentsAndDataDescriptorsAreRead) {
