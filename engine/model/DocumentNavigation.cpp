@@ -150,7 +150,8 @@ bool InClass(uint8_t c, std::string_view members, std::initializer_list<uint8_t>
 }
 
 bool IsUrlChar(uint8_t c) {
-    if (c >= 33 && c <= 126) return !InClass(c, "[]^`{|}");
+    if (c >= 33 && c <= 126)
+        return c != '[' && c != ']' && c != '^' && c != '`' && c != '{' && c != '|' && c != '}';
     return c >= 128 && c != 132 && c != 147 && c != 148 && c != 171 && c != 187;
 }
 bool IsUrlTrailingTrim(uint8_t c) {
