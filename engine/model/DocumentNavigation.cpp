@@ -405,8 +405,14 @@ bool TDoc::IsSentenceStart(const TDocPosition& position) const {
     if (!t.Valid()) return true;
     const int32_t p = position.Par;
     int32_t o = std::clamp(position.Offset, 0, t.Length());
-    const bool spanish = IsSpanishAt(t, o);
-    while (o > 0 && (t.Quote(o - 1) || (spanish && InvertedPunctuation[t.At(o - 1)])))
+    // The language is read only when an inverted mark asks for it.
+    const int32_t asked = o;
+    int8_t spanish = -1;
+    auto isSpanish = [&] {
+        if (spanish < 0) spanish = IsSpanishAt(t, asked) ? 1 : 0;
+        return spanish == 1;
+    };
+    while (o > 0 && (t.Quote(o - 1) || (InvertedPunctuation[t.At(o - 1)] && isSpanish())))
         --o;
     if (o == 0) return true;
     if (o == 2) {
