@@ -440,7 +440,9 @@ bool TDoc::IsSentenceStart(const TDocPosition& position) const {
     while (extent < t.Length() && SentenceEnds[t.At(extent)])
         ++extent;
     if (extent - wordStart <= 0) return true;
-    if (IsEnumeratorAt(word, GetSpanTextAnsi(word))) return true;
+    // An enumerator starts its paragraph or follows a break: its text is read only then.
+    if ((wordStart == 0 || t.Break(wordStart - 1)) && IsEnumeratorAt(word, GetSpanTextAnsi(word)))
+        return true;
     if (wordStart == 0 && t.At(0) == scNoteNumber) return true;
 
     const uint8_t last = t.At(lastBefore);
@@ -509,9 +511,14 @@ void SentenceRangeWith(const TDoc& doc, const TDocPosition& position, TDocRange&
             start = before.Position.Offset;
     }
     if (start >= end) end = start + 1;
-    const bool spanish = IsSpanishAt(t, start);
+    // The language is read only when an inverted mark asks for it.
+    const int32_t first = start;
+    int8_t spanish = -1;
     auto opening = [&](int32_t i) {
-        return t.Quote(i) || (spanish && InvertedPunctuation[t.At(i)]);
+        if (t.Quote(i)) return true;
+        if (!InvertedPunctuation[t.At(i)]) return false;
+        if (spanish < 0) spanish = IsSpanishAt(t, first) ? 1 : 0;
+        return spanish == 1;
     };
     while (start > 0 && opening(start - 1))
         --start;
