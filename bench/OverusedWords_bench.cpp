@@ -8,12 +8,14 @@
 #include "engine/model/Paragraph.h"
 #include "core/CharTables.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/model/WordTable.h"
 #include "language/WordRepetition.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 #include <sys/resource.h>
@@ -90,6 +92,26 @@ TFloors MeasureFloors(const TDoc& doc) {
     return floors;
 }
 
+// A digest of every entry and occurrence record: an equal digest tells that a change to the
+// count kept its results.
+uint64_t Checksum(const TWordStatistics& statistics) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    };
+    for (const auto& [text, offset] : statistics.Entries) {
+        mix(text.data(), text.size());
+        mix(&offset, sizeof offset);
+    }
+    for (const TWordOccurrenceRecord& r : statistics.Occurrences) {
+        const int32_t fields[] = {r.Paragraph, r.Start, r.End, r.Numeric, r.Phrase, r.Unwanted,
+                                  r.Count};
+        mix(fields, sizeof fields);
+    }
+    return h & ((uint64_t{1} << 48) - 1);
+}
+
 // The count of a document of one million words, with its peak memory (the process's, which
 // before the count holds the document, printed as document_mb). It runs first, so that the
 // peak is this count's. Goals: 2 s and 200 MB. The floors are measured after the peak is
@@ -100,6 +122,7 @@ void BM_CountMillionWords(benchmark::State& state) {
     getrusage(RUSAGE_SELF, &before);
     double ms = 0;
     size_t words = 0;
+    uint64_t checksum = 0;
     for (auto _ : state) {
         for (TPar* p : doc->Paragraphs)
             p->Flags &= static_cast<uint16_t>(~pfWordListValid);
@@ -110,10 +133,14 @@ void BM_CountMillionWords(benchmark::State& state) {
         words = 0;
         for (const auto& [text, offset] : statistics->Entries)
             if (!statistics->First(offset).Phrase) words += size_t(statistics->First(offset).Count);
+        checksum = Checksum(*statistics);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["words"] = static_cast<double>(words);
+    char digest[24];
+    std::snprintf(digest, sizeof digest, "digest %012llx", static_cast<unsigned long long>(checksum));
+    state.SetLabel(digest);
     state.counters["count_ms"] = ms;
     state.counters["goal_ms"] = 2000;
     state.counters["document_mb"] = static_cast<double>(before.ru_maxrss) / 1024.0;
@@ -123,6 +150,14 @@ void BM_CountMillionWords(benchmark::State& state) {
     state.counters["floor_chars_ms"] = floors.Characters;
     state.counters["floor_words_ms"] = floors.Words;
     state.counters["floor_lookups_ms"] = floors.Lookups;
+
+    // The part of the count that reads the paragraphs' words and sentences into the table.
+    TWordTable table;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int32_t p = 0; p < doc->ParagraphCount(); ++p)
+        AppendParagraphWords(*doc->GetParagraph(p), p, table);
+    state.counters["table_ms"] = Ms(std::chrono::steady_clock::now() - begin);
+    benchmark::DoNotOptimize(table.Words.data());
 }
 BENCHMARK(BM_CountMillionWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 

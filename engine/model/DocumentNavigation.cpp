@@ -150,7 +150,8 @@ bool InClass(uint8_t c, std::string_view members, std::initializer_list<uint8_t>
 }
 
 bool IsUrlChar(uint8_t c) {
-    if (c >= 33 && c <= 126) return !InClass(c, "[]^`{|}");
+    if (c >= 33 && c <= 126)
+        return c != '[' && c != ']' && c != '^' && c != '`' && c != '{' && c != '|' && c != '}';
     return c >= 128 && c != 132 && c != 147 && c != 148 && c != 171 && c != 187;
 }
 bool IsUrlTrailingTrim(uint8_t c) {
@@ -404,8 +405,14 @@ bool TDoc::IsSentenceStart(const TDocPosition& position) const {
     if (!t.Valid()) return true;
     const int32_t p = position.Par;
     int32_t o = std::clamp(position.Offset, 0, t.Length());
-    const bool spanish = IsSpanishAt(t, o);
-    while (o > 0 && (t.Quote(o - 1) || (spanish && InvertedPunctuation[t.At(o - 1)])))
+    // The language is read only when an inverted mark asks for it.
+    const int32_t asked = o;
+    int8_t spanish = -1;
+    auto isSpanish = [&] {
+        if (spanish < 0) spanish = IsSpanishAt(t, asked) ? 1 : 0;
+        return spanish == 1;
+    };
+    while (o > 0 && (t.Quote(o - 1) || (InvertedPunctuation[t.At(o - 1)] && isSpanish())))
         --o;
     if (o == 0) return true;
     if (o == 2) {
@@ -433,7 +440,9 @@ bool TDoc::IsSentenceStart(const TDocPosition& position) const {
     while (extent < t.Length() && SentenceEnds[t.At(extent)])
         ++extent;
     if (extent - wordStart <= 0) return true;
-    if (IsEnumeratorAt(word, GetSpanTextAnsi(word))) return true;
+    // An enumerator starts its paragraph or follows a break: its text is read only then.
+    if ((wordStart == 0 || t.Break(wordStart - 1)) && IsEnumeratorAt(word, GetSpanTextAnsi(word)))
+        return true;
     if (wordStart == 0 && t.At(0) == scNoteNumber) return true;
 
     const uint8_t last = t.At(lastBefore);
@@ -464,48 +473,59 @@ bool TDoc::IsSentenceStart(const TDocPosition& position) const {
     return true;
 }
 
-void TDoc::GetSentenceRange(const TDocPosition& position, TDocRange& out) const {
-    const TDocPosition at = ClampPosition(position);
+namespace {
+
+// The sentence around a position, asking `isStart(offset)` whether a sentence starts at a
+// place of the paragraph and `nextWordStart(offset)` where the next word starts after one.
+template <class IsStart, class NextWordStart>
+void SentenceRangeWith(const TDoc& doc, const TDocPosition& position, TDocRange& out,
+                       IsStart isStart, NextWordStart nextWordStart) {
+    const TDocPosition at = doc.ClampPosition(position);
     out = {at, at};
-    TParText t(*this, at.Par);
+    TParText t(doc, at.Par);
     if (!t.Valid() || t.Length() == 0) return;
     const int32_t p = at.Par;
     const int32_t length = t.Length();
-    TSpan word = GetWordAt({p, std::min(at.Offset, length - 1)});
-    if (word.Length > 0 && IsEnumeratorAt(word, GetSpanTextAnsi(word)))
-        word = GetWordAt({p, word.Position.Offset + word.Length + 1});
+    TSpan word = doc.GetWordAt({p, std::min(at.Offset, length - 1)});
+    if (word.Length > 0 && doc.IsEnumeratorAt(word, doc.GetSpanTextAnsi(word)))
+        word = doc.GetWordAt({p, word.Position.Offset + word.Length + 1});
     int32_t start = 0, end = 0;
     if (word.Length == 0) {
-        const TDocPosition next = FindNextWordStart(at);
+        const TDocPosition next = doc.FindNextWordStart(at);
         start = at.Offset >= length - 1 || next.Par != p ? length - 1 : next.Offset;
         end = start + 1;
     } else {
         start = word.Position.Offset;
         end = start + word.Length + 1;
     }
-    while (start > 0 && !IsSentenceStart({p, start})) {
-        const TDocPosition previous = FindPrevWordStart({p, start});
+    while (start > 0 && !isStart(start)) {
+        const TDocPosition previous = doc.FindPrevWordStart({p, start});
         if (previous.Par != p || previous.Offset >= start) break;
         start = previous.Offset;
     }
     if (start > 0) {
-        const TDocPosition previous = FindPrevWordStart({p, start});
-        const TSpan before = GetWordAt(previous);
+        const TDocPosition previous = doc.FindPrevWordStart({p, start});
+        const TSpan before = doc.GetWordAt(previous);
         if (previous.Par == p && before.Length > 0 && previous.Offset < start &&
-            IsEnumeratorAt(before, GetSpanTextAnsi(before)))
+            doc.IsEnumeratorAt(before, doc.GetSpanTextAnsi(before)))
             start = before.Position.Offset;
     }
     if (start >= end) end = start + 1;
-    const bool spanish = IsSpanishAt(t, start);
+    // The language is read only when an inverted mark asks for it.
+    const int32_t first = start;
+    int8_t spanish = -1;
     auto opening = [&](int32_t i) {
-        return t.Quote(i) || (spanish && InvertedPunctuation[t.At(i)]);
+        if (t.Quote(i)) return true;
+        if (!InvertedPunctuation[t.At(i)]) return false;
+        if (spanish < 0) spanish = IsSpanishAt(t, first) ? 1 : 0;
+        return spanish == 1;
     };
     while (start > 0 && opening(start - 1))
         --start;
     while (end < length && opening(end - 1))
         ++end;
-    while (end < length - 1 && !IsSentenceStart({p, end})) {
-        const TDocPosition next = FindNextWordStart({p, end});
+    while (end < length - 1 && !isStart(end)) {
+        const TDocPosition next = nextWordStart(end);
         if (next.Par != p || next.Offset <= end) break;
         end = next.Offset;
     }
@@ -513,6 +533,35 @@ void TDoc::GetSentenceRange(const TDocPosition& position, TDocRange& out) const 
     while (end > start && t.Spacing(end - 1))
         --end;
     MakeFragment(p, start, p, end, out);
+}
+
+} // namespace
+
+void TDoc::GetSentenceRange(const TDocPosition& position, TDocRange& out) const {
+    const int32_t p = ClampPosition(position).Par;
+    SentenceRangeWith(
+        *this, position, out, [&](int32_t offset) { return IsSentenceStart({p, offset}); },
+        [&](int32_t offset) { return FindNextWordStart({p, offset}); });
+}
+
+TParagraphSentences::TParagraphSentences(const TDoc& doc, int32_t paragraph)
+    : doc_(doc), paragraph_(paragraph), words_(doc, paragraph) {}
+
+int32_t TParagraphSentences::EndAt(int32_t offset) const {
+    std::vector<int8_t>& starts = starts_;
+    const int32_t p = doc_.ClampPosition({paragraph_, offset}).Par;
+    auto isStart = [&](int32_t o) {
+        if (p != paragraph_ || o < 0) return doc_.IsSentenceStart({p, o});
+        if (size_t(o) >= starts.size()) starts.resize(size_t(o) + 1, -1);
+        if (starts[size_t(o)] < 0) starts[size_t(o)] = doc_.IsSentenceStart({p, o}) ? 1 : 0;
+        return starts[size_t(o)] == 1;
+    };
+    auto nextWordStart = [&](int32_t o) {
+        return p == paragraph_ ? words_.NextWordStart(o) : doc_.FindNextWordStart({p, o});
+    };
+    TDocRange range;
+    SentenceRangeWith(doc_, {paragraph_, offset}, range, isStart, nextWordStart);
+    return range.End.Offset;
 }
 
 // ---- links ----
@@ -597,6 +646,27 @@ bool LooksLikeFilePath(std::string_view text) {
         if (known.size() == extension.size() && StartsWithNoCase(extension, LowerAscii(known)))
             return true;
     return false;
+}
+
+std::vector<uint8_t> LinkCandidates(const TDoc& doc, int32_t paragraph) {
+    const TPar* par = doc.GetParagraph(paragraph);
+    if (!par) return {};
+    const int32_t length = par->CharCount();
+    const uint8_t* bytes = par->Companion.Bytes();
+    const TCharTable& pathDelimiters = FilePathDelimiters();
+    // A web address spans URL characters, a file path the characters between file path
+    // delimiters: a run of either holds every link found at a place inside it or just past it.
+    auto linkable = [&](uint8_t c) { return IsUrlChar(c) || !pathDelimiters[c]; };
+    std::vector<uint8_t> out(static_cast<size_t>(length) + 1, 0);
+    for (int32_t a = 0; a < length;) {
+        int32_t b = a;
+        bool marked = false;
+        for (; b < length && linkable(bytes[b]); ++b)
+            marked = marked || bytes[b] == '.' || bytes[b] == ':' || bytes[b] == '\\';
+        if (marked) std::fill(out.begin() + a, out.begin() + b + 1, uint8_t{1});
+        a = b == a ? a + 1 : b;
+    }
+    return out;
 }
 
 struct TParagraphWords::TText {

@@ -6,6 +6,7 @@
 #include "core/CharTables.h"
 #include "core/SpellingText.h"
 #include "engine/model/Document.h"
+#include "engine/model/ParagraphWords.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/SpellingLookup.h"
 #include "engine/model/WordTable.h"
@@ -60,10 +61,11 @@ public:
         const int32_t count = par_.CharCount();
         paragraphIndex_ = paragraphIndex;
         if (count <= 1) return;
-        TDocRange sentence;
-        doc_.GetSentenceRange({paragraphIndex, 0}, sentence);
-        sentenceEnd_ = sentence.End.Offset;
+        TParagraphSentences sentences(doc_, paragraphIndex);
+        sentences_ = &sentences;
+        sentenceEnd_ = sentences.EndAt(0);
         if (sentenceEnd_ <= 0) return;
+        links_ = LinkCandidates(doc_, paragraphIndex);
 
         const uint8_t* b = par_.RunBuffer.Bytes();
         const int32_t size = par_.RunBuffer.Size;
@@ -141,7 +143,9 @@ private:
         word_.clear();
         int32_t start = wordStart_, end = i_;
         separator_.clear();
-        if (doc_.GetUrlOrFilePathAt({paragraphIndex_, start}).Length > 0) return;
+        if ((size_t(start) >= links_.size() || links_[size_t(start)]) &&
+            doc_.GetUrlOrFilePathAt({paragraphIndex_, start}).Length > 0)
+            return;
         if (language_ == 1024) return;
         const TSpellingLookup* spelling = SpellingLookup();
         while (!word.empty() && word[0] == '\'' && spelling && spelling->HasChecker(language_) &&
@@ -189,10 +193,9 @@ private:
         separators_.clear();
         separator_.clear();
         if (i_ < count) {
-            TDocRange next;
-            doc_.GetSentenceRange({paragraphIndex_, sentenceEnd_ + 1}, next);
+            const int32_t next = sentences_->EndAt(sentenceEnd_ + 1);
             // A sentence end that does not move on would stall the walk.
-            sentenceEnd_ = next.End.Offset > i_ ? next.End.Offset : count;
+            sentenceEnd_ = next > i_ ? next : count;
         }
     }
 
@@ -202,12 +205,14 @@ private:
     int32_t paragraphIndex_ = 0;
     int32_t i_ = 0;
     int32_t sentenceEnd_ = 0;
+    const TParagraphSentences* sentences_ = nullptr; // of the paragraph being read
     int32_t language_ = 0;
     bool symbolFont_ = false;
     std::string word_, separator_;
     int32_t wordStart_ = 0;
     std::vector<TSentenceWord> words_;
     std::vector<std::string> separators_; // separators_[k] follows words_[k]
+    std::vector<uint8_t> links_;          // LinkCandidates of the paragraph
 };
 
 } // namespace

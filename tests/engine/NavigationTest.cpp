@@ -4,6 +4,8 @@
 #include "engine/model/ParagraphWords.h"
 #include "tests/engine/TextFixture.h"
 
+#include <algorithm>
+
 using namespace vel;
 using namespace vel::test;
 
@@ -151,6 +153,29 @@ TEST_F(Navigation, FilePathsInText) {
     EXPECT_EQ(Text(doc.GetWordOrLinkAt({p, 1})), "word");
 }
 
+TEST_F(Navigation, LinkCandidatesMarkEveryPlaceALinkIsFoundAt) {
+    Options().FileExts = {"doc", "txt"};
+    const char* texts[] = {
+        "see (www.example.com). go to http://x.org/a?b=1, then",
+        "mail me@example.de now, or \"ftp:x.de\" and [a.b]",
+        "open C:\\docs\\x.zzz now at \\\\server\\share\\a.b, end",
+        "file (report.DOC) please: c:x 'q:' 1.5 e.g. x/y.txt|z",
+        "plain words, no links here",
+    };
+    for (const char* text : texts) {
+        const int32_t p = Body(text);
+        const std::vector<uint8_t> marks = LinkCandidates(doc, p);
+        const int32_t length = doc.GetParagraph(p)->CharCount();
+        ASSERT_EQ(marks.size(), size_t(length) + 1) << text;
+        for (int32_t o = 0; o <= length; ++o)
+            if (doc.GetUrlOrFilePathAt({p, o}).Length > 0)
+                EXPECT_TRUE(marks[size_t(o)]) << text << " at " << o;
+    }
+    const int32_t plain = doc.ParagraphCount() - 1;
+    const std::vector<uint8_t> marks = LinkCandidates(doc, plain);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), 0);
+}
+
 TEST_F(Navigation, SentenceStarts) {
     struct Case {
         const char* text;
@@ -219,6 +244,30 @@ TEST_F(Navigation, SentenceRanges) {
     EXPECT_EQ(r.End.Offset, 15);
     const int32_t e = Body("Hola. \xBFQu\xE9 tal?");
     EXPECT_FALSE(doc.IsSentenceStart({e, 7})) << "the mark is not skipped in English";
+}
+
+TEST_F(Navigation, AParagraphsSentencesReadInOneViewAreTheSentenceRanges) {
+    Body("First one. Second one here. Third");
+    Body("a) Item one.  Use e.g. this... then \"Stop!\" Then www.x.org/a. End");
+    Body("* Bullet text. Wait . . . then? Yes!");
+    Para(In(Times()).Attr(cfLanguage, 0x0C0A).Text("Hola. \xBFQu\xE9 tal? Bien."));
+    Body("");
+    for (const bool urls : {false, true}) {
+        TreatUrlsAsWords(urls);
+        for (int32_t p = 0; p < doc.ParagraphCount(); ++p) {
+            const int32_t length = doc.GetParagraph(p)->CharCount();
+            const TParagraphSentences sentences(doc, p);
+            // Backwards too: a place decided for one sentence is read again for another.
+            for (const bool forward : {true, false})
+                for (int32_t k = 0; k <= length; ++k) {
+                    const int32_t o = forward ? k : length - k;
+                    TDocRange expected;
+                    doc.GetSentenceRange({p, o}, expected);
+                    EXPECT_EQ(sentences.EndAt(o), expected.End.Offset)
+                        << urls << " " << p << "." << o;
+                }
+        }
+    }
 }
 
 TEST_F(Navigation, Enumerators) {
