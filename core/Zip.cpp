@@ -344,7 +344,8 @@ bool TZipFile::Close() {
                     ReportStepProgress(static_cast<int64_t>(at),
                                        static_cast<int64_t>(Archive.size()));
             }
-            file.Commit();
+            const auto size = static_cast<int64_t>(Archive.size());
+            file.Commit([size] { ReportStepProgress(size, size); });
         } catch (const std::system_error&) {
             ok = false;
         }

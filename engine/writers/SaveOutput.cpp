@@ -166,7 +166,8 @@ bool TSaveContext::CommitFile() {
     if (!file_) return false;
     for (;;) {
         try {
-            file_->Commit();
+            const int64_t written = file_->BytesWritten();
+            file_->Commit([written] { ReportStepProgress(written, written); });
             file_.reset();
             return true;
         } catch (const std::system_error&) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -113,9 +115,24 @@ void TAtomicFile::Write(const void* data, size_t size) {
     }
 }
 
-void TAtomicFile::Commit() {
+void TAtomicFile::Commit(const std::function<void()>& whileFlushing) {
     if (fd_ < 0) Fail(EBADF, "Write error", target_);
-    if (fsync(fd_) != 0) Fail(errno, "Write error", target_);
+    int flushError = 0;
+    if (whileFlushing) {
+        // The journal's commit of a long file's blocks can take a tenth of a second after
+        // its data went out slice by slice. The future's end waits for the flush, so a
+        // caller that throws leaves once it is over, and Abort then removes the file.
+        const int fd = fd_;
+        auto flushed =
+            std::async(std::launch::async, [fd] { return fsync(fd) == 0 ? 0 : errno; });
+        do
+            whileFlushing();
+        while (flushed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+        flushError = flushed.get();
+    } else if (fsync(fd_) != 0) {
+        flushError = errno;
+    }
+    if (flushError != 0) Fail(flushError, "Write error", target_);
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {

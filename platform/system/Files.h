@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,11 @@ public:
     // Appends the bytes. After a failure nothing counts as written, so the same bytes may be
     // given again (a retry writes them at the same place).
     void Write(const void* data, size_t size);
-    void Commit();
+    // Flushes, renames and flushes the folder. Given `whileFlushing`, the flush to disk runs
+    // beside the caller, who is called at its start and about every 10 ms while it lasts (to
+    // report progress); should it throw, the flush is waited for and the target stays as it
+    // was.
+    void Commit(const std::function<void()>& whileFlushing = {});
     // Removes the temporary file; the target stays as it was.
     void Abort();
 

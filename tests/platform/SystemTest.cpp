@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -124,6 +125,29 @@ TEST(Files, AtomicReplaceFollowsLinksButRefusesLoopsAndReadOnlyFiles) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"link", "locked", "loop1", "loop2", "real"}));
     chmod((s.Root + "locked").c_str(), 0644);
+}
+
+// The caller of a commit is called while the flush to disk runs (a long step reports its
+// progress meanwhile); a caller that stops there leaves the old file and no temporary one.
+TEST(Files, AtomicReplaceCallsBackWhileFlushingAndAStopThereKeepsTheOldFile) {
+    TScratch s;
+    s.Write("dir/doc.rtf", "old");
+    const std::string target = s.Root + "dir/doc.rtf";
+    {
+        TAtomicFile file(target);
+        file.Write("new", 3);
+        EXPECT_THROW(file.Commit([] { throw std::runtime_error("stopped"); }),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(ReadWholeFile(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.Root + "dir"), fs::directory_iterator()), 1);
+
+    int calls = 0;
+    TAtomicFile file(target);
+    file.Write("new", 3);
+    file.Commit([&calls] { ++calls; });
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(ReadWholeFile(target), "new");
 }
 
 // A file whose name is as long as a name may be is replaced too: its temporary file takes a
