@@ -197,10 +197,14 @@ TManualHyphenationResult TDoc::HyphenateManually(const THyphenationSettings& set
                 // The line's last character shows where the line ends now, when the word
                 // can break at all; else the whole word is shown.
                 const int32_t lineEnd = lineStart + p->Lines[static_cast<size_t>(line)]->CharCount;
-                if (!question.Points.empty() && word.Start < lineEnd && lineEnd > 0)
-                    SetSelection(par, lineEnd - 1, par, lineEnd, 0);
-                else
-                    SetSelection(par, word.Start, par, word.Start + word.Length, 0);
+                const bool lineEndShown = !question.Points.empty() && word.Start < lineEnd &&
+                                          lineEnd > 0;
+                const int32_t shownStart = lineEndShown ? lineEnd - 1 : word.Start;
+                const int32_t shownEnd = lineEndShown ? lineEnd : word.Start + word.Length;
+                SetSelection(par, shownStart, par, shownEnd, 0);
+                // Selecting leaves the caret where it was: the view follows the caret, so
+                // the caret goes to what is shown before the question opens over it.
+                SetCaret(par, shownStart);
                 ScrollToCaret(0);
 
                 int32_t chosen = -1;
