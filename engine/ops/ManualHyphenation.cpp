@@ -203,7 +203,11 @@ TManualHyphenationResult TDoc::HyphenateManually(const THyphenationSettings& set
                 const int32_t shownEnd = lineEndShown ? lineEnd : word.Start + word.Length;
                 SetSelection(par, shownStart, par, shownEnd, 0);
                 // Selecting leaves the caret where it was: the view follows the caret, so
-                // the caret goes to what is shown before the question opens over it.
+                // the caret goes to the word's end and then to what is shown, and the view
+                // shows both (the wrapped word stands below the line's end) before the
+                // question opens over it.
+                SetCaret(par, std::min(word.Start + word.Length, p->CharCount()));
+                ScrollToCaret(0);
                 SetCaret(par, shownStart);
                 ScrollToCaret(0);
 

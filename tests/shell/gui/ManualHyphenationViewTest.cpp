@@ -43,14 +43,19 @@ protected:
         ASSERT_EQ(doc_->ScrollPos[1], 0);
     }
 
-    // Whether the caret's line (the word asked about) lies inside the window, as the
-    // document and the scroll bar both say.
-    void ExpectCaretShown(const char* when) {
-        doc_->UpdateCaretCoordinates();
-        const gdi::TRect caret = doc_->GetCaretArea();
-        EXPECT_GE(caret.Top, doc_->ScrollPos[1]) << "the word is above the view " << when;
-        EXPECT_LE(caret.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
-            << "the word is below the view " << when;
+    // Whether the caret's line and the line of the given position (the word asked about
+    // ends there) lie inside the window, as the document and the scroll bar both say.
+    void ExpectWordShown(const char* when, TDocPosition wordEnd) {
+        const TDocPosition caret = doc_->Caret;
+        for (const TDocPosition& at : {wordEnd, caret}) {
+            doc_->SetCaret(at.Par, at.Offset);
+            doc_->UpdateCaretCoordinates();
+            const gdi::TRect area = doc_->GetCaretArea();
+            EXPECT_GE(area.Top, doc_->ScrollPos[1])
+                << "offset " << at.Offset << " is above the view " << when;
+            EXPECT_LE(area.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
+                << "offset " << at.Offset << " is below the view " << when;
+        }
         EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1])
             << "the scroll bar is stale " << when;
         QApplication::processEvents();
@@ -67,6 +72,8 @@ protected:
 
 TEST_F(ManualHyphenationViewTest, TheWordAskedAboutIsScrolledIntoView) {
     OpenDocumentWithTheWordFarBelow();
+    // "nnnnnn hyphenation": the word ends before the paragraph mark.
+    const TDocPosition wordEnd{150, doc_->GetParagraph(150)->CharCount() - 1, 0, 0};
     bool asked = false;
     QTimer::singleShot(0, [&] {
         auto* form = ModalWindow<TManualHyphForm>();
@@ -75,14 +82,14 @@ TEST_F(ManualHyphenationViewTest, TheWordAskedAboutIsScrolledIntoView) {
         EXPECT_EQ(form->Box->Word, "hyphenation");
         EXPECT_EQ(doc_->Caret.Par, 150);
         EXPECT_GT(doc_->ScrollPos[1], 2 * doc_->ClientSize[1]) << "the word is far below";
-        ExpectCaretShown("while the question is open");
+        ExpectWordShown("while the question is open", wordEnd);
         form->CancelBtn->click();
     });
     const TManualHyphenationResult result = doc_->HyphenateManually(doc_->Hyphenation);
     EXPECT_TRUE(asked);
     EXPECT_FALSE(result.Completed);
     QApplication::processEvents();
-    ExpectCaretShown("after Cancel");
+    ExpectWordShown("after Cancel", wordEnd);
 }
 
 } // namespace
