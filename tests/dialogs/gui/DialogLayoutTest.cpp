@@ -2,20 +2,61 @@
 // another, none is cut (its text wider than the control, or the control outside the dialog),
 // and a label's access key is shown as an underline, never as a literal "&".
 
+#include "dialogs/gui/AboutForm.h"
+#include "dialogs/gui/AddressBookDlgs.h"
+#include "dialogs/gui/AssociateFrm.h"
 #include "dialogs/gui/AutocorrectForm.h"
 #include "dialogs/gui/AutocorrectOptionsForm.h"
+#include "dialogs/gui/AutocorrectRulesForm.h"
 #include "dialogs/gui/BackupDlgs.h"
+#include "dialogs/gui/BatConvFrm.h"
+#include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/DateTimeDlgs.h"
+#include "dialogs/gui/DocDialogs.h"
+#include "dialogs/gui/EbookForm.h"
+#include "dialogs/gui/EditStyleFrm.h"
+#include "dialogs/gui/EnvelopeForm.h"
+#include "dialogs/gui/FactSettingsForm.h"
+#include "dialogs/gui/FieldDlg.h"
+#include "dialogs/gui/FindReplaceForm.h"
 #include "dialogs/gui/FontFrmt.h"
+#include "dialogs/gui/GoToForm.h"
+#include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/HyphDlgs.h"
+#include "dialogs/gui/ImportCsvForm.h"
+#include "dialogs/gui/IndexDlg.h"
+#include "dialogs/gui/IndexEntryDlg.h"
 #include "dialogs/gui/ListFrm.h"
+#include "dialogs/gui/NoteDlgs.h"
+#include "dialogs/gui/OptionalMsgFrm.h"
+#include "dialogs/gui/OptionsFrm.h"
+#include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/OverusedWordsForm.h"
+#include "dialogs/gui/PageFrmt.h"
+#include "dialogs/gui/PageNumDlg.h"
+#include "dialogs/gui/ParFrmt.h"
 #include "dialogs/gui/PasswordDlgs.h"
+#include "dialogs/gui/PictFrmt.h"
+#include "dialogs/gui/PrintDlg.h"
+#include "dialogs/gui/SmallDlgs.h"
+#include "dialogs/gui/SpellcheckForm.h"
+#include "dialogs/gui/TableDlgs.h"
 #include "dialogs/gui/TabsFrmt.h"
+#include "dialogs/gui/TargetForm.h"
+#include "dialogs/gui/ThesaurusFrm.h"
+#include "dialogs/gui/TocDlg.h"
 #include "dialogs/gui/ZoomDlgs.h"
 
 #include "core/Settings.h"
 
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
+#include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/ops/NoteCommands.h"
+#include "engine/ops/PageNumbers.h"
+#include "language/Hyphenation.h"
 #include "engine/ops/ListGallery.h"
 #include "language/AutocorrectRules.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
@@ -30,6 +71,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +80,16 @@ namespace {
 
 using layout::ExpectTidy;
 using layout::LayoutFaults;
+
+// A dialog by the name the user knows it by, and how it is opened.
+using TDialogMaker = std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>;
+
+void ExpectEachTidy(std::span<const TDialogMaker> dialogs) {
+    for (const auto& [name, make] : dialogs) {
+        const std::unique_ptr<QWidget> dialog = make();
+        ExpectTidy(*dialog, name);
+    }
+}
 
 TEST(DialogLayout, AutoCorrectOptionsShowTheirAccessKeysAndNothingOverlaps) {
     TBoxScope boxes;
@@ -73,7 +125,7 @@ TEST(DialogLayout, SmallDialogsAreTidy) {
     plain[cfSize] = 24;
     plain[cfUnderlineColor] = plain[cfColor] = plain[cfHighlight] = AUTOMATIC_COLOR;
     plain[cfScale] = 100;
-    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
+    const TDialogMaker dialogs[] = {
         {"Default Zoom", [] { return std::make_unique<TDefZoomForm>(100); }},
         {"Password for saving", [] { return std::make_unique<TEncPswdForSavingForm>(); }},
         {"Password for opening", [] { return std::make_unique<TEncPswdForOpeningForm>(); }},
@@ -82,10 +134,131 @@ TEST(DialogLayout, SmallDialogsAreTidy) {
         {"Date and Time", [] { return std::make_unique<TDateTimeForm>(); }},
         {"Font", [&plain] { return std::make_unique<TFontFormatForm>(plain, 0, 0); }},
     };
-    for (const auto& [name, make] : dialogs) {
-        const std::unique_ptr<QWidget> dialog = make();
-        ExpectTidy(*dialog, name);
-    }
+    ExpectEachTidy(dialogs);
+}
+
+// The larger dialogs, each opened on a plain document as the user first sees it.
+TEST(DialogLayout, LargerDialogsAreTidy) {
+    TBoxScope boxes;
+    TDoc doc{true};
+    TParFormat paragraph;
+    paragraph.W.fill(0);
+    paragraph[paLineSpacing] = 240;
+    paragraph[paLineSpacingMultiple] = 1;
+    paragraph[paOutlineLevel] = 9;
+    paragraph[paTabs] = -1;
+    TPageSetup setup;
+    InitPageSetup(setup);
+    TPrintDialogSetup print;
+    print.PageCount = 10;
+    print.Printers = {"Office"};
+    print.DocumentName = "Report.pdf";
+    THyphPatternList patterns(0x0413);
+    TStyleList sheet{&doc};
+    auto normal = std::make_unique<TStyle>(&sheet);
+    normal->Name = normal->DisplayName = "Normal";
+    normal->BuiltInId = 1;
+    normal->BaseStyle = -1;
+    sheet.Add(std::move(normal));
+    TStyle style(&sheet, *sheet.Get(0));
+    TGenerateTOC_Options toc;
+    TOptions options = Options();
+    const TNoteSettings notes;
+    const auto lookup = [](std::u16string_view) { return std::vector<TThesaurusMeaning>{}; };
+    const TDialogMaker dialogs[] = {
+        {"Paragraph", [&] { return std::make_unique<TParFormatForm>(paragraph, setup, 0, 0); }},
+        {"Page Settings", [&] { return std::make_unique<TPageFormatForm>(nullptr, setup, 0); }},
+        {"Print", [&] { return std::make_unique<TPrintForm>(print); }},
+        {"Thesaurus", [&] { return std::make_unique<TThesaurusForm>(u"happy", true, lookup); }},
+        {"Hyphenation patterns",
+         [&] { return std::make_unique<TCustomizeHyphForm>(patterns, 0x0413, ""); }},
+        {"Columns", [&] { return std::make_unique<TColumnEditForm>(doc, 0); }},
+        {"Envelope", [] { return std::make_unique<TEnvelopeForm>(false, false); }},
+        {"Page Numbers",
+         [] { return std::make_unique<TPageNumForm>(TPageNumberPlacement{}); }},
+        {"Bookmark", [&] { return std::make_unique<TBookmarkForm>(doc, u""); }},
+        {"Index", [&] { return std::make_unique<TIndexForm>(doc, u"", true); }},
+        {"Table of Contents", [&] { return std::make_unique<TTOCForm>(toc, TTocTemplates{}); }},
+        {"Field", [&] { return std::make_unique<TFieldForm>(doc, 0, std::vector<std::u16string>{}); }},
+        {"Footnotes", [&] {
+             return std::make_unique<TFootnoteFrm>(&doc, notes, notes, false, false,
+                                                   TInsertNote_Options{});
+         }},
+        {"Convert Notes", [&] { return std::make_unique<TConvertNotesForm>(doc); }},
+        {"Edit Style", [&] { return std::make_unique<TEditStyleForm>(style, 0, 0); }},
+        {"Options", [&] { return std::make_unique<TOptionsEditorForm>(options, 0); }},
+    };
+    ExpectEachTidy(dialogs);
+}
+
+// The other dialogs, opened empty or on a plain document.
+TEST(DialogLayout, OtherDialogsAreTidy) {
+    TBoxScope boxes;
+    TDoc doc{true};
+    TStyleList sheet{&doc};
+    TAutocorrectLangOptions rules{0x409};
+    TInsertTableRequest table;
+    const TDialogMaker dialogs[] = {
+        {"About", [] { return std::make_unique<TAboutForm>(); }},
+        {"Address Books", [] { return std::make_unique<TManageAddrBookFrm>(); }},
+        {"Edit Address",
+         [] { return std::make_unique<TEditAddrForm>("Edit Address", "", "", true); }},
+        {"Associate", [] { return std::make_unique<TAssociateForm>(); }},
+        {"AutoCorrect rules",
+         [&] { return std::make_unique<TAutocorrectRulesForm>(nullptr, rules); }},
+        {"Language flags",
+         [] { return std::make_unique<TLangSpecificFlagsForm>(nullptr, "Exceptions", 0, 0); }},
+        {"Backup Files", [] { return std::make_unique<TBackupFilesForm>(TLoadSaveOptions{}); }},
+        {"System folder", [] { return std::make_unique<TChangeSysFolderFrm>(); }},
+        {"Batch Conversion", [] { return std::make_unique<TBatConvForm>(); }},
+        {"Date format",
+         [] { return std::make_unique<TEditDateFmtForm>("d MMMM yyyy", false, 0x409); }},
+        {"Properties", [] { return std::make_unique<TDocPropertiesForm>(TDocProps{}); }},
+        {"Page Numbering", [] { return std::make_unique<TPgnFmtForm>(TPageNumbering{}); }},
+        {"Paste Special", [] { return std::make_unique<TPasteSpecialForm>(); }},
+        {"Apply Template", [] { return std::make_unique<TApplyTemplateForm>(); }},
+        {"Ebook margins", [] { return std::make_unique<TEbookPgMargForm>(); }},
+        {"Ebook fonts", [] { return std::make_unique<TEbookEmbedForm>(); }},
+        {"Factory Settings",
+         [] { return std::make_unique<TFactSettingsForm>([] {}, [] { return false; }); }},
+        {"Find and Replace", [] { return std::make_unique<TFindReplaceForm>(); }},
+        {"Go To", [] { return std::make_unique<TGoToForm>(); }},
+        {"Hyperlink", [&] { return std::make_unique<THyperlinkForm>(doc, 0); }},
+        {"Hyphenation",
+         [] { return std::make_unique<THyphOptForm>(THyphenationSettings{}, 0x0413); }},
+        {"Manual hyphenation", [] {
+             return std::make_unique<TManualHyphForm>(u"banana", 0x0413,
+                                                      std::vector<int32_t>{2, 4}, 0, 0);
+         }},
+        {"Import CSV", [] { return std::make_unique<TImportCSVForm>(); }},
+        {"Index Entry", [&] { return std::make_unique<TXEForm>(doc, u"", 0); }},
+        {"Message", [] { return std::make_unique<TOptionalMsgForm>(""); }},
+        {"Default Language", [] { return std::make_unique<TDefLangForm>(); }},
+        {"Clip Library", [] { return std::make_unique<TOrganizeClipLibForm>(); }},
+        {"Add to Favorites",
+         [] { return std::make_unique<TAddToFavFrm>(std::vector<std::string>{}); }},
+        {"Favorites", [] { return std::make_unique<TOrgFavForm>(); }},
+        {"Status Bar", [] { return std::make_unique<TCustomizeStatusBar>(); }},
+        {"Style Name", [&] { return std::make_unique<TStyleNameForm>(&sheet, "Normal"); }},
+        {"Overused Words", [] { return std::make_unique<TOverusedWordsForm>(); }},
+        {"Scale Font", [] { return std::make_unique<TScaleFontForm>(); }},
+        {"Two-sided printing",
+         [] { return std::make_unique<TTwoSidePrnOptFrm>("Office", TTwoSidedSettings{}); }},
+        {"Font Sizes", [] { return std::make_unique<TFontSizesForm>(); }},
+        {"Templates", [] { return std::make_unique<TDocFmtAssocForm>(TDefDocTemplates{}); }},
+        {"Windows", [] { return std::make_unique<TDocListForm>("Windows", nullptr, 0); }},
+        {"Text", [] { return std::make_unique<TStrEditForm>("text", "Caption", nullptr, nullptr); }},
+        {"Spelling", [] { return std::make_unique<TSpellcheckForm>(); }},
+        {"Word case", [] { return std::make_unique<TAdjustWordCaseFrm>(); }},
+        {"Insert Table", [&] { return std::make_unique<TInsTableForm>(doc, table); }},
+        {"Split Cells", [&] { return std::make_unique<TSplitCellsForm>(doc, 2, 1); }},
+        {"Insert Cells", [] { return std::make_unique<TShiftCellsForm>(false, false); }},
+        {"Table to Text", [] { return std::make_unique<TTableToTextForm>(44); }},
+        {"Writing Target",
+         [] { return std::make_unique<TTargetForm>(TWritingTargetChoice{}); }},
+        {"Zoom", [] { return std::make_unique<TZoomForm>(TZoomChoice{100, 0}, 0, nullptr); }},
+    };
+    ExpectEachTidy(dialogs);
 }
 
 // The list dialog on each of its panels: no list, a bulleted level, a numbered outline level.
