@@ -26,11 +26,12 @@ inline std::string Describe(const QWidget& widget) {
     return std::string(widget.metaObject()->className()) + " \"" + text.toStdString() + "\"";
 }
 
-// A single "&" (not "&&") in plain text.
+// A single "&" (not "&&") in plain text; one before a space is the word "and", as in
+// "failure & crashes", which never marks an access key.
 inline bool HasAccessKey(const QString& text) {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '&') continue;
-        if (text[i + 1] != '&') return true;
+        if (text[i + 1] != '&' && !text[i + 1].isSpace()) return true;
         ++i;
     }
     return false;
