@@ -66,6 +66,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,23 @@ using layout::LayoutFaults;
 // A dialog by the name the user knows it by, and how it is opened.
 using TDialogMaker = std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>;
 
+// Each dialog as it opens, then on each page of its tabs and panels.
 void ExpectEachTidy(std::span<const TDialogMaker> dialogs) {
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QWidget> dialog = make();
         ExpectTidy(*dialog, name);
+        for (QStackedWidget* pages : dialog->findChildren<QStackedWidget*>()) {
+            if (!pages->isVisibleTo(dialog.get())) continue;
+            const int opened = pages->currentIndex();
+            for (int page = 0; page < pages->count(); ++page) {
+                if (page == opened) continue;
+                pages->setCurrentIndex(page);
+                QApplication::processEvents();
+                for (const std::string& fault : LayoutFaults(*dialog))
+                    ADD_FAILURE() << name << ", page " << page << ": " << fault;
+            }
+            pages->setCurrentIndex(opened);
+        }
     }
 }
 
