@@ -16,6 +16,7 @@
 #include "dialogs/gui/DocDialogs.h"
 #include "dialogs/gui/EbookForm.h"
 #include "dialogs/gui/EditStyleFrm.h"
+#include "dialogs/gui/EdtFldrHistoryLst.h"
 #include "dialogs/gui/EnvelopeForm.h"
 #include "dialogs/gui/FactSettingsForm.h"
 #include "dialogs/gui/FieldDlg.h"
@@ -42,16 +43,21 @@
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/SpellcheckForm.h"
 #include "dialogs/gui/TableDlgs.h"
+#include "dialogs/gui/TablePropsDlg.h"
 #include "dialogs/gui/TabsFrmt.h"
 #include "dialogs/gui/TargetForm.h"
 #include "dialogs/gui/ThesaurusFrm.h"
 #include "dialogs/gui/TocDlg.h"
 #include "dialogs/gui/ZoomDlgs.h"
 
+#include "core/FileHistory.h"
 #include "core/Settings.h"
 
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/TableQueries.h"
+#include "engine/model/TableRow.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/NoteCommands.h"
@@ -60,6 +66,7 @@
 #include "engine/ops/ListGallery.h"
 #include "language/AutocorrectRules.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
+#include "tests/engine/RunBuilder.h"
 #include "tests/ui/gui/LayoutFaults.h"
 #include "ui/gui/DlgButtons.h"
 
@@ -89,6 +96,10 @@ using TDialogMaker = std::pair<const char*, std::function<std::unique_ptr<QWidge
 void ExpectEachTidy(std::span<const TDialogMaker> dialogs) {
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QWidget> dialog = make();
+        if (!dialog) {
+            ADD_FAILURE() << name << " does not open";
+            continue;
+        }
         ExpectTidy(*dialog, name);
         for (QStackedWidget* pages : dialog->findChildren<QStackedWidget*>()) {
             if (!pages->isVisibleTo(dialog.get())) continue;
@@ -271,6 +282,56 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
         {"Writing Target",
          [] { return std::make_unique<TTargetForm>(TWritingTargetChoice{}); }},
         {"Zoom", [] { return std::make_unique<TZoomForm>(TZoomChoice{100, 0}, 0, nullptr); }},
+    };
+    ExpectEachTidy(dialogs);
+}
+
+// The dialogs of a table, a picture and a rule, and of lists the user edits.
+TEST(DialogLayout, TablePictureAndListDialogsAreTidy) {
+    TBoxScope boxes;
+    TDoc doc{true};
+    while (doc.ParagraphCount() > 0)
+        doc.DeleteParagraph(0);
+    auto add = [&doc](const test::RunBuilder& run, const TParFormat& format) {
+        TPar* p = doc.InsertParagraph(-1);
+        p->RunBuffer = run.Memory();
+        p->Format = format;
+        p->Index = doc.ParagraphCount() - 1;
+        p->RebuildCompanion();
+    };
+    doc.Rows.push_back(std::make_unique<TTableRow>(&doc));
+    TTableRow* row = doc.Rows.back().get();
+    row->Format.CellCount = 2;
+    TParFormat inTable = DefaultParFormat;
+    inTable[paInTable] = 1;
+    for (int32_t c = 0; c < 2; ++c) {
+        row->Format.Cells[static_cast<size_t>(c)].RightEdge = 1440 * (c + 1);
+        add(test::RunBuilder().Rec(ccCellEnd, 0), inTable);
+    }
+    add(test::RunBuilder().Rec(ccRowEnd, static_cast<int32_t>(row->Handle())), inTable);
+    add(test::RunBuilder().Text("after").ParMark(), DefaultParFormat);
+    doc.Selection->Clear();
+    TDocObjFormatParams picture;
+    picture.GoalWidth = 1440;
+    picture.GoalHeight = 720;
+    picture.ScaleX = picture.ScaleY = 100;
+    TDocObjFormatParams rule = picture;
+    TTabManager tabs;
+    TFileList history(1);
+    history.Items = {"/home/alpha/", "/srv/zeta/"};
+    const TDialogMaker dialogs[] = {
+        {"Table Properties", [&]() -> std::unique_ptr<QWidget> {
+             TTableCopies table;
+             if (!CollectTableCopies(doc, table)) return nullptr;
+             return std::make_unique<TTablePropsForm>(doc, std::move(table));
+         }},
+        {"Picture", [&] {
+             return std::make_unique<TObjectFormatForm>(std::vector<TDocObject*>{},
+                                                        std::vector<TDocObjFormatParams>{picture});
+         }},
+        {"Horizontal Line", [&] { return std::make_unique<THRForm>(rule, 9360); }},
+        {"Tabs", [&] { return std::make_unique<TEditTabsForm>(TTabsDialogData{}, tabs, 0); }},
+        {"Folder history", [&] { return std::make_unique<TEdtFldrHistoryLstFrm>(history); }},
     };
     ExpectEachTidy(dialogs);
 }
