@@ -26,8 +26,10 @@
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/HyphDlgs.h"
 #include "dialogs/gui/ImportCsvForm.h"
+#include "dialogs/gui/ImportStylesFrm.h"
 #include "dialogs/gui/IndexDlg.h"
 #include "dialogs/gui/IndexEntryDlg.h"
+#include "dialogs/gui/KeyLayoutDlg.h"
 #include "dialogs/gui/ListFrm.h"
 #include "dialogs/gui/NoteDlgs.h"
 #include "dialogs/gui/OptionalMsgFrm.h"
@@ -65,6 +67,7 @@
 #include "language/Hyphenation.h"
 #include "engine/ops/ListGallery.h"
 #include "language/AutocorrectRules.h"
+#include "ui/LangManager.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "tests/engine/RunBuilder.h"
 #include "tests/ui/gui/LayoutFaults.h"
@@ -223,6 +226,8 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
     TStyleList sheet{&doc};
     TAutocorrectLangOptions rules{0x409};
     TInsertTableRequest table;
+    TLayoutManager layouts({[] { return std::vector<std::string>{"us", "ru", "de"}; }, {}});
+    TImportStylesInfo styles;
     const TDialogMaker dialogs[] = {
         {"About", [] { return std::make_unique<TAboutForm>(); }},
         {"Address Books", [] { return std::make_unique<TManageAddrBookFrm>(); }},
@@ -282,6 +287,14 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
         {"Writing Target",
          [] { return std::make_unique<TTargetForm>(TWritingTargetChoice{}); }},
         {"Zoom", [] { return std::make_unique<TZoomForm>(TZoomChoice{100, 0}, 0, nullptr); }},
+        {"Keyboard Layouts",
+         [&] { return std::make_unique<TChooseKeyLayoutForm>(layouts, 0, 2); }},
+        {"Import Styles", [&] { return std::make_unique<TImportStylesForm>(sheet, styles); }},
+        {"Find and Replace, more", [] {
+             auto form = std::make_unique<TFindReplaceForm>();
+             form->MoreLessSpdBtn->click();
+             return form;
+         }},
     };
     ExpectEachTidy(dialogs);
 }
