@@ -11,11 +11,13 @@
 #include "dialogs/gui/BackupDlgs.h"
 #include "dialogs/gui/BatConvFrm.h"
 #include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/BulPicSizeFrm.h"
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/DateTimeDlgs.h"
 #include "dialogs/gui/DocDialogs.h"
 #include "dialogs/gui/EbookForm.h"
 #include "dialogs/gui/EditStyleFrm.h"
+#include "dialogs/gui/EditStyleListFrm.h"
 #include "dialogs/gui/EdtFldrHistoryLst.h"
 #include "dialogs/gui/EnvelopeForm.h"
 #include "dialogs/gui/FactSettingsForm.h"
@@ -56,6 +58,7 @@
 #include "core/Settings.h"
 
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableQueries.h"
@@ -63,6 +66,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/NoteCommands.h"
+#include "engine/ops/UndoSteps.h"
 #include "engine/ops/PageNumbers.h"
 #include "language/Hyphenation.h"
 #include "engine/ops/ListGallery.h"
@@ -76,6 +80,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -329,6 +334,14 @@ TEST(DialogLayout, TablePictureAndListDialogsAreTidy) {
     picture.GoalHeight = 720;
     picture.ScaleX = picture.ScaleY = 100;
     TDocObjFormatParams rule = picture;
+    TDocPicture bullet{nullptr};
+    bullet.Params.GoalWidth = bullet.Params.GoalHeight = 24 * 15;
+    TAutoList list;
+    list.KindByte = 1;
+    list.Levels[0].NumberFormat = 23;
+    list.Levels[0].LevelText = u"\u2022";
+    list.Levels[0].CharFormat[cfSize] = UNDEFINED_VALUE;
+    list.Levels[0].PictureBullet = &bullet;
     TTabManager tabs;
     TFileList history(1);
     history.Items = {"/home/alpha/", "/srv/zeta/"};
@@ -345,8 +358,40 @@ TEST(DialogLayout, TablePictureAndListDialogsAreTidy) {
         {"Horizontal Line", [&] { return std::make_unique<THRForm>(rule, 9360); }},
         {"Tabs", [&] { return std::make_unique<TEditTabsForm>(TTabsDialogData{}, tabs, 0); }},
         {"Folder history", [&] { return std::make_unique<TEdtFldrHistoryLstFrm>(history); }},
+        {"Bullet picture size",
+         [&] { return std::make_unique<TBulPicSizeFrm>(list, 0, nullptr, nullptr, 0); }},
     };
     ExpectEachTidy(dialogs);
+}
+
+// The style organiser, as a list and as a tree.
+TEST(DialogLayout, TheStyleOrganizerIsTidy) {
+    TBoxScope boxes;
+    TDoc doc{true};
+    TStyleList sheet{&doc};
+    for (const char* name : {"Normal", "Quote"}) {
+        auto style = std::make_unique<TStyle>(&sheet);
+        style->Name = style->DisplayName = name;
+        style->BaseStyle = sheet.Count() - 1;
+        sheet.Add(std::move(style));
+    }
+    TFormatStyleListInfo request;
+    bool opened = false;
+    WhileModal({[&opened] {
+        auto* form = ModalWindow<TEditStyleListForm>();
+        ASSERT_TRUE(form);
+        opened = true;
+        for (QRadioButton* view : {form->ViewAsTreeRadBtn, form->ViewAsLstRadBtn}) {
+            view->click();
+            QApplication::processEvents();
+            for (const std::string& fault : LayoutFaults(*form))
+                ADD_FAILURE() << "style organiser, " << view->text().toStdString() << ": "
+                              << fault;
+        }
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    OrganizeStyles(request, sheet, nullptr);
+    EXPECT_TRUE(opened);
 }
 
 // The list dialog on each of its panels: no list, a bulleted level, a numbered outline level.
