@@ -44,6 +44,7 @@
 #include "dialogs/gui/PasswordDlgs.h"
 #include "dialogs/gui/PictFrmt.h"
 #include "dialogs/gui/PrintDlg.h"
+#include "dialogs/gui/SaveAsWebDlg.h"
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/SpellcheckForm.h"
 #include "dialogs/gui/TableDlgs.h"
@@ -55,6 +56,8 @@
 #include "dialogs/gui/ZoomDlgs.h"
 
 #include "core/FileHistory.h"
+#include "output/EpubSession.h"
+#include "dialogs/SaveAsWeb.h"
 #include "core/Settings.h"
 
 #include "engine/model/AutoList.h"
@@ -233,6 +236,8 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
     TInsertTableRequest table;
     TLayoutManager layouts({[] { return std::vector<std::string>{"us", "ru", "de"}; }, {}});
     TImportStylesInfo styles;
+    TSaveAsWebSession web(doc, "/tmp/Report.htm");
+    TEbookSession ebook(doc, "/tmp/Report.epub");
     const TDialogMaker dialogs[] = {
         {"About", [] { return std::make_unique<TAboutForm>(); }},
         {"Address Books", [] { return std::make_unique<TManageAddrBookFrm>(); }},
@@ -252,6 +257,8 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
         {"Page Numbering", [] { return std::make_unique<TPgnFmtForm>(TPageNumbering{}); }},
         {"Paste Special", [] { return std::make_unique<TPasteSpecialForm>(); }},
         {"Apply Template", [] { return std::make_unique<TApplyTemplateForm>(); }},
+        {"Save as Web Page", [&] { return std::make_unique<TSaveAsWebForm>(web); }},
+        {"Ebook", [&] { return std::make_unique<TEbookForm>(ebook); }},
         {"Ebook margins", [] { return std::make_unique<TEbookPgMargForm>(); }},
         {"Ebook fonts", [] { return std::make_unique<TEbookEmbedForm>(); }},
         {"Factory Settings",
