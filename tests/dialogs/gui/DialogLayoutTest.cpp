@@ -46,7 +46,9 @@
 #include "dialogs/gui/PrintDlg.h"
 #include "dialogs/gui/SaveAsWebDlg.h"
 #include "dialogs/gui/SmallDlgs.h"
+#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
+#include "dialogs/gui/SpotlightForm.h"
 #include "dialogs/gui/TableDlgs.h"
 #include "dialogs/gui/TablePropsDlg.h"
 #include "dialogs/gui/TabsFrmt.h"
@@ -74,6 +76,7 @@
 #include "language/Hyphenation.h"
 #include "engine/ops/ListGallery.h"
 #include "language/AutocorrectRules.h"
+#include "language/SpellcheckManager.h"
 #include "ui/LangManager.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "tests/engine/RunBuilder.h"
@@ -81,6 +84,7 @@
 #include "ui/gui/DlgButtons.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QRadioButton>
@@ -238,6 +242,12 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
     TImportStylesInfo styles;
     TSaveAsWebSession web(doc, "/tmp/Report.htm");
     TEbookSession ebook(doc, "/tmp/Report.epub");
+    TSpellcheckManager spellcheckers("/nonexistent/spellcheck/", "/nonexistent/system/");
+    const auto sample = [](uint16_t, int32_t, bool, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    };
     const TDialogMaker dialogs[] = {
         {"About", [] { return std::make_unique<TAboutForm>(); }},
         {"Address Books", [] { return std::make_unique<TManageAddrBookFrm>(); }},
@@ -259,6 +269,8 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
         {"Apply Template", [] { return std::make_unique<TApplyTemplateForm>(); }},
         {"Save as Web Page", [&] { return std::make_unique<TSaveAsWebForm>(web); }},
         {"Ebook", [&] { return std::make_unique<TEbookForm>(ebook); }},
+        {"Dictionaries", [&] { return std::make_unique<TSpellcheckEditForm>(spellcheckers); }},
+        {"Spotlight", [&] { return std::make_unique<TSpotlightForm>(3, 100, 1080, sample); }},
         {"Ebook margins", [] { return std::make_unique<TEbookPgMargForm>(); }},
         {"Ebook fonts", [] { return std::make_unique<TEbookEmbedForm>(); }},
         {"Factory Settings",
