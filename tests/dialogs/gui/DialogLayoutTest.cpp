@@ -58,6 +58,7 @@
 #include "dialogs/gui/ZoomDlgs.h"
 
 #include "core/FileHistory.h"
+#include "dialogs/find/FindReplace.h"
 #include "output/EpubSession.h"
 #include "dialogs/SaveAsWeb.h"
 #include "core/Settings.h"
@@ -319,8 +320,21 @@ TEST(DialogLayout, OtherDialogsAreTidy) {
              form->MoreLessSpdBtn->click();
              return form;
          }},
+        {"Replace, more", [] {
+             auto form = std::make_unique<TFindReplaceForm>();
+             form->ShowFindReplace(1);
+             form->MoreLessSpdBtn->click();
+             return form;
+         }},
+        {"Address book editor", [] {
+             return std::make_unique<TEditAddrBookFrm>(false, true, "/nonexistent/Friends.txt",
+                                                       "");
+         }},
+        {"Address book picker",
+         [] { return std::make_unique<TEditAddrBookFrm>(true, false, "", ""); }},
     };
     ExpectEachTidy(dialogs);
+    FindEngine().Replacing = false; // as Replace left it
 }
 
 // The dialogs of a table, a picture and a rule, and of lists the user edits.
