@@ -209,6 +209,11 @@ TEST(DialogLayout, LargerDialogsAreTidy) {
     const TDialogMaker dialogs[] = {
         {"Paragraph", [&] { return std::make_unique<TParFormatForm>(paragraph, setup, 0, 0); }},
         {"Page Settings", [&] { return std::make_unique<TPageFormatForm>(nullptr, setup, 0); }},
+        {"Page Settings of a document",
+         [&] { return std::make_unique<TPageFormatForm>(&doc, setup, 0); }},
+        {"Paragraph, outline",
+         [&] { return std::make_unique<TParFormatForm>(paragraph, setup, kParModeOutlineFixed, 0); }},
+        {"New Style", [&] { return std::make_unique<TEditStyleForm>(style, 0, esNewStyle); }},
         {"Print", [&] { return std::make_unique<TPrintForm>(print); }},
         {"Thesaurus", [&] { return std::make_unique<TThesaurusForm>(u"happy", true, lookup); }},
         {"Hyphenation patterns",
@@ -395,6 +400,21 @@ TEST(DialogLayout, TablePictureAndListDialogsAreTidy) {
          [&] { return std::make_unique<TBulPicSizeFrm>(list, 0, nullptr, nullptr, 0); }},
     };
     ExpectEachTidy(dialogs);
+}
+
+// The field dialog on each field it inserts, each showing its own choices.
+TEST(DialogLayout, TheFieldDialogOnEachField) {
+    TBoxScope boxes;
+    TDoc doc{true};
+    TFieldForm form(doc, 0, {});
+    ExpectTidy(form, "Field");
+    for (int row = 0; row < form.FieldLstBx->count(); ++row) {
+        form.FieldLstBx->setCurrentRow(row);
+        QApplication::processEvents();
+        for (const std::string& fault : LayoutFaults(form))
+            ADD_FAILURE() << "Field, " << form.FieldLstBx->item(row)->text().toStdString()
+                          << ": " << fault;
+    }
 }
 
 // The style organiser, as a list and as a tree.
