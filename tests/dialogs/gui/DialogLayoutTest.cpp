@@ -417,6 +417,18 @@ TEST(DialogLayout, TheFieldDialogOnEachField) {
     }
 }
 
+// Manual hyphenation places its controls itself: in a larger font its note under the word
+// still fits.
+TEST(DialogLayout, ManualHyphenationFitsItsNoteInALargerFont) {
+    TBoxScope boxes;
+    TManualHyphForm form(u"banana", 0x0413, {2, 4}, 0, 0);
+    QFont larger = form.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    form.setFont(larger);
+    form.Arrange();
+    ExpectTidy(form, "Manual hyphenation, larger font");
+}
+
 // The style organiser, as a list and as a tree.
 TEST(DialogLayout, TheStyleOrganizerIsTidy) {
     TBoxScope boxes;
