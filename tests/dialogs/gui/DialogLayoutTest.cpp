@@ -429,6 +429,22 @@ TEST(DialogLayout, ManualHyphenationFitsItsNoteInALargerFont) {
     ExpectTidy(form, "Manual hyphenation, larger font");
 }
 
+// The button that changes the web page's file name keeps its dots whole in a larger font.
+TEST(DialogLayout, SaveAsWebKeepsItsFileButtonWholeInALargerFont) {
+    TBoxScope boxes;
+    TDoc doc{true};
+    TSaveAsWebSession web(doc, "/tmp/Report.htm");
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    QApplication::setFont(larger);
+    {
+        TSaveAsWebForm form(web);
+        EXPECT_LE(layout::NeededWidth(*form.ChangeFileNameBtn), form.ChangeFileNameBtn->width());
+    }
+    QApplication::setFont(font);
+}
+
 // The style organiser, as a list and as a tree.
 TEST(DialogLayout, TheStyleOrganizerIsTidy) {
     TBoxScope boxes;
