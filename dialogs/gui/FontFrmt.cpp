@@ -277,7 +277,7 @@ void TFontFormatForm::BuildSpacingPage(QWidget* page) {
     grid->addWidget(LocatValUpDnEdt, 2, 3);
     grid->addWidget(KernChkBx, 3, 0);
     grid->addWidget(KernEdt, 3, 1);
-    grid->addWidget(new QLabel("&points and greater", page), 3, 2, 1, 2);
+    grid->addWidget(BuddyLabel("&points and greater", KernEdt, page), 3, 2, 1, 2);
     grid->setRowStretch(4, 1);
     grid->setColumnMinimumWidth(4, 24);
 }

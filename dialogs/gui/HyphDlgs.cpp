@@ -582,6 +582,8 @@ void TManualHyphForm::Arrange() {
     Lbl2->adjustSize();
     Lbl1->move(kMargin, kMargin);
     int32_t width = std::max(Lbl1->x() + Lbl1->width() + kMargin, 360);
+    // The note under the word stands at the same margin and may be the longer text.
+    if (!Lbl2->isHidden()) width = std::max(width, kMargin + Lbl2->width() + kMargin);
     const int32_t boxLeft = std::max(Lbl1->x(), (width - Box->width()) / 2);
     Box->move(boxLeft, Lbl1->y() + Lbl1->height() + 10);
     width = std::max(width, 2 * boxLeft + Box->width());

@@ -93,7 +93,9 @@ TSaveAsWebForm::TSaveAsWebForm(TSaveAsWebSession& session)
     HTMLFileNameEdt = new TEditW(body);
     HTMLFileNameEdt->setReadOnly(true);
     ChangeFileNameBtn = new QPushButton("...", body);
-    ChangeFileNameBtn->setFixedWidth(28);
+    // Narrow beside the box, yet as wide as its dots in a large font.
+    ChangeFileNameBtn->setFixedWidth(
+        std::max(28, ChangeFileNameBtn->fontMetrics().horizontalAdvance("...") + 16));
     fileRow->addWidget(HTMLFileNameEdt);
     fileRow->addWidget(ChangeFileNameBtn);
     form->addRow(BuddyLabel("&Filename:", HTMLFileNameEdt, body), fileRow);

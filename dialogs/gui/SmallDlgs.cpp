@@ -61,7 +61,7 @@ TFontSizesForm::TFontSizesForm() : TStdDlgForm(238, 166) {
     AddBtn = new QPushButton("&Add", body);
     RemoveBtn = new QPushButton("&Remove", body);
     RestoreBtn = new QPushButton("Restore &Default", body);
-    right->addWidget(UpDnEdt);
+    right->addLayout(WithRoomForArrows(UpDnEdt)); // the arrows stand inside the dialog
     right->addWidget(AddBtn);
     right->addWidget(RemoveBtn);
     right->addWidget(RestoreBtn);

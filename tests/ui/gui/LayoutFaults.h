@@ -4,12 +4,15 @@
 // window), and a label's access key is shown as an underline, never as a literal "&".
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -23,11 +26,12 @@ inline std::string Describe(const QWidget& widget) {
     return std::string(widget.metaObject()->className()) + " \"" + text.toStdString() + "\"";
 }
 
-// A single "&" (not "&&") in plain text.
+// A single "&" (not "&&") in plain text; one before a space is the word "and", as in
+// "failure & crashes", which never marks an access key.
 inline bool HasAccessKey(const QString& text) {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '&') continue;
-        if (text[i + 1] != '&') return true;
+        if (text[i + 1] != '&' && !text[i + 1].isSpace()) return true;
         ++i;
     }
     return false;
@@ -43,23 +47,34 @@ inline int NeededWidth(const QAbstractButton& button) {
     if (!qobject_cast<const QPushButton*>(&button)) return button.sizeHint().width();
     QString caption = button.text();
     caption.replace("&&", QChar(1)).remove(QChar('&')).replace(QChar(1), QChar('&'));
-    return button.fontMetrics().horizontalAdvance(caption) + 8;
+    // A caption of several lines needs the width of its widest line.
+    int widest = 0;
+    for (const QString& line : caption.split('\n'))
+        widest = std::max(widest, button.fontMetrics().horizontalAdvance(line));
+    return widest + 8;
 }
 
 // The faults of the dialog's visible labels and buttons, as the user would name them.
 inline std::vector<std::string> LayoutFaults(QWidget& dialog) {
+    // Where the control shows in the dialog. What a scroll area holds may run past its
+    // viewport, which shows only a part of it; a control scrolled out of view shows nowhere.
+    auto place = [&](const QWidget* w) {
+        QRect at(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+        for (const QWidget* up = w->parentWidget(); up && up != &dialog; up = up->parentWidget()) {
+            const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+            if (area && area->viewport() == up)
+                at &= QRect(up->mapTo(&dialog, QPoint(0, 0)), up->size());
+        }
+        return at;
+    };
     std::vector<QWidget*> controls;
     for (QWidget* widget : dialog.findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&dialog) || widget->width() <= 0 || widget->height() <= 0)
-            continue;
+        if (!widget->isVisibleTo(&dialog) || place(widget).isEmpty()) continue;
         if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget))
             controls.push_back(widget);
     }
     std::vector<std::string> faults;
     const QRect inside = dialog.rect();
-    auto place = [&](const QWidget* w) {
-        return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size());
-    };
     for (QWidget* widget : controls) {
         const QRect at = place(widget);
         if (!inside.contains(at)) faults.push_back(Describe(*widget) + " is cut by the dialog");
