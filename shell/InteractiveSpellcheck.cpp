@@ -181,10 +181,22 @@ private:
     }
 
     TSpellDialogAnswer Ask(const TSpan& span, TSpellDialogRequest& request) {
-        doc_.SetSelection(span.Position.Par, span.Position.Offset, span.Position.Par,
-                          span.Position.Offset + span.Length, 0);
-        doc_.ScrollToCaret(0);
+        Show(span);
         return dialog_(request);
+    }
+
+    // Selects the span and scrolls the view to it. Selecting leaves the caret where it was
+    // and the view follows the caret, so the caret goes to the span's end and then to its
+    // start (a span wrapped over two lines is shown whole); the selection stays. The walk
+    // runs ahead of the layout, which places the caret only in a laid-out paragraph.
+    void Show(const TSpan& span) {
+        const int32_t par = span.Position.Par, start = span.Position.Offset;
+        doc_.EnsureParagraphLaidOut(par);
+        doc_.SetSelection(par, start, par, start + span.Length, 0);
+        doc_.SetCaret(par, start + span.Length);
+        doc_.ScrollToCaret(0);
+        doc_.SetCaret(par, start);
+        doc_.ScrollToCaret(0);
     }
 
     int32_t Replace(const TSpan& span, const std::u16string& text, TDocPosition& end) {
@@ -202,9 +214,7 @@ private:
     void ReportMissingChecker(const TWordRange& word, int32_t language) {
         if (std::find(reported_.begin(), reported_.end(), language) != reported_.end()) return;
         reported_.push_back(language);
-        doc_.SetSelection(word.Position.Par, word.Position.Offset, word.Position.Par,
-                          word.Position.Offset + word.Length, 0);
-        doc_.ScrollToCaret(0);
+        Show({word.Position, word.Length});
         // A dictionary the host may offer is offered first; the warning comes once every
         // missing language has had its offer.
         if (m_.OfferedLanguages.size() < m_.MissingLanguages.size())
