@@ -29,6 +29,7 @@
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/DocumentDump.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/Menus.h"
@@ -200,10 +201,20 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
             menu->hide();
         }
         // Languages: the recent ones first (Tag minus the language), then the history items.
+        // The recent languages are the program's, which an earlier test may have cleared
+        // (Clear Language History): this one sets its own and gives the old ones back.
+        TLangManager& recent = GetLangManager();
+        const std::vector<uint32_t> saved = recent.RecentLangs();
+        recent.ClearRecentLangs();
+        recent.AddRecentLang(0x040C);
+        recent.AddRecentLang(0x0409);
         QMenu* languages = Drop(band, 12440);
+        recent.ClearRecentLangs();
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            recent.AddRecentLang(*it);
         ASSERT_NE(languages, nullptr);
-        ASSERT_GE(languages->actions().size(), 5);
-        EXPECT_LT(MenuItemTag(languages->actions().first()), 0);
+        ASSERT_EQ(languages->actions().size(), 6);
+        EXPECT_EQ(MenuItemTag(languages->actions().first()), -0x0409);
         EXPECT_EQ(MenuItemTag(languages->actions().last()), 12445);
         languages->hide();
     });
