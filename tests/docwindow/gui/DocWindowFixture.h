@@ -22,10 +22,12 @@
 #include "ui/SharedManagers.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -38,6 +40,29 @@ class DocWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SetUpDocWindowSuite(); }
     static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    // Whether each position's line lies inside the window, as the document and the scroll bar
+    // both say, and the screen is what a full repaint paints; the caret is left where it was.
+    void ExpectPositionsShown(const char* when, std::initializer_list<TDocPosition> positions) {
+        const TDocPosition caret = doc_->Caret;
+        for (const TDocPosition& at : positions) {
+            doc_->SetCaret(at.Par, at.Offset);
+            doc_->UpdateCaretCoordinates();
+            const gdi::TRect area = doc_->GetCaretArea();
+            EXPECT_GE(area.Top, doc_->ScrollPos[1])
+                << "offset " << at.Offset << " is above the view " << when;
+            EXPECT_LE(area.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
+                << "offset " << at.Offset << " is below the view " << when;
+        }
+        doc_->SetCaret(caret.Par, caret.Offset);
+        EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1])
+            << "the scroll bar is stale " << when;
+        QApplication::processEvents();
+        const QImage shown = form_->ViewImage().copy();
+        form_->Invalidate(nullptr);
+        form_->View()->repaint();
+        EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale " << when;
+    }
 
     // Opens a copy of the RTF file in a window of 520 x 420 with the services installed.
     void OpenWindow(const std::filesystem::path& source, TDocFormServices& services) {

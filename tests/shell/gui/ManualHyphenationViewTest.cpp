@@ -43,28 +43,6 @@ protected:
         ASSERT_EQ(doc_->ScrollPos[1], 0);
     }
 
-    // Whether the caret's line and the line of the given position (the word asked about
-    // ends there) lie inside the window, as the document and the scroll bar both say.
-    void ExpectWordShown(const char* when, TDocPosition wordEnd) {
-        const TDocPosition caret = doc_->Caret;
-        for (const TDocPosition& at : {wordEnd, caret}) {
-            doc_->SetCaret(at.Par, at.Offset);
-            doc_->UpdateCaretCoordinates();
-            const gdi::TRect area = doc_->GetCaretArea();
-            EXPECT_GE(area.Top, doc_->ScrollPos[1])
-                << "offset " << at.Offset << " is above the view " << when;
-            EXPECT_LE(area.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
-                << "offset " << at.Offset << " is below the view " << when;
-        }
-        EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1])
-            << "the scroll bar is stale " << when;
-        QApplication::processEvents();
-        const QImage shown = form_->ViewImage().copy();
-        form_->Invalidate(nullptr);
-        form_->View()->repaint();
-        EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale " << when;
-    }
-
     TScratchHome home_;
     TDocFormServices services_;
     TCommandManager manager_;
@@ -82,14 +60,14 @@ TEST_F(ManualHyphenationViewTest, TheWordAskedAboutIsScrolledIntoView) {
         EXPECT_EQ(form->Box->Word, "hyphenation");
         EXPECT_EQ(doc_->Caret.Par, 150);
         EXPECT_GT(doc_->ScrollPos[1], 2 * doc_->ClientSize[1]) << "the word is far below";
-        ExpectWordShown("while the question is open", wordEnd);
+        ExpectPositionsShown("while the question is open", {wordEnd, doc_->Caret});
         form->CancelBtn->click();
     });
     const TManualHyphenationResult result = doc_->HyphenateManually(doc_->Hyphenation);
     EXPECT_TRUE(asked);
     EXPECT_FALSE(result.Completed);
     QApplication::processEvents();
-    ExpectWordShown("after Cancel", wordEnd);
+    ExpectPositionsShown("after Cancel", {wordEnd, doc_->Caret});
 }
 
 } // namespace

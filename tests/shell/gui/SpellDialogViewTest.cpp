@@ -67,29 +67,6 @@ protected:
         pushed_ = true;
     }
 
-    // Whether both ends of the word lie inside the window, as the document and the scroll
-    // bar both say; the caret and the selection are left as they were.
-    void ExpectWordShown(const char* when, TDocPosition start, TDocPosition end) {
-        const TDocPosition caret = doc_->Caret;
-        for (const TDocPosition& at : {start, end}) {
-            doc_->SetCaret(at.Par, at.Offset);
-            doc_->UpdateCaretCoordinates();
-            const gdi::TRect area = doc_->GetCaretArea();
-            EXPECT_GE(area.Top, doc_->ScrollPos[1])
-                << "offset " << at.Offset << " is above the view " << when;
-            EXPECT_LE(area.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
-                << "offset " << at.Offset << " is below the view " << when;
-        }
-        doc_->SetCaret(caret.Par, caret.Offset);
-        EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1])
-            << "the scroll bar is stale " << when;
-        QApplication::processEvents();
-        const QImage shown = form_->ViewImage().copy();
-        form_->Invalidate(nullptr);
-        form_->View()->repaint();
-        EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale " << when;
-    }
-
     TScratchHome home_;
     TDocFormServices services_;
     TCommandManager commands_;
@@ -115,14 +92,14 @@ TEST_F(SpellDialogViewTest, TheWordAskedAboutIsScrolledIntoViewAndStaysSelected)
         EXPECT_EQ(selected.Start.Offset, 8);
         EXPECT_EQ(selected.End.Offset, 11);
         EXPECT_GT(doc_->ScrollPos[1], 2 * doc_->ClientSize[1]) << "the word is far below";
-        ExpectWordShown("while the question is open", start, end);
+        ExpectPositionsShown("while the question is open", {start, end});
         form->CancelBtn->click();
     });
     answering_.start();
     EXPECT_TRUE(commands_.Execute(SpellcheckCommand));
     EXPECT_EQ(words, std::vector<std::string>{"sta"});
     QApplication::processEvents();
-    ExpectWordShown("after Cancel", start, end);
+    ExpectPositionsShown("after Cancel", {start, end});
 }
 
 } // namespace
