@@ -78,7 +78,11 @@ bool TLineFormatter::TryHyphenation() {
     const int32_t paragraph = par_->Index;
     if (doc_->GetParagraph(paragraph) != par_) return false;
 
-    TManualHyphenation& manual = doc_->ManualHyphenation;
+    // Only the line a manual run works on records its word: the other lines laid out with
+    // it (automatic hyphenation, or pagination after its line count changed) leave the
+    // record alone and break as they always do.
+    TManualHyphenation scratch;
+    TManualHyphenation& manual = manualLine_ ? doc_->ManualHyphenation : scratch;
     const uint8_t* companion = par_->Companion.Bytes();
     const int32_t length = par_->CharCount();
     const int32_t lineStart = line_->FirstChar;
@@ -102,7 +106,7 @@ bool TLineFormatter::TryHyphenation() {
         if (ok && (doc_->GetUrlAt({paragraph, start}).Length > 0 ||
                    doc_->GetFilePathAt({paragraph, start}).Length > 0))
             ok = false;
-        if (ok && !manual.Active) {
+        if (ok && !manualLine_) {
             for (int32_t i = std::max(start, lineStart); i < std::min(end, lineEnd) && ok; ++i)
                 ok = companion[i] != scOptionalHyphen; // the writer chose where it breaks
         }
@@ -113,7 +117,7 @@ bool TLineFormatter::TryHyphenation() {
             ok = language != 1024;
         }
         if (ok) {
-            if (manual.Active)
+            if (manualLine_)
                 manual.WordMayBreak =
                     word.Length > 3 && std::max(lineStart, start) + 1 < lineEnd && zoneAllows;
             if (IsElisionLanguage(language)) {
@@ -157,7 +161,7 @@ bool TLineFormatter::TryHyphenation() {
                     manual.WordMayBreak = 0;
                 }
             }
-            const bool mayBreak = manual.Active && manual.WordMayBreak;
+            const bool mayBreak = manualLine_ && manual.WordMayBreak;
             if (ok && (!points_.empty() || mayBreak)) {
                 zoneAllows_ = zoneAllows;
                 wordStart_ = start;
@@ -166,7 +170,7 @@ bool TLineFormatter::TryHyphenation() {
             }
         }
         // Failed: try the word before, over the delimiters that end it.
-        if (manual.Active || start <= breakAt || !delimiterAt(start - 1)) return false;
+        if (manualLine_ || start <= breakAt || !delimiterAt(start - 1)) return false;
         position = start;
         while (position > breakAt && delimiterAt(position - 1))
             --position;

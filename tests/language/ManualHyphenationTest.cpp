@@ -168,3 +168,23 @@ TEST_F(ManualHyphenationRun, ASelectionLimitsTheRunToItsParagraphs) {
     EXPECT_EQ(Story(), "nnnnnn hyphenation|nnnnnn hy^phenation|nnnnnn hyphenation");
     EXPECT_EQ(messages.Asked.back().Text, HyphenationCompleteText);
 }
+
+TEST_F(ManualHyphenationRun, WithAutomaticHyphenationEachLineAsksAboutItsOwnWord) {
+    // The lines after the one asked about are laid out again with it and hyphenated
+    // automatically: their words are not the one asked about.
+    English("nnnnnn international nnnnnn nnnnnn hyphenation");
+    English("nnnnnn internationalization");
+    Lay();
+    settings.Automatic = 1;
+    settings.Zone = 0;
+    asker.Answers = {5, -1, -1};
+    EXPECT_TRUE(doc.HyphenateManually(settings).Completed);
+    std::vector<std::string> words;
+    for (const THyphenationQuestion& q : asker.Asked)
+        words.push_back(q.Word);
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"international", "hyphenation", "internationalization"}));
+    EXPECT_EQ(Story(),
+              "nnnnnn inter^national nnnnnn nnnnnn hyphenation|nnnnnn internationalization")
+        << "the hyphen goes into the word asked about";
+}
