@@ -32,6 +32,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -167,9 +168,10 @@ bool FoldedLess(std::string_view a, std::string_view b) {
 // two-bit counters a hash, in one cache line's block of the table.
 class TRepeatFilter {
 public:
-    // Sized for the hashes of the words and phrases of that many words.
-    explicit TRepeatFilter(size_t words)
-        : blocks_(std::bit_ceil(std::clamp<size_t>(words / 2, 1, kMaxBlocks))) {}
+    // Sized for the hashes of the words and phrases of that many words; `spread` hashes a
+    // word share a cache line's block.
+    explicit TRepeatFilter(size_t words, size_t spread = 2)
+        : blocks_(std::bit_ceil(std::clamp<size_t>(words / spread, 1, kMaxBlocks))) {}
 
     void Add(uint64_t hash) {
         Block& block = Locate(hash);
@@ -488,6 +490,95 @@ template <class Ahead, class Visit> void Pipelined(size_t size, Ahead&& ahead, V
     }
 }
 
+// A phrase whose shorter phrases from its first word all may repeat, while the longer ones
+// are taken step by step.
+struct TOpenPhrase {
+    uint64_t Hash = 0;  // of the text of words First to First + Last
+    uint32_t First = 0;
+    uint8_t Last = 0;  // its words after the first
+    uint8_t Limit = 0; // the most words after the first that a phrase from it may have
+};
+
+// For each word, how many of the phrases that start at it (by growing length, as
+// ForEachPhraseFrom gives them) may repeat before the first that is said once, in a text
+// whose equal texts split alike: there a phrase repeats only where the phrase one step
+// shorter from the same word repeats too. So the phrases are counted a step at a time, each
+// step only those whose shorter phrase may repeat: far fewer hashes than all the phrases',
+// in a filter small enough to stay mostly in the caches. Like the filter, it may take a
+// phrase said once for repeated, never the other way. False when the user cancelled.
+bool CountRepeatedPhrases(const TWordTable& table, const std::function<bool()>& cancelled,
+                          const std::function<void(int32_t)>& progress,
+                          std::vector<uint8_t>& counts) {
+    const auto& fold = FoldTable();
+    const auto& words = table.Words;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(table.Text.data());
+    counts.assign(words.size(), 0);
+    TRepeatFilter repeats(words.size(), 8);
+    const auto addAll = [&](const std::vector<TOpenPhrase>& open) {
+        constexpr size_t kAhead = 16;
+        for (size_t k = 0; k < open.size(); ++k) {
+            if (k + kAhead < open.size()) repeats.Prefetch(open[k + kAhead].Hash);
+            repeats.Add(open[k].Hash);
+        }
+    };
+    // Keeps the phrases that may repeat, counting them unless they are words.
+    const auto keepRepeated = [&](std::vector<TOpenPhrase>& open, bool phrases) {
+        constexpr size_t kAhead = 16;
+        size_t kept = 0;
+        for (size_t k = 0; k < open.size(); ++k) {
+            if (k + kAhead < open.size()) repeats.Prefetch(open[k + kAhead].Hash);
+            if (!repeats.Repeated(open[k].Hash)) continue;
+            if (phrases) ++counts[open[k].First];
+            if (open[k].Limit > open[k].Last) open[kept++] = open[k];
+        }
+        open.resize(kept);
+    };
+
+    // The words, those that start no phrase with no room for one.
+    std::vector<TOpenPhrase> open(words.size());
+    for (size_t s = 0; s < table.Sentences.size(); ++s) {
+        const size_t begin = table.Sentences[s], end = table.SentenceEnd(s);
+        for (size_t w = begin; w < end; ++w) {
+            TOpenPhrase& phrase = open[w];
+            const TWordTable::TWord& word = words[w];
+            phrase.Hash = 0;
+            for (size_t i = word.At; i < size_t(word.At) + word.Length; ++i)
+                phrase.Hash = phrase.Hash * kHashBase + fold[text[i]] + 1u;
+            phrase.First = uint32_t(w);
+            const bool joined = w > begin && (words[w - 1].Flags & TWordTable::wSeparatorJoined);
+            phrase.Limit =
+                joined ? 0 : uint8_t(std::min(end - 1 - w, TWordTable::MaxPhraseExtension));
+        }
+    }
+    addAll(open);
+    keepRepeated(open, false);
+
+    for (int32_t step = 1; !open.empty(); ++step) {
+        if (cancelled()) return false;
+        progress(std::min(250, 100 + 10 * step));
+        // Each phrase becomes the next one from its word, or goes when there is none.
+        size_t next = 0;
+        for (size_t k = 0; k < open.size(); ++k) {
+            TOpenPhrase phrase = open[k];
+            bool found = false;
+            while (!found && phrase.Last < phrase.Limit) {
+                const size_t last = phrase.First + phrase.Last + 1;
+                if (words[last - 1].Flags & TWordTable::wSeparatorStops) break;
+                const size_t from = size_t(words[last - 1].At) + words[last - 1].Length;
+                for (size_t i = from; i < size_t(words[last].At) + words[last].Length; ++i)
+                    phrase.Hash = phrase.Hash * kHashBase + fold[text[i]] + 1u;
+                ++phrase.Last;
+                found = !(words[last].Flags & TWordTable::wSeparatorHyphen);
+            }
+            if (found) open[next++] = phrase;
+        }
+        open.resize(next);
+        addAll(open);
+        keepRepeated(open, true);
+    }
+    return !cancelled();
+}
+
 } // namespace
 
 int CompareWordsIgnoringCase(std::string_view a, std::string_view b) {
@@ -599,43 +690,48 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         return std::binary_search(unwantedHashes.begin(), unwantedHashes.end(), hash);
     };
 
-    // Phrases said once go, unwanted ones aside. Which those are is found in two walks: the
-    // first counts the hashes roughly, the second gathers the words, the phrases whose hash
+    // Phrases said once go, unwanted ones aside. Which those are is found in two steps: the
+    // first counts the hashes roughly, then a walk gathers the words, the phrases whose hash
     // may repeat and those whose hash is an unwanted one's into groups of equal text (without
     // regard to case).
     TTextGroups groups(table);
-    const bool prune = SplitsAlike(table); // see the second walk
+    const bool prune = SplitsAlike(table); // see the first step
     std::vector<bool> grouped; // of each word and phrase in the walk's order
     {
-        TRepeatFilter repeats(table.Words.size());
-        if (!walk(100, 200, [&](std::vector<TWordOrPhrase>& items, size_t) {
-                Pipelined(
-                    items.size(),
-                    [&](size_t k, int stage) {
-                        if (stage == 0) repeats.Prefetch(items[k].Hash);
-                    },
-                    [&](size_t k) { repeats.Add(items[k].Hash); });
-            }))
-            return nullptr;
-        // A word's phrases come after it by growing length: once one of them (or the word)
-        // is said once, so are the longer ones, when texts split alike.
-        uint32_t onceFrom = UINT32_MAX; // the first word of the phrases said once
+        // When texts split alike, a phrase may repeat only while the shorter ones from its
+        // word do: their counts are taken step by step, for those phrases only. Else every
+        // word and phrase goes through the filter.
+        std::vector<uint8_t> repeatedPhrases; // of each word, when texts split alike
+        std::unique_ptr<TRepeatFilter> repeats;
+        if (prune) {
+            if (!CountRepeatedPhrases(table, cancelled, progress, repeatedPhrases)) return nullptr;
+        } else {
+            repeats = std::make_unique<TRepeatFilter>(table.Words.size());
+            if (!walk(100, 200, [&](std::vector<TWordOrPhrase>& items, size_t) {
+                    Pipelined(
+                        items.size(),
+                        [&](size_t k, int stage) {
+                            if (stage == 0) repeats->Prefetch(items[k].Hash);
+                        },
+                        [&](size_t k) { repeats->Add(items[k].Hash); });
+                }))
+                return nullptr;
+        }
+        size_t phrase = 0; // of the phrases from the current word, by growing length
         if (!walk(200, 250, [&](std::vector<TWordOrPhrase>& items, size_t) {
                 Pipelined(
                     items.size(),
                     [&](size_t k, int stage) {
-                        if (stage == 0 && items[k].First != onceFrom)
-                            repeats.Prefetch(items[k].Hash);
+                        if (stage == 0 && repeats && items[k].Extra > 0)
+                            repeats->Prefetch(items[k].Hash);
                     },
                     [&](size_t k) {
                         TWordOrPhrase& e = items[k];
-                        e.Candidate = false;
-                        if (e.First != onceFrom) {
-                            const bool repeated = repeats.Repeated(e.Hash);
-                            e.Candidate = e.Extra == 0 || repeated;
-                            if (!repeated && prune) onceFrom = e.First;
-                        }
-                        if (!e.Candidate) e.Candidate = mayBeUnwanted(e.Hash);
+                        phrase = e.Extra == 0 ? 0 : phrase + 1;
+                        e.Candidate = e.Extra == 0 ||
+                                      (repeats ? repeats->Repeated(e.Hash)
+                                               : phrase <= repeatedPhrases[e.First]) ||
+                                      mayBeUnwanted(e.Hash);
                         grouped.push_back(e.Candidate);
                     });
                 Pipelined(
@@ -753,7 +849,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // ("long run" inside "in the long run"): the longer ones in the sentence of its first
     // occurrence that start where it starts or before and end where it ends or after are
     // looked at, those that may be entries.
-    // As in the second walk, the longer phrases from a word are passed over from the first
+    // As in the first step, the longer phrases from a word are passed over from the first
     // that is said once on.
     std::vector<bool> dropped(entries.size(), false);
     THashSet repeatedHashes(prune ? groups.Groups.size() : 0);
