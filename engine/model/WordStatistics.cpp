@@ -31,6 +31,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -147,6 +148,8 @@ inline void Prefetch(const void* address) {
 
 bool FoldedEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Most equal texts are written alike: those need no folding.
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
     const auto& fold = FoldTable();
     for (size_t i = 0; i < a.size(); ++i)
         if (fold[uint8_t(a[i])] != fold[uint8_t(b[i])]) return false;
