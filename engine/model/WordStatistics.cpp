@@ -449,10 +449,12 @@ struct TWalkPosition {
 
 // The words and phrases from the position on in the order of the paragraphs' word lists,
 // until there are at least `most` (all phrases of a word go together) or the paragraphs end;
-// the position moves past them.
+// the position moves past them. With limits, only as many of a word's phrases as its limit
+// says, the shortest.
 void CollectWordsAndPhrases(const TWordTable& table,
                             const std::vector<uint32_t>& paragraphSentences, size_t most,
-                            TWalkPosition& at, std::vector<TWordOrPhrase>& out) {
+                            TWalkPosition& at, std::vector<TWordOrPhrase>& out,
+                            const std::vector<uint8_t>* limits) {
     out.clear();
     const int32_t paragraphs = int32_t(paragraphSentences.size()) - 1;
     for (; at.Paragraph < paragraphs; ++at.Paragraph) {
@@ -468,7 +470,11 @@ void CollectWordsAndPhrases(const TWordTable& table,
                 out.push_back(
                     {hash, p, uint32_t(w), 0, bool(table.Words[w].Flags & TWordTable::wNumeric)});
                 size_t hashed = w; // the last word in the hash
+                size_t left = limits ? (*limits)[w] : SIZE_MAX;
+                if (left == 0) continue;
                 table.ForEachPhraseFrom(w, begin, end, [&](size_t last, bool numeric) {
+                    if (left == 0) return;
+                    --left;
                     while (hashed < last)
                         hash = hashes.Extend(hash, ++hashed);
                     out.push_back({hash, p, uint32_t(w), uint8_t(last - w), numeric});
@@ -666,13 +672,14 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // another: batch(words and phrases, number of those before them). False when the user
     // cancelled.
     std::vector<TWordOrPhrase> batch;
+    const std::vector<uint8_t>* walkLimits = nullptr; // phrases walked from each word
     const auto walk = [&](int32_t from, int32_t to, auto&& onBatch) {
         constexpr size_t kBatch = 1 << 16;
         size_t done = 0;
         for (TWalkPosition at; at.Paragraph < paragraphs;) {
             if (cancelled()) return false;
             progress(from + MulDiv(at.Paragraph, to - from, paragraphs));
-            CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch);
+            CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch, walkLimits);
             onBatch(batch, done);
             done += batch.size();
         }
@@ -700,14 +707,16 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     TTextGroups groups(table);
     const bool prune = SplitsAlike(table); // see the first step
     std::vector<bool> grouped; // of each word and phrase in the walk's order
+    // When texts split alike, a phrase may repeat only while the shorter ones from its word
+    // do: their counts are taken step by step, for those phrases only. Else every word and
+    // phrase goes through the filter.
+    std::vector<uint8_t> repeatedPhrases; // of each word, when texts split alike
     {
-        // When texts split alike, a phrase may repeat only while the shorter ones from its
-        // word do: their counts are taken step by step, for those phrases only. Else every
-        // word and phrase goes through the filter.
-        std::vector<uint8_t> repeatedPhrases; // of each word, when texts split alike
         std::unique_ptr<TRepeatFilter> repeats;
         if (prune) {
             if (!CountRepeatedPhrases(table, cancelled, progress, repeatedPhrases)) return nullptr;
+            // The walks pass over the phrases that cannot be grouped, when none is unwanted.
+            if (unwanted.empty()) walkLimits = &repeatedPhrases;
         } else {
             repeats = std::make_unique<TRepeatFilter>(table.Words.size());
             if (!walk(100, 200, [&](std::vector<TWordOrPhrase>& items, size_t) {
