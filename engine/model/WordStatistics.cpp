@@ -125,7 +125,8 @@ uint64_t FoldedHash(std::string_view text, uint64_t hash = 0) {
     return hash;
 }
 
-// Spreads a hash's bits over all 64 for table positions.
+// Spreads a hash's bits over all 64 for table positions: one to one, so that spread hashes
+// are equal when the hashes are. The tables below take hashes spread, each spread once.
 uint64_t MixHash(uint64_t h) {
     h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
     h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
@@ -185,7 +186,7 @@ public:
         }
     }
     void Prefetch(uint64_t hash) const {
-        vel::Prefetch(&blocks_[size_t(MixHash(hash)) & (blocks_.size() - 1)]);
+        vel::Prefetch(&blocks_[size_t(hash) & (blocks_.size() - 1)]);
     }
     bool Repeated(uint64_t hash) {
         const Block& block = Locate(hash);
@@ -202,7 +203,7 @@ private:
 
     // The hash's block, its three distinct counters in counters_.
     Block& Locate(uint64_t hash) {
-        const uint64_t mixed = MixHash(hash);
+        const uint64_t mixed = hash;
         for (unsigned k = 0; k < 3; ++k) {
             unsigned c = unsigned(mixed >> (40 + 8 * k)) & 255;
             while ((k > 0 && c == counters_[0]) || (k > 1 && c == counters_[1]))
@@ -224,11 +225,11 @@ public:
     explicit THashSet(size_t hashes)
         : words_(std::bit_ceil(std::max<size_t>(hashes / 4, 64)), 0) {}
     void Add(uint64_t hash) {
-        const uint64_t mixed = MixHash(hash);
+        const uint64_t mixed = hash;
         words_[Index(mixed)] |= Bits(mixed);
     }
     bool MayHold(uint64_t hash) const {
-        const uint64_t mixed = MixHash(hash);
+        const uint64_t mixed = hash;
         const uint64_t bits = Bits(mixed);
         return (words_[Index(mixed)] & bits) == bits;
     }
@@ -243,7 +244,7 @@ private:
 
 // A text the count met (without regard to case): its first occurrence and how often it occurs.
 struct TTextGroup {
-    uint64_t Hash = 0;
+    uint64_t Hash = 0; // of its text, spread
     uint32_t At = 0;       // the first occurrence's text in the table
     uint32_t Length = 0;
     int32_t Paragraph = 0; // of the first occurrence
@@ -341,8 +342,8 @@ public:
     std::vector<TTextGroup> Groups;
 
 private:
-    size_t Home(uint64_t hash) const { return size_t(MixHash(hash)) & (slots_.size() - 1); }
-    static uint32_t Tag(uint64_t hash) { return uint32_t(MixHash(hash) >> 32); }
+    size_t Home(uint64_t hash) const { return size_t(hash) & (slots_.size() - 1); }
+    static uint32_t Tag(uint64_t hash) { return uint32_t(hash >> 32); }
     void Place(uint64_t hash, size_t group) {
         size_t at = Home(hash);
         while (slots_[at] != 0)
@@ -358,7 +359,7 @@ private:
 
 // A word (no words after its first) or a phrase, with the hash of its text.
 struct TWordOrPhrase {
-    uint64_t Hash = 0;
+    uint64_t Hash = 0; // spread
     int32_t Paragraph = 0;
     uint32_t First = 0; // its first word in the table
     uint8_t Extra = 0;  // its words after the first
@@ -467,8 +468,8 @@ void CollectWordsAndPhrases(const TWordTable& table,
                 if (out.size() >= most) return;
                 const size_t w = at.Word;
                 uint64_t hash = hashes.Word(w);
-                out.push_back(
-                    {hash, p, uint32_t(w), 0, bool(table.Words[w].Flags & TWordTable::wNumeric)});
+                out.push_back({MixHash(hash), p, uint32_t(w), 0,
+                               bool(table.Words[w].Flags & TWordTable::wNumeric)});
                 size_t hashed = w; // the last word in the hash
                 size_t left = limits ? (*limits)[w] : SIZE_MAX;
                 if (left == 0) continue;
@@ -477,7 +478,7 @@ void CollectWordsAndPhrases(const TWordTable& table,
                     --left;
                     while (hashed < last)
                         hash = hashes.Extend(hash, ++hashed);
-                    out.push_back({hash, p, uint32_t(w), uint8_t(last - w), numeric});
+                    out.push_back({MixHash(hash), p, uint32_t(w), uint8_t(last - w), numeric});
                 });
             }
         }
@@ -526,8 +527,8 @@ bool CountRepeatedPhrases(const TWordTable& table, const std::function<bool()>& 
     const auto addAll = [&](const std::vector<TOpenPhrase>& open) {
         constexpr size_t kAhead = 16;
         for (size_t k = 0; k < open.size(); ++k) {
-            if (k + kAhead < open.size()) repeats.Prefetch(open[k + kAhead].Hash);
-            repeats.Add(open[k].Hash);
+            if (k + kAhead < open.size()) repeats.Prefetch(MixHash(open[k + kAhead].Hash));
+            repeats.Add(MixHash(open[k].Hash));
         }
     };
     // Keeps the phrases that may repeat, counting them unless they are words.
@@ -535,8 +536,8 @@ bool CountRepeatedPhrases(const TWordTable& table, const std::function<bool()>& 
         constexpr size_t kAhead = 16;
         size_t kept = 0;
         for (size_t k = 0; k < open.size(); ++k) {
-            if (k + kAhead < open.size()) repeats.Prefetch(open[k + kAhead].Hash);
-            if (!repeats.Repeated(open[k].Hash)) continue;
+            if (k + kAhead < open.size()) repeats.Prefetch(MixHash(open[k + kAhead].Hash));
+            if (!repeats.Repeated(MixHash(open[k].Hash))) continue;
             if (phrases) ++counts[open[k].First];
             if (open[k].Limit > open[k].Last) open[kept++] = open[k];
         }
@@ -691,7 +692,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     std::vector<std::pair<uint64_t, std::string>> unwanted;
     if (hooks.UnwantedWords)
         for (std::string& word : hooks.UnwantedWords(statistics->Language))
-            unwanted.emplace_back(FoldedHash(word), std::move(word));
+            unwanted.emplace_back(MixHash(FoldedHash(word)), std::move(word));
     std::sort(unwanted.begin(), unwanted.end());
     std::vector<uint64_t> unwantedHashes(unwanted.size());
     for (size_t k = 0; k < unwanted.size(); ++k)
@@ -903,19 +904,20 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         longer.clear();
         for (size_t first = group.First + 1; first-- > lowest;) {
             uint64_t hash = hashes.Word(first);
-            if (saidOnce(hash)) continue;
+            if (saidOnce(MixHash(hash))) continue;
             size_t hashed = first; // the last word in the hash
             bool once = false;
             table.ForEachPhraseFrom(first, begin, end, [&](size_t last, bool) {
                 if (once) return;
                 while (hashed < last)
                     hash = hashes.Extend(hash, ++hashed);
-                if ((once = saidOnce(hash))) return;
+                const uint64_t spread = MixHash(hash);
+                if ((once = saidOnce(spread))) return;
                 if (last < group.Last() || (first == group.First && last == group.Last())) return;
                 if (table.Span(first, last).size() <= entries[n].first.size()) return;
-                if (!keptHashes.MayHold(hash)) return;
-                groups.Prefetch(hash);
-                longer.push_back({hash, 0, uint32_t(first), uint8_t(last - first), false});
+                if (!keptHashes.MayHold(spread)) return;
+                groups.Prefetch(spread);
+                longer.push_back({spread, 0, uint32_t(first), uint8_t(last - first), false});
             });
         }
         bool drop = false;
