@@ -870,26 +870,33 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         for (const TTextGroup& group : groups.Groups)
             if (group.Count > 1) repeatedHashes.Add(group.Hash);
     const auto saidOnce = [&](uint64_t hash) { return prune && !repeatedHashes.MayHold(hash); };
+    // The entries are taken in the order of their first occurrences, so that the words of
+    // each sentence are hashed once for all the entries that first occur in it.
+    std::vector<uint32_t> byFirst(entries.size());
+    std::iota(byFirst.begin(), byFirst.end(), 0u);
+    std::sort(byFirst.begin(), byFirst.end(), [&](uint32_t a, uint32_t b) {
+        return groups.Groups[kept[a]].First < groups.Groups[kept[b]].First;
+    });
     TSentenceHashes hashes;
+    size_t sentence = 0;
     std::vector<TWordOrPhrase> longer; // the longer phrases looked at, their hashes asked for
-    for (size_t n = entries.size(); n-- > 0;) {
-        if (n % 50 == 0) {
+    for (size_t i = 0; i < byFirst.size(); ++i) {
+        if (i % 50 == 0) {
             if (cancelled()) return nullptr;
-            progress(300 + MulDiv(int32_t(entries.size() - n), 100, int32_t(entries.size())));
+            progress(300 + MulDiv(int32_t(i), 100, int32_t(entries.size())));
         }
+        const size_t n = byFirst[i];
         const TWordOccurrenceRecord& head = statistics->First(entries[n].second);
         if (!head.Phrase || head.Unwanted) continue;
         const TTextGroup& group = groups.Groups[kept[n]];
-        const size_t sentence =
-            size_t(std::upper_bound(table.Sentences.begin(), table.Sentences.end(), group.First) -
-                   table.Sentences.begin() - 1);
+        while (sentence + 1 < table.Sentences.size() && table.Sentences[sentence + 1] <= group.First)
+            ++sentence;
         const size_t begin = table.Sentences[sentence], end = table.SentenceEnd(sentence);
         const size_t lowest =
             std::max(begin, group.Last() > TWordTable::MaxPhraseExtension
                                 ? size_t(group.Last()) - TWordTable::MaxPhraseExtension
                                 : size_t(0));
-        const size_t highest = std::min(end - 1, group.First + TWordTable::MaxPhraseExtension);
-        hashes.Compute(table, lowest, highest + 1);
+        if (!hashes.Holds(begin, end)) hashes.Compute(table, begin, end);
         // Not structured bindings: the lambda below takes them, which not every compiler allows.
         const auto phraseRun = statistics->Run(entries[n].second);
         const auto phraseFirst = phraseRun.first, phraseEnd = phraseRun.second;
