@@ -201,16 +201,14 @@ private:
         uint64_t Words[8] = {};
     };
 
-    // The hash's block, its three distinct counters in counters_.
+    // The hash's block, its three distinct counters in counters_: the first anywhere in the
+    // block, the others 1 to 64 and 65 to 192 places after it, round the block.
     Block& Locate(uint64_t hash) {
-        const uint64_t mixed = hash;
-        for (unsigned k = 0; k < 3; ++k) {
-            unsigned c = unsigned(mixed >> (40 + 8 * k)) & 255;
-            while ((k > 0 && c == counters_[0]) || (k > 1 && c == counters_[1]))
-                c = (c + 1) & 255;
-            counters_[k] = c;
-        }
-        return blocks_[size_t(mixed) & (blocks_.size() - 1)];
+        const unsigned first = unsigned(hash >> 40) & 255;
+        counters_[0] = first;
+        counters_[1] = (first + 1 + (unsigned(hash >> 48) & 63)) & 255;
+        counters_[2] = (first + 65 + (unsigned(hash >> 54) & 127)) & 255;
+        return blocks_[size_t(hash) & (blocks_.size() - 1)];
     }
 
     std::vector<Block> blocks_;
