@@ -563,7 +563,7 @@ bool CountRepeatedPhrases(const TWordTable& table, const std::function<bool()>& 
 
     for (int32_t step = 1; !open.empty(); ++step) {
         if (cancelled()) return false;
-        progress(std::min(250, 100 + 10 * step));
+        progress(100 + 3 * step); // at most MaxPhraseExtension steps: below 200
         // Each phrase becomes the next one from its word, or goes when there is none.
         size_t next = 0;
         for (size_t k = 0; k < open.size(); ++k) {
