@@ -31,7 +31,9 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -123,7 +125,8 @@ uint64_t FoldedHash(std::string_view text, uint64_t hash = 0) {
     return hash;
 }
 
-// Spreads a hash's bits over all 64 for table positions.
+// Spreads a hash's bits over all 64 for table positions: one to one, so that spread hashes
+// are equal when the hashes are. The tables below take hashes spread, each spread once.
 uint64_t MixHash(uint64_t h) {
     h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
     h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
@@ -146,6 +149,8 @@ inline void Prefetch(const void* address) {
 
 bool FoldedEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Most equal texts are written alike: those need no folding.
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
     const auto& fold = FoldTable();
     for (size_t i = 0; i < a.size(); ++i)
         if (fold[uint8_t(a[i])] != fold[uint8_t(b[i])]) return false;
@@ -167,9 +172,10 @@ bool FoldedLess(std::string_view a, std::string_view b) {
 // two-bit counters a hash, in one cache line's block of the table.
 class TRepeatFilter {
 public:
-    // Sized for the hashes of the words and phrases of that many words.
-    explicit TRepeatFilter(size_t words)
-        : blocks_(std::bit_ceil(std::clamp<size_t>(words / 2, 1, kMaxBlocks))) {}
+    // Sized for the hashes of the words and phrases of that many words; `spread` hashes a
+    // word share a cache line's block.
+    explicit TRepeatFilter(size_t words, size_t spread = 2)
+        : blocks_(std::bit_ceil(std::clamp<size_t>(words / spread, 1, kMaxBlocks))) {}
 
     void Add(uint64_t hash) {
         Block& block = Locate(hash);
@@ -180,7 +186,7 @@ public:
         }
     }
     void Prefetch(uint64_t hash) const {
-        vel::Prefetch(&blocks_[size_t(MixHash(hash)) & (blocks_.size() - 1)]);
+        vel::Prefetch(&blocks_[size_t(hash) & (blocks_.size() - 1)]);
     }
     bool Repeated(uint64_t hash) {
         const Block& block = Locate(hash);
@@ -195,16 +201,14 @@ private:
         uint64_t Words[8] = {};
     };
 
-    // The hash's block, its three distinct counters in counters_.
+    // The hash's block, its three distinct counters in counters_: the first anywhere in the
+    // block, the others 1 to 64 and 65 to 192 places after it, round the block.
     Block& Locate(uint64_t hash) {
-        const uint64_t mixed = MixHash(hash);
-        for (unsigned k = 0; k < 3; ++k) {
-            unsigned c = unsigned(mixed >> (40 + 8 * k)) & 255;
-            while ((k > 0 && c == counters_[0]) || (k > 1 && c == counters_[1]))
-                c = (c + 1) & 255;
-            counters_[k] = c;
-        }
-        return blocks_[size_t(mixed) & (blocks_.size() - 1)];
+        const unsigned first = unsigned(hash >> 40) & 255;
+        counters_[0] = first;
+        counters_[1] = (first + 1 + (unsigned(hash >> 48) & 63)) & 255;
+        counters_[2] = (first + 65 + (unsigned(hash >> 54) & 127)) & 255;
+        return blocks_[size_t(hash) & (blocks_.size() - 1)];
     }
 
     std::vector<Block> blocks_;
@@ -219,11 +223,11 @@ public:
     explicit THashSet(size_t hashes)
         : words_(std::bit_ceil(std::max<size_t>(hashes / 4, 64)), 0) {}
     void Add(uint64_t hash) {
-        const uint64_t mixed = MixHash(hash);
+        const uint64_t mixed = hash;
         words_[Index(mixed)] |= Bits(mixed);
     }
     bool MayHold(uint64_t hash) const {
-        const uint64_t mixed = MixHash(hash);
+        const uint64_t mixed = hash;
         const uint64_t bits = Bits(mixed);
         return (words_[Index(mixed)] & bits) == bits;
     }
@@ -238,7 +242,7 @@ private:
 
 // A text the count met (without regard to case): its first occurrence and how often it occurs.
 struct TTextGroup {
-    uint64_t Hash = 0;
+    uint64_t Hash = 0; // of its text, spread
     uint32_t At = 0;       // the first occurrence's text in the table
     uint32_t Length = 0;
     int32_t Paragraph = 0; // of the first occurrence
@@ -336,8 +340,8 @@ public:
     std::vector<TTextGroup> Groups;
 
 private:
-    size_t Home(uint64_t hash) const { return size_t(MixHash(hash)) & (slots_.size() - 1); }
-    static uint32_t Tag(uint64_t hash) { return uint32_t(MixHash(hash) >> 32); }
+    size_t Home(uint64_t hash) const { return size_t(hash) & (slots_.size() - 1); }
+    static uint32_t Tag(uint64_t hash) { return uint32_t(hash >> 32); }
     void Place(uint64_t hash, size_t group) {
         size_t at = Home(hash);
         while (slots_[at] != 0)
@@ -353,7 +357,7 @@ private:
 
 // A word (no words after its first) or a phrase, with the hash of its text.
 struct TWordOrPhrase {
-    uint64_t Hash = 0;
+    uint64_t Hash = 0; // spread
     int32_t Paragraph = 0;
     uint32_t First = 0; // its first word in the table
     uint8_t Extra = 0;  // its words after the first
@@ -444,10 +448,12 @@ struct TWalkPosition {
 
 // The words and phrases from the position on in the order of the paragraphs' word lists,
 // until there are at least `most` (all phrases of a word go together) or the paragraphs end;
-// the position moves past them.
+// the position moves past them. With limits, only as many of a word's phrases as its limit
+// says, the shortest.
 void CollectWordsAndPhrases(const TWordTable& table,
                             const std::vector<uint32_t>& paragraphSentences, size_t most,
-                            TWalkPosition& at, std::vector<TWordOrPhrase>& out) {
+                            TWalkPosition& at, std::vector<TWordOrPhrase>& out,
+                            const std::vector<uint8_t>* limits) {
     out.clear();
     const int32_t paragraphs = int32_t(paragraphSentences.size()) - 1;
     for (; at.Paragraph < paragraphs; ++at.Paragraph) {
@@ -460,13 +466,17 @@ void CollectWordsAndPhrases(const TWordTable& table,
                 if (out.size() >= most) return;
                 const size_t w = at.Word;
                 uint64_t hash = hashes.Word(w);
-                out.push_back(
-                    {hash, p, uint32_t(w), 0, bool(table.Words[w].Flags & TWordTable::wNumeric)});
+                out.push_back({MixHash(hash), p, uint32_t(w), 0,
+                               bool(table.Words[w].Flags & TWordTable::wNumeric)});
                 size_t hashed = w; // the last word in the hash
+                size_t left = limits ? (*limits)[w] : SIZE_MAX;
+                if (left == 0) continue;
                 table.ForEachPhraseFrom(w, begin, end, [&](size_t last, bool numeric) {
+                    if (left == 0) return;
+                    --left;
                     while (hashed < last)
                         hash = hashes.Extend(hash, ++hashed);
-                    out.push_back({hash, p, uint32_t(w), uint8_t(last - w), numeric});
+                    out.push_back({MixHash(hash), p, uint32_t(w), uint8_t(last - w), numeric});
                 });
             }
         }
@@ -486,6 +496,95 @@ template <class Ahead, class Visit> void Pipelined(size_t size, Ahead&& ahead, V
             if (k + kAhead[stage] < size) ahead(k + kAhead[stage], stage);
         visit(k);
     }
+}
+
+// A phrase whose shorter phrases from its first word all may repeat, while the longer ones
+// are taken step by step.
+struct TOpenPhrase {
+    uint64_t Hash = 0;  // of the text of words First to First + Last
+    uint32_t First = 0;
+    uint8_t Last = 0;  // its words after the first
+    uint8_t Limit = 0; // the most words after the first that a phrase from it may have
+};
+
+// For each word, how many of the phrases that start at it (by growing length, as
+// ForEachPhraseFrom gives them) may repeat before the first that is said once, in a text
+// whose equal texts split alike: there a phrase repeats only where the phrase one step
+// shorter from the same word repeats too. So the phrases are counted a step at a time, each
+// step only those whose shorter phrase may repeat: far fewer hashes than all the phrases',
+// in a filter small enough to stay mostly in the caches. Like the filter, it may take a
+// phrase said once for repeated, never the other way. False when the user cancelled.
+bool CountRepeatedPhrases(const TWordTable& table, const std::function<bool()>& cancelled,
+                          const std::function<void(int32_t)>& progress,
+                          std::vector<uint8_t>& counts) {
+    const auto& fold = FoldTable();
+    const auto& words = table.Words;
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(table.Text.data());
+    counts.assign(words.size(), 0);
+    TRepeatFilter repeats(words.size(), 8);
+    const auto addAll = [&](const std::vector<TOpenPhrase>& open) {
+        constexpr size_t kAhead = 16;
+        for (size_t k = 0; k < open.size(); ++k) {
+            if (k + kAhead < open.size()) repeats.Prefetch(MixHash(open[k + kAhead].Hash));
+            repeats.Add(MixHash(open[k].Hash));
+        }
+    };
+    // Keeps the phrases that may repeat, counting them unless they are words.
+    const auto keepRepeated = [&](std::vector<TOpenPhrase>& open, bool phrases) {
+        constexpr size_t kAhead = 16;
+        size_t kept = 0;
+        for (size_t k = 0; k < open.size(); ++k) {
+            if (k + kAhead < open.size()) repeats.Prefetch(MixHash(open[k + kAhead].Hash));
+            if (!repeats.Repeated(MixHash(open[k].Hash))) continue;
+            if (phrases) ++counts[open[k].First];
+            if (open[k].Limit > open[k].Last) open[kept++] = open[k];
+        }
+        open.resize(kept);
+    };
+
+    // The words, those that start no phrase with no room for one.
+    std::vector<TOpenPhrase> open(words.size());
+    for (size_t s = 0; s < table.Sentences.size(); ++s) {
+        const size_t begin = table.Sentences[s], end = table.SentenceEnd(s);
+        for (size_t w = begin; w < end; ++w) {
+            TOpenPhrase& phrase = open[w];
+            const TWordTable::TWord& word = words[w];
+            phrase.Hash = 0;
+            for (size_t i = word.At; i < size_t(word.At) + word.Length; ++i)
+                phrase.Hash = phrase.Hash * kHashBase + fold[text[i]] + 1u;
+            phrase.First = uint32_t(w);
+            const bool joined = w > begin && (words[w - 1].Flags & TWordTable::wSeparatorJoined);
+            phrase.Limit =
+                joined ? 0 : uint8_t(std::min(end - 1 - w, TWordTable::MaxPhraseExtension));
+        }
+    }
+    addAll(open);
+    keepRepeated(open, false);
+
+    for (int32_t step = 1; !open.empty(); ++step) {
+        if (cancelled()) return false;
+        progress(100 + 3 * step); // at most MaxPhraseExtension steps: below 200
+        // Each phrase becomes the next one from its word, or goes when there is none.
+        size_t next = 0;
+        for (size_t k = 0; k < open.size(); ++k) {
+            TOpenPhrase phrase = open[k];
+            bool found = false;
+            while (!found && phrase.Last < phrase.Limit) {
+                const size_t last = phrase.First + phrase.Last + 1;
+                if (words[last - 1].Flags & TWordTable::wSeparatorStops) break;
+                const size_t from = size_t(words[last - 1].At) + words[last - 1].Length;
+                for (size_t i = from; i < size_t(words[last].At) + words[last].Length; ++i)
+                    phrase.Hash = phrase.Hash * kHashBase + fold[text[i]] + 1u;
+                ++phrase.Last;
+                found = !(words[last].Flags & TWordTable::wSeparatorHyphen);
+            }
+            if (found) open[next++] = phrase;
+        }
+        open.resize(next);
+        addAll(open);
+        keepRepeated(open, true);
+    }
+    return !cancelled();
 }
 
 } // namespace
@@ -572,13 +671,14 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // another: batch(words and phrases, number of those before them). False when the user
     // cancelled.
     std::vector<TWordOrPhrase> batch;
+    const std::vector<uint8_t>* walkLimits = nullptr; // phrases walked from each word
     const auto walk = [&](int32_t from, int32_t to, auto&& onBatch) {
         constexpr size_t kBatch = 1 << 16;
         size_t done = 0;
         for (TWalkPosition at; at.Paragraph < paragraphs;) {
             if (cancelled()) return false;
             progress(from + MulDiv(at.Paragraph, to - from, paragraphs));
-            CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch);
+            CollectWordsAndPhrases(table, paragraphSentences, kBatch, at, batch, walkLimits);
             onBatch(batch, done);
             done += batch.size();
         }
@@ -590,7 +690,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     std::vector<std::pair<uint64_t, std::string>> unwanted;
     if (hooks.UnwantedWords)
         for (std::string& word : hooks.UnwantedWords(statistics->Language))
-            unwanted.emplace_back(FoldedHash(word), std::move(word));
+            unwanted.emplace_back(MixHash(FoldedHash(word)), std::move(word));
     std::sort(unwanted.begin(), unwanted.end());
     std::vector<uint64_t> unwantedHashes(unwanted.size());
     for (size_t k = 0; k < unwanted.size(); ++k)
@@ -599,43 +699,50 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         return std::binary_search(unwantedHashes.begin(), unwantedHashes.end(), hash);
     };
 
-    // Phrases said once go, unwanted ones aside. Which those are is found in two walks: the
-    // first counts the hashes roughly, the second gathers the words, the phrases whose hash
+    // Phrases said once go, unwanted ones aside. Which those are is found in two steps: the
+    // first counts the hashes roughly, then a walk gathers the words, the phrases whose hash
     // may repeat and those whose hash is an unwanted one's into groups of equal text (without
     // regard to case).
     TTextGroups groups(table);
-    const bool prune = SplitsAlike(table); // see the second walk
+    const bool prune = SplitsAlike(table); // see the first step
     std::vector<bool> grouped; // of each word and phrase in the walk's order
+    // When texts split alike, a phrase may repeat only while the shorter ones from its word
+    // do: their counts are taken step by step, for those phrases only. Else every word and
+    // phrase goes through the filter.
+    std::vector<uint8_t> repeatedPhrases; // of each word, when texts split alike
     {
-        TRepeatFilter repeats(table.Words.size());
-        if (!walk(100, 200, [&](std::vector<TWordOrPhrase>& items, size_t) {
-                Pipelined(
-                    items.size(),
-                    [&](size_t k, int stage) {
-                        if (stage == 0) repeats.Prefetch(items[k].Hash);
-                    },
-                    [&](size_t k) { repeats.Add(items[k].Hash); });
-            }))
-            return nullptr;
-        // A word's phrases come after it by growing length: once one of them (or the word)
-        // is said once, so are the longer ones, when texts split alike.
-        uint32_t onceFrom = UINT32_MAX; // the first word of the phrases said once
+        std::unique_ptr<TRepeatFilter> repeats;
+        if (prune) {
+            if (!CountRepeatedPhrases(table, cancelled, progress, repeatedPhrases)) return nullptr;
+            // The walks pass over the phrases that cannot be grouped, when none is unwanted.
+            if (unwanted.empty()) walkLimits = &repeatedPhrases;
+        } else {
+            repeats = std::make_unique<TRepeatFilter>(table.Words.size());
+            if (!walk(100, 200, [&](std::vector<TWordOrPhrase>& items, size_t) {
+                    Pipelined(
+                        items.size(),
+                        [&](size_t k, int stage) {
+                            if (stage == 0) repeats->Prefetch(items[k].Hash);
+                        },
+                        [&](size_t k) { repeats->Add(items[k].Hash); });
+                }))
+                return nullptr;
+        }
+        size_t phrase = 0; // of the phrases from the current word, by growing length
         if (!walk(200, 250, [&](std::vector<TWordOrPhrase>& items, size_t) {
                 Pipelined(
                     items.size(),
                     [&](size_t k, int stage) {
-                        if (stage == 0 && items[k].First != onceFrom)
-                            repeats.Prefetch(items[k].Hash);
+                        if (stage == 0 && repeats && items[k].Extra > 0)
+                            repeats->Prefetch(items[k].Hash);
                     },
                     [&](size_t k) {
                         TWordOrPhrase& e = items[k];
-                        e.Candidate = false;
-                        if (e.First != onceFrom) {
-                            const bool repeated = repeats.Repeated(e.Hash);
-                            e.Candidate = e.Extra == 0 || repeated;
-                            if (!repeated && prune) onceFrom = e.First;
-                        }
-                        if (!e.Candidate) e.Candidate = mayBeUnwanted(e.Hash);
+                        phrase = e.Extra == 0 ? 0 : phrase + 1;
+                        e.Candidate = e.Extra == 0 ||
+                                      (repeats ? repeats->Repeated(e.Hash)
+                                               : phrase <= repeatedPhrases[e.First]) ||
+                                      mayBeUnwanted(e.Hash);
                         grouped.push_back(e.Candidate);
                     });
                 Pipelined(
@@ -753,7 +860,7 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
     // ("long run" inside "in the long run"): the longer ones in the sentence of its first
     // occurrence that start where it starts or before and end where it ends or after are
     // looked at, those that may be entries.
-    // As in the second walk, the longer phrases from a word are passed over from the first
+    // As in the first step, the longer phrases from a word are passed over from the first
     // that is said once on.
     std::vector<bool> dropped(entries.size(), false);
     THashSet repeatedHashes(prune ? groups.Groups.size() : 0);
@@ -761,26 +868,33 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         for (const TTextGroup& group : groups.Groups)
             if (group.Count > 1) repeatedHashes.Add(group.Hash);
     const auto saidOnce = [&](uint64_t hash) { return prune && !repeatedHashes.MayHold(hash); };
+    // The entries are taken in the order of their first occurrences, so that the words of
+    // each sentence are hashed once for all the entries that first occur in it.
+    std::vector<uint32_t> byFirst(entries.size());
+    std::iota(byFirst.begin(), byFirst.end(), 0u);
+    std::sort(byFirst.begin(), byFirst.end(), [&](uint32_t a, uint32_t b) {
+        return groups.Groups[kept[a]].First < groups.Groups[kept[b]].First;
+    });
     TSentenceHashes hashes;
+    size_t sentence = 0;
     std::vector<TWordOrPhrase> longer; // the longer phrases looked at, their hashes asked for
-    for (size_t n = entries.size(); n-- > 0;) {
-        if (n % 50 == 0) {
+    for (size_t i = 0; i < byFirst.size(); ++i) {
+        if (i % 50 == 0) {
             if (cancelled()) return nullptr;
-            progress(300 + MulDiv(int32_t(entries.size() - n), 100, int32_t(entries.size())));
+            progress(300 + MulDiv(int32_t(i), 100, int32_t(entries.size())));
         }
+        const size_t n = byFirst[i];
         const TWordOccurrenceRecord& head = statistics->First(entries[n].second);
         if (!head.Phrase || head.Unwanted) continue;
         const TTextGroup& group = groups.Groups[kept[n]];
-        const size_t sentence =
-            size_t(std::upper_bound(table.Sentences.begin(), table.Sentences.end(), group.First) -
-                   table.Sentences.begin() - 1);
+        while (sentence + 1 < table.Sentences.size() && table.Sentences[sentence + 1] <= group.First)
+            ++sentence;
         const size_t begin = table.Sentences[sentence], end = table.SentenceEnd(sentence);
         const size_t lowest =
             std::max(begin, group.Last() > TWordTable::MaxPhraseExtension
                                 ? size_t(group.Last()) - TWordTable::MaxPhraseExtension
                                 : size_t(0));
-        const size_t highest = std::min(end - 1, group.First + TWordTable::MaxPhraseExtension);
-        hashes.Compute(table, lowest, highest + 1);
+        if (!hashes.Holds(begin, end)) hashes.Compute(table, begin, end);
         // Not structured bindings: the lambda below takes them, which not every compiler allows.
         const auto phraseRun = statistics->Run(entries[n].second);
         const auto phraseFirst = phraseRun.first, phraseEnd = phraseRun.second;
@@ -795,19 +909,20 @@ const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) 
         longer.clear();
         for (size_t first = group.First + 1; first-- > lowest;) {
             uint64_t hash = hashes.Word(first);
-            if (saidOnce(hash)) continue;
+            if (saidOnce(MixHash(hash))) continue;
             size_t hashed = first; // the last word in the hash
             bool once = false;
             table.ForEachPhraseFrom(first, begin, end, [&](size_t last, bool) {
                 if (once) return;
                 while (hashed < last)
                     hash = hashes.Extend(hash, ++hashed);
-                if ((once = saidOnce(hash))) return;
+                const uint64_t spread = MixHash(hash);
+                if ((once = saidOnce(spread))) return;
                 if (last < group.Last() || (first == group.First && last == group.Last())) return;
                 if (table.Span(first, last).size() <= entries[n].first.size()) return;
-                if (!keptHashes.MayHold(hash)) return;
-                groups.Prefetch(hash);
-                longer.push_back({hash, 0, uint32_t(first), uint8_t(last - first), false});
+                if (!keptHashes.MayHold(spread)) return;
+                groups.Prefetch(spread);
+                longer.push_back({spread, 0, uint32_t(first), uint8_t(last - first), false});
             });
         }
         bool drop = false;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <span>
 
 using namespace vel;
 
@@ -232,6 +234,22 @@ std::string DumpStatistics(const TWordStatistics& statistics) {
     return out;
 }
 
+// Three sentences of 3 to 16 of the words, picked by next(), each word but a sentence's last
+// followed by separator().
+template <class Next, class Separator>
+std::string RandomSentences(std::span<const char* const> words, Next&& next,
+                            Separator&& separator) {
+    std::string text;
+    for (int s = 0; s < 3; ++s) {
+        const uint32_t count = 3 + next() % 14;
+        for (uint32_t w = 0; w < count; ++w) {
+            text += words[next() % words.size()];
+            text += w + 1 < count ? separator() : ". ";
+        }
+    }
+    return text;
+}
+
 uint64_t Fnv1a(std::string_view text) {
     uint64_t h = 14695981039346656037ull;
     for (char c : text)
@@ -355,20 +373,10 @@ TEST_F(WordRepetition, TheCountOfALongDocumentStaysAsItWas) {
                                         "run",     "long",    "we",      "win", "house", "houses"};
     uint32_t seed = 7;
     const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    for (int p = 0; p < 120; ++p) {
-        std::string text;
-        for (int s = 0; s < 3; ++s) {
-            const uint32_t count = 3 + next() % 14;
-            for (uint32_t w = 0; w < count; ++w) {
-                text += words[next() % std::size(words)];
-                text += w + 1 < count ? (next() % 9 == 0    ? ", "
-                                         : next() % 11 == 0 ? "-"
-                                                            : " ")
-                                      : ". ";
-            }
-        }
-        Text(text);
-    }
+    for (int p = 0; p < 120; ++p)
+        Text(RandomSentences(words, next, [&] {
+            return next() % 9 == 0 ? ", " : next() % 11 == 0 ? "-" : " ";
+        }));
     // And one sentence of 3,000 words, whose phrases outnumber what the count takes at once.
     std::string sentence;
     for (int w = 0; w < 3000; ++w)
@@ -379,4 +387,35 @@ TEST_F(WordRepetition, TheCountOfALongDocumentStaysAsItWas) {
     const std::string dump = DumpStatistics(*statistics);
     EXPECT_EQ(statistics->Entries.size(), 816u);
     EXPECT_EQ(Fnv1a(dump), 6344797325019723712u);
+}
+
+TEST_F(WordRepetition, TheCountOfALongDocumentOfPlainWordsStaysAsItWas) {
+    // Words that hold none of the separators' characters, so that the count takes a word's
+    // longer phrases only while the shorter ones repeat; hyphens, brackets and quotes among
+    // the separators, and a sentence of 40 words said twice, whose phrases reach the longest.
+    static const char* const words[] = {"the", "The", "end", "End", "day", "caf\xE9", "CAF\xC9",
+                                        "of",  "and", "a",   "to",  "well", "known", "12",
+                                        "run", "long", "we", "win", "house", "houses"};
+    static const char* const separators[] = {" ", " ", " ", " ", ", ", "-", " - ", " (", ") ",
+                                             " \"", "\" ", "; "};
+    uint32_t seed = 11;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    std::string repeated;
+    for (int w = 0; w < 40; ++w)
+        repeated += std::string(words[next() % std::size(words)]) + (w < 39 ? " " : ". ");
+    for (int p = 0; p < 120; ++p) {
+        std::string text = RandomSentences(
+            words, next, [&] { return separators[next() % std::size(separators)]; });
+        if (p % 60 == 7) text += repeated;
+        Text(text);
+    }
+    const TWordStatistics* statistics = doc.BuildWordFrequencies(Hooks());
+    ASSERT_TRUE(statistics);
+    const std::string dump = DumpStatistics(*statistics);
+    EXPECT_EQ(statistics->Entries.size(), 253u);
+    EXPECT_EQ(Fnv1a(dump), 3201758286232642624u);
+    size_t longest = 0; // spaces in an entry
+    for (const auto& entry : statistics->Entries)
+        longest = std::max<size_t>(longest, std::count(entry.first.begin(), entry.first.end(), ' '));
+    EXPECT_EQ(longest, 32u) << "the longest phrase of the sentence said twice is an entry";
 }
