@@ -7,8 +7,9 @@
 
 namespace vel {
 
-// The pixel height of the interface font as the GUI measured it when it set itself up; the
-// layouts were designed for 13. 0 until measured.
+// The pixel height of the interface font as the GUI measured it when it set itself up, kept
+// by the GUI to later changes of the program's font; the layouts were designed for 13. 0
+// until measured.
 extern int32_t UIFontHeight;
 
 // Pixels unchanged while UIFontHeight is below 14 (also while it is unmeasured), else

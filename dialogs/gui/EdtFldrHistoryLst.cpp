@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "dialogs/gui/DialogBase.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowMetrics.h"
 #include "ui/gui/FileDialogs.h"
 
 #include <QCheckBox>
@@ -26,17 +27,23 @@ TEdtFldrHistoryLstFrm::TEdtFldrHistoryLstFrm(const TFileList& history) : TStdDlg
     setWindowTitle(QStringLiteral("Edit Folder History List"));
     SetHelpTopic(edit_folder_history::kHelpTopic);
     QWidget* body = DialogBody(*this);
+    // The controls stand at their design places, scaled to the interface font like the
+    // dialog and its button row.
+    const auto place = [](QWidget* control, int32_t x, int32_t y, int32_t width, int32_t height) {
+        control->setGeometry(ScaleByUIFont(x), ScaleByUIFont(y), ScaleByUIFont(width),
+                             ScaleByUIFont(height));
+    };
     LstBx = new QListWidget(body);
     LstBx->setObjectName(QStringLiteral("LstBx"));
-    LstBx->setGeometry(9, 9, 470, 186);
+    place(LstBx, 9, 9, 470, 186);
     AddBtn = new QPushButton(QStringLiteral("&Add..."), body);
-    AddBtn->setGeometry(11, 209, 75, 22);
+    place(AddBtn, 11, 209, 75, 22);
     DelBtn = new QPushButton(QStringLiteral("&Remove"), body);
     DelBtn->setObjectName(QStringLiteral("DelBtn"));
-    DelBtn->setGeometry(90, 209, 75, 22);
+    place(DelBtn, 90, 209, 75, 22);
     LockChkBx = new QCheckBox(QStringLiteral("&Locked"), body);
     LockChkBx->setObjectName(QStringLiteral("LockChkBx"));
-    LockChkBx->setGeometry(188, 212, 66, 17);
+    place(LockChkBx, 188, 212, 66, 17);
     LockChkBx->adjustSize();
     for (const std::string& folder : history.Items)
         AddFolder(folder);

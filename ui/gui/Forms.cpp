@@ -1,6 +1,7 @@
 #include "ui/gui/Forms.h"
 
 #include "core/Encrypt.h"
+#include "core/Units.h"
 #include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
@@ -353,8 +354,39 @@ void TNonFlickListBox::paintEvent(QPaintEvent* event) {
     painter.fillRect(empty, EmptyAreaColor());
 }
 
+namespace {
+
+int32_t ApplicationFontHeight() {
+    return QFontMetrics(QApplication::font()).height();
+}
+
+// Keeps UIFontHeight to the program's font: when the font changes after start-up (the
+// desktop's interface font grows, say), the windows made from then on are laid out for the
+// new font. The height grows and shrinks in proportion to the font's, so
+// it comes back to the start-up value with the start-up font.
+class TInterfaceFontWatch : public QObject {
+public:
+    TInterfaceFontWatch()
+        : QObject(qApp), startHeight_(UIFontHeight),
+          startFontHeight_(std::max(1, ApplicationFontHeight())) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationFontChange && watched == qApp)
+            UIFontHeight = MulDiv(startHeight_, ApplicationFontHeight(), startFontHeight_);
+        return false;
+    }
+
+private:
+    const int32_t startHeight_, startFontHeight_;
+};
+
+} // namespace
+
 void SetUpWindowFoundation() {
-    if (UIFontHeight == 0) UIFontHeight = QFontMetrics(QApplication::font()).height();
+    if (UIFontHeight == 0) UIFontHeight = ApplicationFontHeight();
+    static QPointer<TInterfaceFontWatch> fontWatch;
+    if (!fontWatch && qApp) fontWatch = new TInterfaceFontWatch;
     InstallGuiMessageBox();
     WatchKeyboardState();
 }

@@ -182,7 +182,7 @@ public:
 };
 
 // Sets the GUI up once the QApplication exists: measures the interface font
-// (UIFontHeight), installs the message box dialog as the program's message box and starts
+// (UIFontHeight) and keeps the measure to later changes of the program's font, installs the message box dialog as the program's message box and starts
 // watching the keyboard (IsKeyDown).
 void SetUpWindowFoundation();
 

@@ -108,53 +108,87 @@ using layout::LayoutFaults;
 // A dialog by the name the user knows it by, and how it is opened.
 using TDialogMaker = std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>;
 
-// Each dialog as it opens, then on each page of its tabs and panels.
-void ExpectEachTidy(std::span<const TDialogMaker> dialogs) {
-    for (const auto& [name, make] : dialogs) {
-        const std::unique_ptr<QWidget> dialog = make();
-        if (!dialog) {
-            ADD_FAILURE() << name << " does not open";
-            continue;
-        }
-        ExpectTidy(*dialog, name);
-        for (QStackedWidget* pages : dialog->findChildren<QStackedWidget*>()) {
-            if (!pages->isVisibleTo(dialog.get())) continue;
-            const int opened = pages->currentIndex();
-            for (int page = 0; page < pages->count(); ++page) {
-                if (page == opened) continue;
-                pages->setCurrentIndex(page);
-                QApplication::processEvents();
-                for (const std::string& fault : LayoutFaults(*dialog))
-                    ADD_FAILURE() << name << ", page " << page << ": " << fault;
-            }
-            pages->setCurrentIndex(opened);
-        }
+// The program's font made twice as large as the one it started with, as when the user picks
+// a larger interface font; the start-up font comes back at the end of the scope.
+class TLargerFontScope {
+public:
+    TLargerFontScope() {
+        QFont larger = saved_;
+        larger.setPointSizeF(saved_.pointSizeF() * 2);
+        QApplication::setFont(larger);
     }
+    ~TLargerFontScope() { QApplication::setFont(saved_); }
+    TLargerFontScope(const TLargerFontScope&) = delete;
+    TLargerFontScope& operator=(const TLargerFontScope&) = delete;
+
+private:
+    const QFont saved_ = QApplication::font();
+};
+
+// The checks of a test, in the start-up font and then in a larger one; the name of a fault
+// found in the larger font says so.
+void InBothFonts(const std::function<void(const std::string& font)>& check) {
+    check("");
+    TLargerFontScope larger;
+    check(", larger font");
+}
+
+// Each dialog as it opens, then on each page of its tabs and panels, in the start-up font
+// and in a larger one.
+void ExpectEachTidy(std::span<const TDialogMaker> dialogs) {
+    InBothFonts([dialogs](const std::string& font) {
+        for (const auto& [title, make] : dialogs) {
+            const std::string name = title + font;
+            const std::unique_ptr<QWidget> dialog = make();
+            if (!dialog) {
+                ADD_FAILURE() << name << " does not open";
+                continue;
+            }
+            ExpectTidy(*dialog, name);
+            for (QStackedWidget* pages : dialog->findChildren<QStackedWidget*>()) {
+                if (!pages->isVisibleTo(dialog.get())) continue;
+                const int opened = pages->currentIndex();
+                for (int page = 0; page < pages->count(); ++page) {
+                    if (page == opened) continue;
+                    pages->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    for (const std::string& fault : LayoutFaults(*dialog))
+                        ADD_FAILURE() << name << ", page " << page << ": " << fault;
+                }
+                pages->setCurrentIndex(opened);
+            }
+        }
+    });
 }
 
 TEST(DialogLayout, AutoCorrectOptionsShowTheirAccessKeysAndNothingOverlaps) {
     TBoxScope boxes;
     TAutocorrectLangOptions rules{0x409};
-    TAutocorrectOptionsForm form(nullptr, rules, "English (United States)");
-    ExpectTidy(form, "AutoCorrect Options");
+    InBothFonts([&rules](const std::string& font) {
+        TAutocorrectOptionsForm form(nullptr, rules, "English (United States)");
+        ExpectTidy(form, "AutoCorrect Options" + font);
+    });
 }
 
 // The AutoCorrect prompt is wide enough for its title with the longest language names, so
 // the title bar does not cut the language in the middle; the prompt itself is tidy.
 TEST(DialogLayout, TheAutoCorrectPromptShowsItsWholeTitle) {
-    TAutocorrectForm form(nullptr, nullptr);
-    for (const char* language : {"English (United States)", "Portuguese (Brazil)",
-                                 "Serbian (Latin, Bosnia and Herzegovina)"}) {
-        form.setWindowTitle(QString("AutoCorrect: %1").arg(language));
-        form.ShowPrompt(u"Capitalize the first letter of a sentence", u"The", u"The");
-        QApplication::processEvents();
-        QFont bold = form.font();
-        bold.setBold(true);
-        EXPECT_GE(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 48)
-            << language;
-        for (const std::string& fault : LayoutFaults(form))
-            ADD_FAILURE() << language << ": " << fault;
-    }
+    InBothFonts([](const std::string& font) {
+        TAutocorrectForm form(nullptr, nullptr);
+        for (const char* language : {"English (United States)", "Portuguese (Brazil)",
+                                     "Serbian (Latin, Bosnia and Herzegovina)"}) {
+            form.setWindowTitle(QString("AutoCorrect: %1").arg(language));
+            form.ShowPrompt(u"Capitalize the first letter of a sentence", u"The", u"The");
+            QApplication::processEvents();
+            QFont bold = form.font();
+            bold.setBold(true);
+            EXPECT_GE(form.width(),
+                      QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 48)
+                << language << font;
+            for (const std::string& fault : LayoutFaults(form))
+                ADD_FAILURE() << language << font << ": " << fault;
+        }
+    });
 }
 
 // Dialogs that stand alone, opened as the user first sees them.
@@ -406,15 +440,18 @@ TEST(DialogLayout, TablePictureAndListDialogsAreTidy) {
 TEST(DialogLayout, TheFieldDialogOnEachField) {
     TBoxScope boxes;
     TDoc doc{true};
-    TFieldForm form(doc, 0, {});
-    ExpectTidy(form, "Field");
-    for (int row = 0; row < form.FieldLstBx->count(); ++row) {
-        form.FieldLstBx->setCurrentRow(row);
-        QApplication::processEvents();
-        for (const std::string& fault : LayoutFaults(form))
-            ADD_FAILURE() << "Field, " << form.FieldLstBx->item(row)->text().toStdString()
-                          << ": " << fault;
-    }
+    InBothFonts([&doc](const std::string& font) {
+        TFieldForm form(doc, 0, {});
+        ExpectTidy(form, "Field" + font);
+        for (int row = 0; row < form.FieldLstBx->count(); ++row) {
+            form.FieldLstBx->setCurrentRow(row);
+            QApplication::processEvents();
+            for (const std::string& fault : LayoutFaults(form))
+                ADD_FAILURE() << "Field" << font << ", "
+                              << form.FieldLstBx->item(row)->text().toStdString() << ": "
+                              << fault;
+        }
+    });
 }
 
 // Manual hyphenation places its controls itself: in a larger font its note under the word
@@ -434,15 +471,9 @@ TEST(DialogLayout, SaveAsWebKeepsItsFileButtonWholeInALargerFont) {
     TBoxScope boxes;
     TDoc doc{true};
     TSaveAsWebSession web(doc, "/tmp/Report.htm");
-    const QFont font = QApplication::font();
-    QFont larger = font;
-    larger.setPointSizeF(font.pointSizeF() * 2);
-    QApplication::setFont(larger);
-    {
-        TSaveAsWebForm form(web);
-        EXPECT_LE(layout::NeededWidth(*form.ChangeFileNameBtn), form.ChangeFileNameBtn->width());
-    }
-    QApplication::setFont(font);
+    TLargerFontScope larger;
+    TSaveAsWebForm form(web);
+    EXPECT_LE(layout::NeededWidth(*form.ChangeFileNameBtn), form.ChangeFileNameBtn->width());
 }
 
 // The style organiser, as a list and as a tree.
@@ -456,23 +487,25 @@ TEST(DialogLayout, TheStyleOrganizerIsTidy) {
         style->BaseStyle = sheet.Count() - 1;
         sheet.Add(std::move(style));
     }
-    TFormatStyleListInfo request;
-    bool opened = false;
-    WhileModal({[&opened] {
-        auto* form = ModalWindow<TEditStyleListForm>();
-        ASSERT_TRUE(form);
-        opened = true;
-        for (QRadioButton* view : {form->ViewAsTreeRadBtn, form->ViewAsLstRadBtn}) {
-            view->click();
-            QApplication::processEvents();
-            for (const std::string& fault : LayoutFaults(*form))
-                ADD_FAILURE() << "style organiser, " << view->text().toStdString() << ": "
-                              << fault;
-        }
-        form->DlgButtons->Buttons[bkCancel]->click();
-    }});
-    OrganizeStyles(request, sheet, nullptr);
-    EXPECT_TRUE(opened);
+    InBothFonts([&sheet](const std::string& font) {
+        TFormatStyleListInfo request;
+        bool opened = false;
+        WhileModal({[&opened, &font] {
+            auto* form = ModalWindow<TEditStyleListForm>();
+            ASSERT_TRUE(form);
+            opened = true;
+            for (QRadioButton* view : {form->ViewAsTreeRadBtn, form->ViewAsLstRadBtn}) {
+                view->click();
+                QApplication::processEvents();
+                for (const std::string& fault : LayoutFaults(*form))
+                    ADD_FAILURE() << "style organiser" << font << ", "
+                                  << view->text().toStdString() << ": " << fault;
+            }
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        OrganizeStyles(request, sheet, nullptr);
+        EXPECT_TRUE(opened) << font;
+    });
 }
 
 // The list dialog on each of its panels: no list, a bulleted level, a numbered outline level.
@@ -496,20 +529,22 @@ TEST(DialogLayout, TheListDialogOnEachOfItsPanels) {
     ASSERT_FALSE(outline.empty());
     const std::pair<const char*, const TAutoList*> cases[] = {
         {"no list", nullptr}, {"bulleted", bulleted[0]}, {"outline", outline[0]}};
-    for (const auto& [name, list] : cases) {
-        TGenerateListPreviewOptions options;
-        TListFormatResult result;
-        WhileModal({[&, name = name] {
-            auto* form = ModalWindow<TListForm>();
-            ASSERT_TRUE(form);
-            for (const std::string& fault : LayoutFaults(*form))
-                ADD_FAILURE() << "list dialog, " << name << ": " << fault;
-            EXPECT_EQ(form->LvlLbl->isVisible(), form->LvlLstBx->isVisible())
-                << name << ": the \"Level:\" label goes with its list";
-            form->DlgButtons->Buttons[bkCancel]->click();
-        }});
-        EditListFormat(list, false, 0, &doc, "List", options, lfShowGallery, result);
-    }
+    InBothFonts([&](const std::string& font) {
+        for (const auto& [name, list] : cases) {
+            TGenerateListPreviewOptions options;
+            TListFormatResult result;
+            WhileModal({[&, name = name] {
+                auto* form = ModalWindow<TListForm>();
+                ASSERT_TRUE(form);
+                for (const std::string& fault : LayoutFaults(*form))
+                    ADD_FAILURE() << "list dialog" << font << ", " << name << ": " << fault;
+                EXPECT_EQ(form->LvlLbl->isVisible(), form->LvlLstBx->isVisible())
+                    << name << ": the \"Level:\" label goes with its list";
+                form->DlgButtons->Buttons[bkCancel]->click();
+            }});
+            EditListFormat(list, false, 0, &doc, "List", options, lfShowGallery, result);
+        }
+    });
 }
 
 } // namespace

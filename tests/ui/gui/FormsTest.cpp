@@ -117,6 +117,29 @@ TEST(Forms, ButtonRowMetrics) {
     EXPECT_EQ(dialog.Cancel()->x(), 400 - 2 * 74 - 6 - 8);
 }
 
+// A dialog made after the program's font grew is laid out for that font, its button row
+// too; with the start-up font back, dialogs come at their design sizes again.
+TEST(Forms, DialogsFollowTheProgramsFont) {
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    QApplication::setFont(larger);
+    {
+        TTestDialog dialog; // the design's 13-pixel font is now about 26 pixels high
+        const double scale = dialog.width() / 400.0;
+        EXPECT_NEAR(scale, 2.0, 0.1);
+        EXPECT_NEAR(dialog.height(), 300 * scale, 1);
+        EXPECT_NEAR(dialog.Cancel()->width(), 74 * scale, 1);
+        EXPECT_NEAR(dialog.Cancel()->height(), 22 * scale, 1);
+        EXPECT_GT(dialog.Cancel()->width(),
+                  dialog.Cancel()->fontMetrics().horizontalAdvance(dialog.Cancel()->text()));
+    }
+    QApplication::setFont(font);
+    TTestDialog dialog;
+    EXPECT_EQ(dialog.size(), QSize(400, 300));
+    EXPECT_EQ(dialog.Cancel()->geometry(), QRect(318, 270, 74, 22));
+}
+
 TEST(Forms, HelpTopicFollowsTheActivePage) {
     TShellScope scope;
     TFormEx form;
