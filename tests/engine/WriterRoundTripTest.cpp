@@ -2,10 +2,12 @@
 // keeps what each format can hold: one table of cases per writer, each case a small RTF
 // document and what must come back.
 
+#include "tests/engine/RoundTripChecks.h"
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/ConstTables.h"
 #include "core/DateTime.h"
+#include "core/Languages.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/model/StyleSheet.h"
@@ -331,6 +333,37 @@ TEST_F(WriterRoundTrip, ColumnsWithoutWidthsAreEqualColumns) {
             EXPECT_EQ(widths(*Reopen(*first, w.Format)), "3: 2640 2640 2640");
         }
     }
+}
+
+// The document's fields come back in the same order, each of the same kind and type: a page
+// number in a header or footer, a footnote's reference and text, a field in the text and one in
+// a note, whichever story a file gives first.
+TEST_F(WriterRoundTrip, FieldsComeBackInTheirOrder) {
+    auto fields = [](const TDoc& doc) {
+        std::string out;
+        for (const auto& f : doc.Fields)
+            out += std::to_string(f->Kind) + "/" + std::to_string(f->Type) + " " +
+                   WideToUtf8(f->Instruction) + "\n";
+        return out;
+    };
+    const char* bodies[] = {
+        "{\\header\\pard\\qr\\chpgn\\par}\\pard A\\chftn{\\footnote\\pard\\plain\\chftn B}\\par",
+        "\\pard A\\chftn{\\footnote\\pard\\plain\\chftn B{\\field{\\*\\fldinst TIME}{\\fldrslt t}}}"
+        "{\\field{\\*\\fldinst DATE}{\\fldrslt d}}\\par{\\footer\\pard{\\field{\\*\\fldinst PAGE}"
+        "{\\fldrslt 1}}\\par}\\pard C\\chftn{\\footnote\\ftnalt\\pard\\plain\\chftn E}\\par",
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            const std::string rtf = std::string("{\\rtf1\\ansi ") + body + "}";
+            auto first = Open(rtf);
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(fields(*second), fields(*first));
+            // and what the fields hold comes back with them
+            EXPECT_EQ(w.Format == dfRTF ? fuzz::RtfRoundTripFault(rtf)
+                                        : fuzz::WriterRoundTripFault(rtf, w.Format),
+                      "");
+        }
 }
 
 // A loop of bases (two styles based on each other, a style based on itself, a loop of three)
