@@ -768,6 +768,7 @@ void TLoadRun::Complete(TDocLoadState& state) {
     }
     // 14. Tables.
     if (doc.Flag(flReadTables)) FixTables(state);
+    OrderFieldsByPosition(doc);
     doc.FieldIndex.Dirty = true;
     doc.SetFlag(flSectionRangesStale, true);
     // 15, 16. Layout state, zoom and caret. Every document is read hidden and shown by its

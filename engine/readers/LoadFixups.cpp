@@ -28,11 +28,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 
 namespace vel {
@@ -221,6 +223,36 @@ void UnlinkField(TDoc& doc, TField* field) {
                                 [&](const std::unique_ptr<TField>& f) { return f.get() == field; }),
                  fields.end());
     doc.FieldIndex.Dirty = true;
+}
+
+void OrderFieldsByPosition(TDoc& doc) {
+    // The place of each field's first start mark; fields no mark names keep their order after.
+    std::unordered_map<const TField*, size_t> place;
+    size_t next = 0;
+    for (const TPar* p : doc.Paragraphs) {
+        const uint8_t* b = p->RunBuffer.Bytes();
+        const int32_t size = p->RunBuffer.Size;
+        for (int32_t o = 0; o < size;) {
+            if (b[o] != 0) {
+                o += TextRunLength(b + o, size - o);
+                continue;
+            }
+            if (o + RECORD_SIZE > size) break;
+            if (RecordCode(b + o) == ccMarkStart)
+                if (const TField* field =
+                        TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own())
+                    place.try_emplace(field, next++);
+            o += RECORD_SIZE;
+        }
+    }
+    auto& fields = doc.Fields;
+    std::stable_sort(fields.begin(), fields.end(),
+                     [&](const std::unique_ptr<TField>& a, const std::unique_ptr<TField>& b) {
+                         const auto x = place.find(a.get()), y = place.find(b.get());
+                         const size_t px = x == place.end() ? SIZE_MAX : x->second;
+                         const size_t py = y == place.end() ? SIZE_MAX : y->second;
+                         return px < py;
+                     });
 }
 
 // ---- the program's bookmarks ----

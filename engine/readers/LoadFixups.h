@@ -53,6 +53,11 @@ void FixTables(TDocLoadState& state);
 // Columns of their own none of which has a width (a file that gave the number of columns
 // only) are equal columns, as the layout and every writer take them.
 void FixColumns(TDocLoadState& state);
+// The document's fields in the order of their start marks, story by story as the paragraphs
+// stand (main text, notes, headers and footers): the order a file gave its stories in, or
+// created its fields in, says nothing, and a document saved and read again lists its fields
+// as it did.
+void OrderFieldsByPosition(TDoc& doc);
 
 // Every pixel of the top and the bottom third of the picture's rows is white (a picture
 // that cannot be drawn is blank).

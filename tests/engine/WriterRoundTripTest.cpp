@@ -2,12 +2,15 @@
 // keeps what each format can hold: one table of cases per writer, each case a small RTF
 // document and what must come back.
 
+#include "tests/engine/RoundTripChecks.h"
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/ConstTables.h"
 #include "core/DateTime.h"
+#include "core/Languages.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
 #include "ui/FontManager.h"
@@ -328,6 +331,83 @@ TEST_F(WriterRoundTrip, ColumnsWithoutWidthsAreEqualColumns) {
         for (const TWriter& w : kWriters) {
             SCOPED_TRACE(std::string(w.Name) + " " + columns);
             EXPECT_EQ(widths(*Reopen(*first, w.Format)), "3: 2640 2640 2640");
+        }
+    }
+}
+
+// The document's fields come back in the same order, each of the same kind and type: a page
+// number in a header or footer, a footnote's reference and text, a field in the text and one in
+// a note, whichever story a file gives first.
+TEST_F(WriterRoundTrip, FieldsComeBackInTheirOrder) {
+    auto fields = [](const TDoc& doc) {
+        std::string out;
+        for (const auto& f : doc.Fields)
+            out += std::to_string(f->Kind) + "/" + std::to_string(f->Type) + " " +
+                   WideToUtf8(f->Instruction) + "\n";
+        return out;
+    };
+    const char* bodies[] = {
+        "{\\header\\pard\\qr\\chpgn\\par}\\pard A\\chftn{\\footnote\\pard\\plain\\chftn B}\\par",
+        "\\pard A\\chftn{\\footnote\\pard\\plain\\chftn B{\\field{\\*\\fldinst TIME}{\\fldrslt t}}}"
+        "{\\field{\\*\\fldinst DATE}{\\fldrslt d}}\\par{\\footer\\pard{\\field{\\*\\fldinst PAGE}"
+        "{\\fldrslt 1}}\\par}\\pard C\\chftn{\\footnote\\ftnalt\\pard\\plain\\chftn E}\\par",
+    };
+    for (const TWriter& w : kWriters)
+        for (const char* body : bodies) {
+            SCOPED_TRACE(std::string(w.Name) + " " + body);
+            const std::string rtf = std::string("{\\rtf1\\ansi ") + body + "}";
+            auto first = Open(rtf);
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(fields(*second), fields(*first));
+            // and what the fields hold comes back with them
+            EXPECT_EQ(w.Format == dfRTF ? fuzz::RtfRoundTripFault(rtf)
+                                        : fuzz::WriterRoundTripFault(rtf, w.Format),
+                      "");
+        }
+}
+
+// A loop of bases (two styles based on each other, a style based on itself, a loop of three)
+// is cut where the RTF reader cuts it, by every reader of a file that holds it.
+TEST_F(WriterRoundTrip, ALoopOfBasesIsCutAlike) {
+    auto bases = [](const TDoc& doc) {
+        std::string out;
+        for (int32_t i = 0; i < doc.Styles->Count(); ++i) {
+            const TStyle& s = *doc.Styles->Get(i);
+            const TStyle* base = doc.Styles->Get(s.BaseStyle);
+            out += s.Name + "<" + (base ? base->Name : "-") + "\n";
+        }
+        return out;
+    };
+    // the loops as style names and the name each is based on
+    const std::vector<std::vector<std::pair<const char*, const char*>>> loops = {
+        {{"A", "B"}, {"B", "A"}},
+        {{"A", "A"}, {"B", "Normal"}},
+        {{"A", "C"}, {"B", "A"}, {"C", "B"}},
+    };
+    for (const auto& loop : loops) {
+        std::string sheet = "{\\stylesheet{Normal;}";
+        for (size_t k = 0; k < loop.size(); ++k) {
+            int32_t base = 0;
+            for (size_t j = 0; j < loop.size(); ++j)
+                if (std::string(loop[j].first) == loop[k].second)
+                    base = static_cast<int32_t>(j + 1);
+            sheet += "{\\s" + std::to_string(k + 1) + "\\sbasedon" + std::to_string(base) + " " +
+                     loop[k].first + ";}";
+        }
+        sheet += "}";
+        auto cut = Open("{\\rtf1\\ansi" + sheet + "\\pard\\s1 x\\par}");
+        const std::string expected = bases(*cut);
+        for (const TWriter& w : kWriters) {
+            SCOPED_TRACE(std::string(w.Name) + " " + sheet);
+            // a model that holds the loop, as a file may
+            auto first = Open("{\\rtf1\\ansi" + sheet + "\\pard\\s1 x\\par}");
+            for (const auto& [name, base] : loop)
+                first->Styles->Get(first->Styles->IndexOfName(name))->BaseStyle =
+                    first->Styles->IndexOfName(base);
+            auto second = Reopen(*first, w.Format);
+            EXPECT_EQ(bases(*second), expected);
+            // and the sheet read back comes back as it is
+            EXPECT_EQ(bases(*Reopen(*second, w.Format)), expected);
         }
     }
 }

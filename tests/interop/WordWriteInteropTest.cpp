@@ -347,3 +347,55 @@ TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesBordersAndFirstPageHeaders) 
     EXPECT_NE(two.find("Odd header"), std::string::npos) << two;
     std::filesystem::remove_all(folder);
 }
+
+// A style sheet whose bases looped, cut where we cut it, and fields in every story: LibreOffice
+// takes the same bases from the .doc we write and finds each field in its story, in order.
+TEST_F(WordWriteInterop, LibreOfficeTakesOurCutBasesAndTheFieldsOfEveryStory) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("doc-stories-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    std::unique_ptr<TDoc> doc = Read(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0{\\stylesheet{Normal;}{\\s1\\sbasedon2\\b Alpha;}"
+        "{\\s2\\sbasedon1\\i Beta;}{\\s3\\sbasedon3 Gamma;}}{\\header\\pard\\qr Page \\chpgn\\par}"
+        "\\pard\\s1 First\\chftn{\\footnote\\pard\\plain\\chftn Note one}\\par\\pard\\s2 Date "
+        "{\\field{\\*\\fldinst DATE}{\\fldrslt 1999}} end\\par{\\footer\\pard Foot {\\field{\\*"
+        "\\fldinst PAGE}{\\fldrslt 1}}\\par}\\pard\\s3 Third\\chftn{\\footnote\\ftnalt\\pard\\plain"
+        "\\chftn End note}\\par}");
+    doc->FileName = (folder / "stories.doc").string();
+    TDocSavingOptions options;
+    options.Range = doc->GetMainTextRange();
+    options.Format = dfDOC;
+    ASSERT_EQ(doc->Save(options), 0);
+    ASSERT_EQ(
+        RunProgram("soffice",
+                   {"-env:UserInstallation=file://" + (folder / "profile").string(), "--headless",
+                    "--convert-to", "fodt", "--outdir", (folder / "out").string(), doc->FileName}),
+        0);
+    const std::string odt = ReadFileBytes(folder / "out" / "stories.fodt");
+    // the bases (LibreOffice may name Normal "Standard")
+    for (const auto& [style, base] : std::vector<std::pair<std::string, std::string>>{
+             {"Alpha", "Beta"}, {"Beta", "Normal"}, {"Gamma", ""}}) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            odt, m, std::regex("<style:style style:name=\"" + style + "\"[^>]*>")))
+            << style;
+        std::smatch parent;
+        const std::string tag = m.str();
+        const std::string named =
+            std::regex_search(tag, parent, std::regex("parent-style-name=\"([^\"]*)\""))
+                ? parent[1].str()
+                : "";
+        EXPECT_EQ(named == "Standard" ? "Normal" : named, base) << style;
+    }
+    // the fields in the order they stand: the header's and the footer's page numbers (the
+    // master page comes first), then the main text's footnote, date and endnote
+    std::string found;
+    static const std::regex field("<text:(page-number|date|note) [^>]*?(footnote|endnote)?\"?>");
+    for (auto it = std::sregex_iterator(odt.begin(), odt.end(), field);
+         it != std::sregex_iterator(); ++it)
+        found += ((*it)[2].matched ? (*it)[2].str() : (*it)[1].str()) + " ";
+    EXPECT_EQ(found, "page-number page-number footnote date endnote ");
+    std::filesystem::remove_all(folder);
+}
