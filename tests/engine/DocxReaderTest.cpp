@@ -692,18 +692,19 @@ TEST_F(DocxReader, NotesAtTheirReferences) {
                         {{"word/footnotes.xml", notes}, {"word/endnotes.xml", endnotes}});
     EXPECT_EQ(doc->NoteSeparators & 1, 0); // the separator note holds no separator
     EXPECT_EQ(doc->NoteSeparators & 2, 2);
-    EXPECT_EQ(Text(*doc, 0), "\"a\" [start #0] [note] [end #0] [start #2] \"*\" [end #2] "
-                             "[start #4] [note] [end #4] [start #6] [note] [end #6] [start #8] "
-                             "[note] [end #8] [par]\n");
-    EXPECT_EQ(Text(*doc, 1), "[start #1] [note] \" Note.\" [par] [end #1]\n"
-                             "[start #3] \"Starred.\" [par] [end #3]\n"
+    // fields are listed by where they start, story by story
+    EXPECT_EQ(Text(*doc, 0), "\"a\" [start #0] [note] [end #0] [start #1] \"*\" [end #1] "
+                             "[start #2] [note] [end #2] [start #3] [note] [end #3] [start #4] "
+                             "[note] [end #4] [par]\n");
+    EXPECT_EQ(Text(*doc, 1), "[start #5] [note] \" Note.\" [par] [end #5]\n"
+                             "[start #6] \"Starred.\" [par] [end #6]\n"
                              "[start #7] \" \" [par] [end #7]\n"
-                             "[start #9] \" \" [par] [end #9]\n");
-    EXPECT_EQ(Text(*doc, 2), "[start #5] \"End.\" [par] [end #5]\n");
+                             "[start #8] \" \" [par] [end #8]\n");
+    EXPECT_EQ(Text(*doc, 2), "[start #9] \"End.\" [par] [end #9]\n");
     const std::string fields = DumpDocument(*doc, dpFields);
-    EXPECT_TRUE(Contains(fields, "field #2 kind=3 type=0 \"\" note=#3")) << fields;
-    EXPECT_TRUE(Contains(fields, "field #0 kind=3 type=0 \"\" flags=1 note=#1")) << fields;
-    EXPECT_TRUE(Contains(fields, "field #5 kind=2 type=0 \"\" reference=#4 endnote")) << fields;
+    EXPECT_TRUE(Contains(fields, "field #1 kind=3 type=0 \"\" note=#6")) << fields;
+    EXPECT_TRUE(Contains(fields, "field #0 kind=3 type=0 \"\" flags=1 note=#5")) << fields;
+    EXPECT_TRUE(Contains(fields, "field #9 kind=2 type=0 \"\" reference=#2 endnote")) << fields;
 }
 
 TEST_F(DocxReader, HeadersFootersAndTextBoxes) {

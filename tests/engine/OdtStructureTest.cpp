@@ -337,7 +337,7 @@ TEST_F(OdtStructure, NotesGoToTheirStoriesWithTheirMarks) {
     std::string notes;
     for (int32_t i = 1; i < 4; ++i)
         notes += DumpRunBuffer(*doc, *doc->GetParagraph(i)) + "\n";
-    EXPECT_TRUE(Contains(notes, "<vpos=1> [note] <vpos=0> \"first \" [start #2] \"note\""))
+    EXPECT_TRUE(Contains(notes, "<vpos=1> [note] <vpos=0> \"first \" [start #3] \"note\""))
         << notes;
     EXPECT_TRUE(Contains(notes, "\"second\"")) << notes;
     // The bookmark the note left open ends in the note.

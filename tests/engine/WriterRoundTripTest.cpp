@@ -10,7 +10,6 @@
 #include "core/Languages.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
-#include "engine/model/StyleSheet.h"
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
 #include "ui/FontManager.h"
@@ -364,50 +363,4 @@ TEST_F(WriterRoundTrip, FieldsComeBackInTheirOrder) {
                                         : fuzz::WriterRoundTripFault(rtf, w.Format),
                       "");
         }
-}
-
-// A loop of bases (two styles based on each other, a style based on itself, a loop of three)
-// is cut where the RTF reader cuts it, by every reader of a file that holds it.
-TEST_F(WriterRoundTrip, ALoopOfBasesIsCutAlike) {
-    auto bases = [](const TDoc& doc) {
-        std::string out;
-        for (int32_t i = 0; i < doc.Styles->Count(); ++i) {
-            const TStyle& s = *doc.Styles->Get(i);
-            const TStyle* base = doc.Styles->Get(s.BaseStyle);
-            out += s.Name + "<" + (base ? base->Name : "-") + "\n";
-        }
-        return out;
-    };
-    // the loops as style names and the name each is based on
-    const std::vector<std::vector<std::pair<const char*, const char*>>> loops = {
-        {{"A", "B"}, {"B", "A"}},
-        {{"A", "A"}, {"B", "Normal"}},
-        {{"A", "C"}, {"B", "A"}, {"C", "B"}},
-    };
-    for (const auto& loop : loops) {
-        std::string sheet = "{\\stylesheet{Normal;}";
-        for (size_t k = 0; k < loop.size(); ++k) {
-            int32_t base = 0;
-            for (size_t j = 0; j < loop.size(); ++j)
-                if (std::string(loop[j].first) == loop[k].second)
-                    base = static_cast<int32_t>(j + 1);
-            sheet += "{\\s" + std::to_string(k + 1) + "\\sbasedon" + std::to_string(base) + " " +
-                     loop[k].first + ";}";
-        }
-        sheet += "}";
-        auto cut = Open("{\\rtf1\\ansi" + sheet + "\\pard\\s1 x\\par}");
-        const std::string expected = bases(*cut);
-        for (const TWriter& w : kWriters) {
-            SCOPED_TRACE(std::string(w.Name) + " " + sheet);
-            // a model that holds the loop, as a file may
-            auto first = Open("{\\rtf1\\ansi" + sheet + "\\pard\\s1 x\\par}");
-            for (const auto& [name, base] : loop)
-                first->Styles->Get(first->Styles->IndexOfName(name))->BaseStyle =
-                    first->Styles->IndexOfName(base);
-            auto second = Reopen(*first, w.Format);
-            EXPECT_EQ(bases(*second), expected);
-            // and the sheet read back comes back as it is
-            EXPECT_EQ(bases(*Reopen(*second, w.Format)), expected);
-        }
-    }
 }

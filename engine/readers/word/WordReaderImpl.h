@@ -99,7 +99,6 @@ private:
     void ReadStyles();
     void ReadStyle(int32_t istd, std::span<const uint8_t> std, size_t baseSize);
     void ResolveStyles();
-    void CutBaseLoops();
     void ReadBinTables();
     void ReadStories();
     void ReadStory(int32_t story);

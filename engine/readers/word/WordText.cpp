@@ -175,48 +175,12 @@ void TWordReader::ReadStyle(int32_t istd, std::span<const uint8_t> s, size_t bas
     style.Defined = true;
 }
 
-// A loop of bases is cut as the other readers cut it: each chain is walked in the sheet's
-// order, and the style whose base leads back into the walk is based on Normal (Normal itself
-// on nothing). A style based on itself has no base.
-void TWordReader::CutBaseLoops() {
-    const size_t n = styles_.size();
-    auto baseOf = [&](size_t s) -> int32_t {
-        const int32_t base = styles_[s].Base;
-        return base >= 0 && static_cast<size_t>(base) < n &&
-                       styles_[static_cast<size_t>(base)].Defined
-                   ? base
-                   : -1;
-    };
-    std::vector<int32_t> seenIn(n, -1);
-    for (size_t i = 0; i < n; ++i) {
-        if (!styles_[i].Defined) continue;
-        for (size_t current = i;;) {
-            seenIn[current] = static_cast<int32_t>(i);
-            const int32_t base = baseOf(current);
-            if (base < 0) break;
-            const int32_t walk = seenIn[static_cast<size_t>(base)];
-            if (walk >= 0 && walk != static_cast<int32_t>(i)) break; // loop-free from there
-            if (walk == static_cast<int32_t>(i)) {
-                if (base == static_cast<int32_t>(current)) {
-                    styles_[current].Base = -1;
-                } else {
-                    if (current == 0 || base == 0) styles_[0].Base = -1;
-                    if (current != 0) styles_[current].Base = 0;
-                }
-                break;
-            }
-            current = static_cast<size_t>(base);
-        }
-    }
-}
-
 void TWordReader::ResolveStyles() {
     TCharFormat rootChar;
     TParFormat rootPar;
     WordRootFormats(TDocLoadState::NormalizeLanguage(WordGet16(main_, 6)), rootChar, rootPar);
-    CutBaseLoops();
     // Bases first: each style's base chain is walked to a resolved style or the root, at
-    // most kMaxStyleDepth steps.
+    // most kMaxStyleDepth steps (a loop of bases is cut there).
     std::vector<uint8_t> state(styles_.size(), 0); // 0 open, 1 resolved
     for (size_t i = 0; i < styles_.size(); ++i) {
         std::vector<size_t> chain;
