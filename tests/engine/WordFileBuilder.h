@@ -5,6 +5,7 @@
 
 #include "platform/storage/CompoundFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ struct TWordBuild {
     // Or character runs: the text's index after each, and its sprms.
     std::vector<std::pair<size_t, std::vector<uint8_t>>> CharRunList;
     std::vector<uint8_t> Papx; // sprms of the one paragraph run
-    // Or the sprms of each paragraph in turn, one run per paragraph.
+    // Or the sprms of each paragraph in turn (ended by a paragraph or cell mark), one run per
+    // paragraph; paragraphs alike share one PAPX.
     std::vector<std::vector<uint8_t>> ParPapx;
     std::vector<uint8_t> PieceGrpprl; // piece properties, through a grpprl entry
     std::optional<uint16_t> Prm;      // a raw PRM instead
@@ -169,7 +171,7 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
         runs = w.ParPapx;
         fcs = {fcText};
         for (size_t i = 0; i < w.Text.size(); ++i)
-            if (w.Text[i] == u'\r')
+            if (w.Text[i] == u'\r' || w.Text[i] == u'\a')
                 fcs.push_back(fcText + static_cast<uint32_t>((i + 1) * (eight ? 1 : 2)));
         runs.resize(fcs.size() - 1);
     }
@@ -177,11 +179,19 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     for (size_t k = 0; k < fcs.size(); ++k)
         Put32(page, 4 * k, fcs[k]);
     size_t free = 511;
+    std::vector<std::pair<std::vector<uint8_t>, size_t>> stored; // runs alike share their PAPX
     for (size_t r = 0; r < runs.size(); ++r) {
         std::vector<uint8_t> papx = {0, 0};
         papx.insert(papx.end(), runs[r].begin(), runs[r].end());
         if (papx.size() % 2) papx.push_back(0);
+        const auto same = std::find_if(stored.begin(), stored.end(),
+                                       [&](const auto& s) { return s.first == papx; });
+        if (same != stored.end()) {
+            page[4 * fcs.size() + (w97 ? 13 : 7) * r] = static_cast<uint8_t>(same->second / 2);
+            continue;
+        }
         const size_t at = (free - 2 - papx.size()) & ~size_t{1};
+        stored.push_back({papx, at});
         page[4 * fcs.size() + (w97 ? 13 : 7) * r] = static_cast<uint8_t>(at / 2);
         if (w97) {
             page[at] = 0;

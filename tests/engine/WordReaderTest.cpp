@@ -2,6 +2,8 @@
 // made here in both layouts, and damaged ones.
 
 #include "engine/readers/word/WordReader.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
 #include "engine/model/Section.h"
@@ -353,6 +355,102 @@ TEST_F(WordReader, CellMarksOutsideATableEndTheirParagraphs) {
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(DumpText(*doc), "One\nTwo\n\nThree\n");
     EXPECT_TRUE(doc->Rows.empty());
+}
+
+// A Word 6 table: each row's end mark carries the row (sprms 184-190), here a heading row, a
+// minimum and an exact height and a row that may not split (or, with defineOnce, only the
+// first row defines its cells). The tall first cell of row 1 is paragraph 3.
+std::string Word6Table(bool defineOnce) {
+    auto words = [](int count) {
+        std::u16string text;
+        for (int i = 0; i < count; ++i)
+            text += i ? u" word" : u"word";
+        return text;
+    };
+    TWordBuild build{.Word97 = false, .PieceTable = false, .Text = u""};
+    const struct {
+        int Words;
+        std::vector<uint8_t> Row;
+    } rows[] = {{8, {186, 1, 189, 0x90, 0x01}}, // heading, at least 400
+                {3000, {185, 1}},               // may not split
+                {8, {189, 0xD4, 0xFE}}};        // exactly 300
+    for (const auto& row : rows) {
+        for (int cell = 0; cell < 2; ++cell) {
+            build.Text += (cell == 0 ? words(row.Words) : u"short") + u"\a";
+            build.ParPapx.push_back({24, 1});
+        }
+        build.Text += u"\a";
+        std::vector<uint8_t> end = {24, 1, 25, 1, 184, 108, 0};
+        end.insert(end.end(), row.Row.begin(), row.Row.end());
+        if (!defineOnce || build.ParPapx.size() == 2) {
+            // sprmTDefTable: the length, two cells (edges 0, 4320, 8640), each cell's 10 bytes
+            end.insert(end.end(), {190, 28, 0, 2, 0, 0, 0xE0, 0x10, 0xC0, 0x21});
+            end.resize(end.size() + 20, 0);
+        }
+        build.ParPapx.push_back(end);
+    }
+    build.Text += u"After\r";
+    build.ParPapx.push_back({});
+    return BuildWordFile(build);
+}
+
+// The pages, in order, that hold lines of the paragraph.
+std::vector<size_t> PagesOf(const TDoc& doc, int32_t paragraph) {
+    std::vector<size_t> pages;
+    for (size_t p = 0; p < doc.Pages.size(); ++p)
+        for (const TLine* line : doc.Pages[p]->CollectLines(1 << akMain))
+            if (line->Paragraph->Index == paragraph) {
+                pages.push_back(p);
+                break;
+            }
+    return pages;
+}
+
+// The row that may not split is taller than a page: it moves to the next page and still goes
+// on over the pages after it.
+TEST_F(WordReader, AWord6TableKeepsItsRowsAndItsTallRowGoesOverPages) {
+    bool ok = false;
+    auto doc = Open(Word6Table(false), &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(doc->Rows.size(), 3u);
+    const TRowFormat& heading = doc->Rows[0]->Format;
+    EXPECT_TRUE(heading.HeadingRow);
+    EXPECT_EQ(heading.RowHeight, 400);
+    EXPECT_EQ(heading.CellCount, 2);
+    EXPECT_EQ(heading.Cells[1].RightEdge, 8640);
+    EXPECT_FALSE(heading.CantSplit);
+    EXPECT_TRUE(doc->Rows[1]->Format.CantSplit);
+    EXPECT_FALSE(doc->Rows[1]->Format.HeadingRow);
+    EXPECT_EQ(doc->Rows[1]->Format.RowHeight, 0);
+    EXPECT_EQ(doc->Rows[2]->Format.RowHeight, -300);
+
+    doc->PaginateAll();
+    const std::vector<size_t> pages = PagesOf(*doc, 3);
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_EQ(pages.front(), 1u);
+    EXPECT_EQ(pages.back() - pages.front() + 1, pages.size());
+}
+
+// Rows whose end marks define no cells take the cells of the row above, with their own
+// heights and flags, and every paragraph of the table is shown.
+TEST_F(WordReader, Word6RowsWithoutCellsOfTheirOwnTakeThoseOfTheRowAbove) {
+    bool ok = false;
+    auto doc = Open(Word6Table(true), &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(doc->Rows.size(), 3u);
+    for (const auto& row : doc->Rows) {
+        EXPECT_EQ(row->Format.CellCount, 2);
+        EXPECT_EQ(row->Format.Cells[1].RightEdge, 8640);
+    }
+    EXPECT_TRUE(doc->Rows[0]->Format.HeadingRow);
+    EXPECT_FALSE(doc->Rows[1]->Format.HeadingRow);
+    EXPECT_TRUE(doc->Rows[1]->Format.CantSplit);
+    EXPECT_EQ(doc->Rows[1]->Format.RowHeight, 0);
+    EXPECT_EQ(doc->Rows[2]->Format.RowHeight, -300);
+    doc->PaginateAll();
+    for (int32_t paragraph = 0; paragraph < 10; ++paragraph)
+        EXPECT_FALSE(PagesOf(*doc, paragraph).empty()) << paragraph;
+    EXPECT_GE(PagesOf(*doc, 3).size(), 3u);
 }
 
 // Files of public test suites that Word wrote: they open with their text.

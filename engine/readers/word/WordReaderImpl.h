@@ -141,6 +141,7 @@ private:
     void CheckBudget();
     void RegisterParagraph();
     void BuildRow(TRowFormat& format);
+    void InheritedRow(TRowFormat& format) const;
     void RepairTrailingSection();
 
     // WordStories.cpp: notes, headers and footers, text boxes, special characters.
@@ -248,6 +249,7 @@ private:
     std::vector<uint32_t> sectionFcs_;
     TSection* section_ = nullptr;
     int64_t charged_ = 0, budget_ = 0;
+    TTableRow* rowAbove_ = nullptr; // the row that ended the paragraph before, in a table
 
     // Position events of the story being read, in the order of their CPs.
     enum TWordEventKind : uint8_t { weNoteText, weHeader, weTextBoxEnd, weNoteRef };

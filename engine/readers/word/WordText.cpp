@@ -492,6 +492,7 @@ void TWordReader::Special(uint8_t kind) {
 }
 
 void TWordReader::EndParagraph(uint8_t code, int32_t value, uint8_t kind) {
+    if (kind == scParagraphMark) rowAbove_ = nullptr; // the table ends
     Record(code, value, kind);
     RegisterParagraph();
     charged_ += static_cast<int64_t>(sizeof(TPar)) + 256;
@@ -521,18 +522,39 @@ void TWordReader::CellOrRowEnd() {
         EndParagraph(ccCellEnd, 0, scCellEnd);
         return;
     }
+    // A row end that defines no cells (older files define them in a table's first row only)
+    // takes those of the row above in the same table; without one it ends a paragraph.
     const int32_t count = pap_.V[wpCellCount];
-    if (count == UNDEFINED_VALUE || count <= 0) {
+    const bool ownCells = count != UNDEFINED_VALUE && count > 0;
+    if (!ownCells && !rowAbove_) {
         pap_.V[paInTable] = 0;
         EndParagraph(ccSpecialChar, scParagraphMark, scParagraphMark);
         return;
     }
     auto row = std::make_unique<TTableRow>(&doc_);
     charged_ += static_cast<int64_t>(sizeof(TTableRow));
-    BuildRow(row->Format);
+    if (ownCells) {
+        BuildRow(row->Format);
+    } else {
+        row->Format = rowAbove_->Format;
+        InheritedRow(row->Format);
+    }
     TTableRow* made = row.get();
     doc_.Rows.push_back(std::move(row));
     EndParagraph(ccRowEnd, static_cast<int32_t>(made->Handle()), scRowEnd);
+    rowAbove_ = made;
+}
+
+// A row that took the cells of the row above keeps its own height, flags and alignment.
+void TWordReader::InheritedRow(TRowFormat& f) const {
+    const auto& v = pap_.V;
+    auto set = [](int32_t value, int32_t fallback) {
+        return value == UNDEFINED_VALUE ? fallback : value;
+    };
+    f.RowHeight = set(v[wpRowHeight], 0);
+    f.CantSplit = set(v[wpCantSplit], 0) != 0;
+    f.HeadingRow = set(v[wpHeaderRow], 0) != 0;
+    f.Alignment = set(v[wpRowAlignment], f.Alignment);
 }
 
 void TWordReader::BuildRow(TRowFormat& f) {
