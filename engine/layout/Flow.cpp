@@ -476,7 +476,7 @@ void SaveKeepCheckpoints(TLineFlow& flow, int32_t i) {
 // Room for the line, growing the box when it lacks some (needed: twips the box's lines take
 // with it). A line at the column top or a lone break line is forced in; boxes that must
 // hold their text whatever its height take it anyway.
-bool LineFits(TLineFlow& flow, const TLine& line, int32_t i, int32_t needed) {
+bool LineFits(TLineFlow& flow, const TLine& line, int32_t needed) {
     TBox& box = flow.Box;
     const int32_t room = box.HeightTwips() - box.Padding.Top - box.Padding.Bottom;
     if (needed <= room) return true;
@@ -487,10 +487,12 @@ bool LineFits(TLineFlow& flow, const TLine& line, int32_t i, int32_t needed) {
     const bool forcedCell =
         box.Parent && box.Parent->Kind == bkCell && (box.Parent->Flags & (bfRowEnd | bfHiddenCell));
     bool fits = box.Area == akHeaderFooter || forcedCell || (!flow.Balancing && lone);
-    // Only the space after overflows at the page foot: the line stays.
-    if (!fits && i == flow.Count - 1 && flow.P.AppliedSpaceAfter > 0 && box.Area == akMain &&
-        flow.Print && !flow.TableParagraph && !flow.Balancing && IsAtPageFoot(box)) {
-        const int32_t without = needed - flow.P.AppliedSpaceAfter;
+    // Only what lies below the text overflows at the page foot, the room that multiple
+    // spacing adds there and the space after: the line stays.
+    const int32_t below = line.SpaceBelowTextTwips();
+    if (!fits && below > 0 && box.Area == akMain && flow.Print && !flow.TableParagraph &&
+        !flow.Balancing && IsAtPageFoot(box)) {
+        const int32_t without = needed - below;
         const int32_t space = box.HeightTwips() - box.Padding.Top - box.Padding.Bottom;
         fits = without <= space ||
                (box.Parent && box.Parent->GrowChild(&box, without - space, false, granted));
@@ -577,7 +579,7 @@ bool PlaceLine(TLineFlow& flow, int32_t i) {
     }
 
     const int32_t needed = flow.Box.FilledHeight + line->HeightTwips;
-    if (!LineFits(flow, *line, i, needed)) {
+    if (!LineFits(flow, *line, needed)) {
         if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
         return false;
     }

@@ -133,6 +133,9 @@ public:
     // The paragraph's space before in unzoomed pixels for the line that opens it, else 0.
     int32_t SpaceAbove() const;
     int32_t SpaceAboveTwips() const;
+    // Twips of the line's height below its text: what multiple spacing above single adds
+    // there, and the paragraph's space after on its last line.
+    int32_t SpaceBelowTextTwips() const;
     // Height in zoomed pixels reaching the next line's top in the box; at least 1.
     int32_t PixelHeight() const;
     // The last character is a column, line or page break.

@@ -69,6 +69,18 @@ int32_t SpacedHeightTwips(const TParFormat& format, int32_t text) {
 
 } // namespace
 
+int32_t TLine::SpaceBelowTextTwips() const {
+    if (!Paragraph) return 0;
+    const TPar& par = *Paragraph;
+    int32_t below = 0;
+    if (par.Format[paLineSpacingMultiple] != 0 && par.Format[paLineSpacing] > 240) {
+        const int32_t text = AboveTwips + BelowTwips;
+        below = std::max(0, SpacedHeightTwips(par.Format, text) - text);
+    }
+    if (Index + 1 == par.LineCount()) below += std::clamp(par.AppliedSpaceAfter, 0, kMaxSpaceTwips);
+    return below;
+}
+
 void TLine::Align(bool rightToLeft) {
     if (!Paragraph) return;
     TPar& par = *Paragraph;

@@ -151,6 +151,37 @@ TEST_F(Flow, SpaceAfterMayOverflowTheLastLineOfAPage) {
     EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-8 1:0-0", "2:0-0"}));
 }
 
+TEST_F(Flow, RoomBelowTheTextOfMultipleSpacingMayOverflowTheLastLineOfAPage) {
+    // The page holds ten and a half single lines; triple spacing makes a line three times as
+    // tall, the text at its top. Three such lines and the fourth's text fit, not four lines.
+    const TParFormat triple = With({{paLineSpacing, 720}, {paLineSpacingMultiple, 1}});
+    const struct {
+        const char* Name;
+        std::vector<std::pair<int32_t, TParFormat>> Paragraphs; // lines, format
+        std::vector<std::string> Pages;
+    } cases[] = {
+        {"inside a paragraph", {{9, triple}}, {"0:0-3", "0:4-7", "0:8-8"}},
+        {"with the space after of the paragraph's last line",
+         {{1, triple},
+          {1, triple},
+          {1, triple},
+          {1, With({{paSpaceAfter, 200}}, triple)},
+          {1, triple}},
+         {"0:0-0 1:0-0 2:0-0 3:0-0", "4:0-0"}},
+        {"not at-least spacing, which other word processors add above the text",
+         {{5, With({{paLineSpacing, 3 * LineTwips()}})}},
+         {"0:0-2", "0:3-4"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [lines, format] : c.Paragraphs)
+            Para(lines, format);
+        doc.PaginateAll();
+        EXPECT_EQ(Pages(), c.Pages) << c.Name;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Flow, FootnotesTakeTheirRoomFromThePage) {
     const struct {
         const char* Name;
