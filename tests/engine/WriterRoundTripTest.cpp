@@ -144,8 +144,9 @@ TEST_F(WriterRoundTrip, ColumnsRowsAndParagraphFormatsComeBack) {
 }
 
 // Each run keeps its font's face and character set: a face used in two sets (Greek letters
-// in Times New Roman beside Latin ones) and a face named with its set's word ("Times New
-// Roman Cyr", Times New Roman's Cyrillic set).
+// in Times New Roman beside Latin ones), a face named with its set's word ("Times New
+// Roman Cyr", Times New Roman's Cyrillic set) and faces of double-byte sets beside the
+// default one.
 TEST_F(WriterRoundTrip, RunsKeepTheirFontsCharacterSets) {
     // Each font record of the main text as the face it shows and its set.
     auto fonts = [](const TDoc& doc) {
@@ -169,16 +170,18 @@ TEST_F(WriterRoundTrip, RunsKeepTheirFontsCharacterSets) {
         }
         return out;
     };
-    const char* bodies[] = {
-        "\\f0 Latin \\u945? more\\par",
-        "\\f1 cyr:\\'c6\\f0  latin\\par",
+    const std::string fontTable = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Times New Roman;}"
+                                  "{\\f1\\fcharset204 Times New Roman Cyr;}}";
+    const std::pair<const char*, std::string> documents[] = {
+        {"Greek beside Latin", fontTable + "\\f0 Latin \\u945? more\\par}"},
+        {"Cyrillic face", fontTable + "\\f1 cyr:\\'c6\\f0  latin\\par}"},
+        // Japanese and Chinese sets, each face with quotes of the default set beside them
+        {"codepages.rtf", ReadFileBytes(VELMORAN_TEST_DATA "/rtf/codepages.rtf")},
     };
     for (const TWriter& w : kWriters)
-        for (const char* body : bodies) {
-            SCOPED_TRACE(std::string(w.Name) + " " + body);
-            auto first = Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Times New "
-                                          "Roman;}{\\f1\\fcharset204 Times New Roman Cyr;}}") +
-                              body + "}");
+        for (const auto& [what, rtf] : documents) {
+            SCOPED_TRACE(std::string(w.Name) + " " + what);
+            auto first = Open(rtf);
             auto second = Reopen(*first, w.Format);
             EXPECT_EQ(fonts(*second), fonts(*first));
         }

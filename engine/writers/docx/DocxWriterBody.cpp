@@ -679,13 +679,8 @@ TXML* TDocxWriter::WriteRunProps(const TCharFormat& f, TXML* parent) {
         if (font) {
             TXML* node = rPr->AddChild("w:rFonts");
             const std::u16string face = ModelText(font->Name);
-            // a face used in more than one character set keeps none: the reader gives
-            // each run the set its characters need
-            const int32_t charset =
-                font->CharacterSet == UNDEFINED_VALUE ? DefaultCharset : font->CharacterSet;
-            if (auto [it, added] = fontCharsets_.try_emplace(font->Name, charset);
-                !added && it->second != charset)
-                it->second = DefaultCharset;
+            fontCharsets_[font->Name].insert(
+                font->CharacterSet == UNDEFINED_VALUE ? DefaultCharset : font->CharacterSet);
             for (const char* name : {"w:ascii", "w:hAnsi", "w:eastAsia"})
                 node->AddAttributeW(name, face);
         }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -160,8 +161,8 @@ private:
 
     // styles
     std::vector<std::string> styleIds_;
-    // every face the runs name: its one character set, or the default where runs differ
-    std::map<std::string, int32_t> fontCharsets_;
+    // every face the runs name, with the character sets they use it in
+    std::map<std::string, std::set<int32_t>> fontCharsets_;
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     TCharFormat defaultRunFormat_{};

@@ -10,11 +10,13 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/writers/SaveContext.h"
 #include "engine/writers/docx/DocxWriterImpl.h"
+#include "platform/text/CodePage.h"
 #include "ui/Tabs.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <unordered_set>
 
 namespace vel {
@@ -49,6 +51,23 @@ void FillUnsetParFormat(TParFormat& format, const TParFormat& base) {
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
         if (!IsSet(format[w])) format[w] = base[w];
     format[paTabs] = tabs;
+}
+
+// The set the font table gives a face. One the runs use in several sets (Greek letters in
+// "Times New Roman" beside Latin ones) is given none, as the reader gives each run of a
+// single-byte page the set its characters need: the default comes back for the Latin runs.
+// The characters cannot tell the double-byte sets apart (the same ideographs are Japanese or
+// Chinese), so a face used in one of them beside single-byte sets ("SimSun" with quotes of
+// the default set) is given that one: its single-byte runs still come back in their own.
+int32_t TableCharset(const std::set<int32_t>& charsets) {
+    if (charsets.size() == 1) return *charsets.begin();
+    int32_t doubleByte = DefaultCharset, count = 0;
+    for (int32_t charset : charsets)
+        if (IsDoubleByteCodePage(CharsetToCodePage(charset))) {
+            doubleByte = charset;
+            ++count;
+        }
+    return count == 1 ? doubleByte : DefaultCharset;
 }
 
 } // namespace
@@ -380,18 +399,17 @@ void TDocxWriter::WriteSettings() {
 
 // Runs name their fonts by face alone: the table gives the character set of each face that
 // has another than the default, so that "Times New Roman Cyr" opens as the Cyrillic font.
-// A face the runs use in several sets (Greek letters in "Times New Roman" beside Latin
-// ones) is left out: the default would not come back for the Latin runs.
 void TDocxWriter::WriteFontTable() {
-    if (std::all_of(fontCharsets_.begin(), fontCharsets_.end(),
-                    [](const auto& entry) { return entry.second == DefaultCharset; }))
-        return;
+    std::vector<std::pair<std::string, int32_t>> entries;
+    for (const auto& [face, charsets] : fontCharsets_)
+        if (const int32_t charset = TableCharset(charsets); charset != DefaultCharset)
+            entries.emplace_back(face, charset);
+    if (entries.empty()) return;
     AddOverride("/word/fontTable.xml", std::string(WordTypes) + "fontTable+xml");
     AddRelationship(document_, "fontTable", "fontTable.xml", false);
     TXML* root = AddPart("word/fontTable.xml", "w:fonts", false);
     Attr(root, "xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-    for (const auto& [face, charset] : fontCharsets_) {
-        if (charset == DefaultCharset) continue;
+    for (const auto& [face, charset] : entries) {
         TXML* font = root->AddChild("w:font");
         font->AddAttributeW("w:name", ModelText(face));
         char hex[8];
