@@ -83,7 +83,8 @@ bool TDocLayout::FreeSlice(int32_t count) {
 
 void DiscardInSlices(std::unique_ptr<TDoc> doc) {
     if (!doc) return;
-    constexpr int32_t Slice = 4096;
+    // a slice of a long text, its lines and boxes, goes back to the pools in a few milliseconds
+    constexpr int32_t Slice = 1024;
     const int64_t total = static_cast<int64_t>(doc->Paragraphs.size() + doc->Pages.size());
     for (int64_t freed = Slice; doc->FreeSlice(Slice); freed += Slice) {
         try {
