@@ -227,7 +227,7 @@ bool DeleteToRecycleBin(const std::string& path) {
     return MoveToTrash(NoSlash(path));
 }
 
-bool DeleteFolderTree(const std::string& folder) {
+bool DeleteFolderTree(const std::string& folder, const std::function<void()>& afterEachFile) {
     std::string root = NoSlash(folder);
     struct stat st {};
     if (lstat(root.c_str(), &st) != 0) return errno == ENOENT;
@@ -235,10 +235,12 @@ bool DeleteFolderTree(const std::string& folder) {
     bool ok = true;
     for (const TEntry& e : ReadFolder(root + "/")) {
         std::string path = root + "/" + e.Name;
-        if (S_ISDIR(e.Mode))
-            ok = DeleteFolderTree(path) && ok;
-        else if (unlink(path.c_str()) != 0)
-            ok = false;
+        if (S_ISDIR(e.Mode)) {
+            ok = DeleteFolderTree(path, afterEachFile) && ok;
+        } else {
+            if (unlink(path.c_str()) != 0) ok = false;
+            if (afterEachFile) afterEachFile();
+        }
     }
     return rmdir(root.c_str()) == 0 && ok;
 }

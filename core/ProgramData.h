@@ -4,6 +4,7 @@
 // the names that say "backslash" mean the path separator.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ void RemoveEmptySubfolders(const std::string& folder);
 // Moves the file or folder to the trash; false when it could not.
 bool DeleteToRecycleBin(const std::string& path);
 // Deletes the tree and the folder. Symbolic links are removed as links: nothing outside the
-// tree is touched. False when anything stayed.
-bool DeleteFolderTree(const std::string& folder);
+// tree is touched. False when anything stayed. afterEachFile runs after every file removed (a
+// long step reports its progress there; what it throws leaves the rest of the tree).
+bool DeleteFolderTree(const std::string& folder, const std::function<void()>& afterEachFile = {});
 // Adds the full path of every file and sub-folder of the tree (folders with "/").
 void ListTreeEntries(const std::string& folder, std::vector<std::string>& list);
 // Copies or moves the tree. Only entries that existed at the start are handled, so a

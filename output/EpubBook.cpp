@@ -37,6 +37,19 @@ std::string Pad3(int32_t n) {
     return std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
 }
 
+// Fills a per-paragraph array a slice at a time with a report after each: for a long text it
+// is megabytes of memory the system hands out page by page as it is first written.
+template <class T> void AssignInSlices(std::vector<T>& array, size_t size, T value) {
+    constexpr size_t Slice = size_t{1} << 16;
+    array.clear();
+    array.reserve(size);
+    while (array.size() < size) {
+        array.resize(std::min(size, array.size() + Slice), value);
+        if (size > Slice)
+            ReportStepProgress(static_cast<int64_t>(array.size()), static_cast<int64_t>(size));
+    }
+}
+
 std::string StemOf(const std::string& name) {
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
@@ -651,9 +664,9 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
         std::min(doc_.ParagraphCount(), notesFirst_ + doc_.StoryCounts[1] + doc_.StoryCounts[2]);
     // 5. measures and ranks
     const size_t n = static_cast<size_t>(notesEnd_);
-    sizes_.assign(n, 0);
-    levels_.assign(n, 0);
-    ranks_.assign(n, 9);
+    AssignInSlices<int64_t>(sizes_, n, 0);
+    AssignInSlices<int8_t>(levels_, n, 0);
+    AssignInSlices<int8_t>(ranks_, n, 9);
     singleSpaced_ = true;
     minHeading_ = 10;
     // 3. the language tag: without one of the document's, the language most paragraphs of
@@ -724,7 +737,7 @@ TEpubRunResult TEpubBook::WriteEpubBook(int64_t limit, const std::string& folder
     if (entries_.empty()) entries_.push_back({"001.html", 0, 0, meta_.Title});
     CutNotes(limit);
     entries_.push_back({"", notesEnd_, 0, {}});
-    pageOfParagraph_.assign(n, -1);
+    AssignInSlices<int32_t>(pageOfParagraph_, n, -1);
     for (size_t e = 0; e + 1 < entries_.size(); ++e) {
         if (entries_[e].Name.find('#') != std::string::npos) continue;
         for (int32_t p = entries_[e].First; p < EntryEnd(e) && p < notesEnd_; ++p) {

@@ -477,7 +477,12 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
             std::filesystem::remove(partial, ignored);
             throw std::runtime_error(error.empty() ? "the archive cannot be written." : error);
         }
-        ReportStepProgress(doc.ParagraphCount(), doc.ParagraphCount()); // the archive is out
+        const auto archiveOut = [&] {
+            ReportStepProgress(doc.ParagraphCount(), doc.ParagraphCount());
+        };
+        archiveOut(); // the archive is out
+        // A long book's work folder holds hundreds of pages: removing them is a long part too.
+        if (DeleteFolderTree(work.Path, archiveOut)) work.Path.clear();
         return true;
     };
     try {

@@ -5,7 +5,6 @@
 
 #include "core/StepProgress.h"
 #include "engine/layout/Box.h"
-#include "engine/model/ObjectPool.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
@@ -84,11 +83,9 @@ bool TDocLayout::FreeSlice(int32_t count) {
 
 void DiscardInSlices(std::unique_ptr<TDoc> doc) {
     if (!doc) return;
-    constexpr int32_t Slice = 4096;
+    // a slice of a long text, its lines and boxes, goes back to the pools in a few milliseconds
+    constexpr int32_t Slice = 1024;
     const int64_t total = static_cast<int64_t>(doc->Paragraphs.size() + doc->Pages.size());
-    // The pool takes them all without growing, which would copy it whole mid-way.
-    TObjectPool<TPar>& pool = TObjectPool<TPar>::Instance();
-    pool.Create(pool.PooledCount() + doc->Paragraphs.size());
     for (int64_t freed = Slice; doc->FreeSlice(Slice); freed += Slice) {
         try {
             ReportStepProgress(std::min(freed, total), total);

@@ -440,8 +440,11 @@ int64_t TPaginator::PageCap() const {
     // Every page but a blank one places at least one line, and no two pages in a row are
     // blank: twice the characters bound the page count of any model.
     int64_t characters = 16;
-    for (const TPar* p : doc_.Paragraphs)
-        characters += p->CharCount() + 1;
+    const int64_t count = static_cast<int64_t>(doc_.Paragraphs.size());
+    for (int64_t i = 0; i < count; ++i) {
+        ReportLoopProgress(i, count); // a pass over every paragraph of a long document
+        characters += doc_.Paragraphs[static_cast<size_t>(i)]->CharCount() + 1;
+    }
     return 2 * characters;
 }
 

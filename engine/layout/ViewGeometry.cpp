@@ -6,6 +6,7 @@
 #include "engine/layout/DocLayout.h"
 
 #include "core/Settings.h"
+#include "core/StepProgress.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
@@ -294,6 +295,8 @@ int32_t TDocLayout::PlaceSlots(const TArrangement& plan) {
         TPage* page = !estimated && slot >= plan.EmptyFirst
                           ? Pages[static_cast<size_t>(slot - plan.EmptyFirst)]
                           : nullptr;
+        // the end of a long document's pagination brings thousands of pages to pixels
+        ReportLoopProgress(slot, slots);
         const int32_t height = ArrangeSlotHeight(plan, slot, page);
         rowHeight = std::max(rowHeight, height);
         if (page) {

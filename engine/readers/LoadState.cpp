@@ -66,9 +66,25 @@ void TDocLoadState::AlignmentFromPageSide(TPar& paragraph) {
 }
 
 TPar* TDocLoadState::AppendParagraph() {
+    // A long file's paragraph list moves to its doubled room a slice at a time with a report
+    // after each: moved at once, a list of a million paragraphs is a silent stretch of tens of
+    // milliseconds, most of it the system handing out the new room.
+    std::vector<TPar*>& list = Doc.Paragraphs;
+    constexpr size_t Slice = size_t{1} << 16;
+    if (list.size() == list.capacity() && list.size() > Slice) {
+        std::vector<TPar*> grown;
+        grown.reserve(list.capacity() * 2);
+        for (size_t from = 0; from < list.size(); from += Slice) {
+            const size_t to = std::min(list.size(), from + Slice);
+            grown.insert(grown.end(), list.begin() + static_cast<ptrdiff_t>(from),
+                         list.begin() + static_cast<ptrdiff_t>(to));
+            ReportProgress();
+        }
+        list.swap(grown);
+    }
     TPar* p = TPar::Allocate(&Doc);
     p->Format = CurPar ? CurPar->Format : DefaultParFormat;
-    Doc.Paragraphs.push_back(p);
+    list.push_back(p);
     Doc.SetFlag(flSectionRangesStale, true);
     CurPar = p;
     return p;

@@ -2,6 +2,7 @@
 // the encodings Linux text comes in, and the open last paragraph.
 
 #include "engine/readers/text/TextReader.h"
+#include "core/Languages.h"
 #include "engine/model/DocumentFile.h"
 #include "tests/engine/LoadTestSupport.h"
 
