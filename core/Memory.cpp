@@ -49,16 +49,23 @@ void TMemory::SetSize(int32_t newSize) {
         return;
     }
     if (newSize <= Capacity) return;
-    int64_t capacity = 128;
-    while (capacity < newSize)
-        capacity *= 2;
-    void* storage = std::realloc(Data, static_cast<size_t>(capacity));
-    if (!storage) {
+    try {
+        Reserve(newSize);
+    } catch (const std::bad_alloc&) {
         Size = Capacity > 0 ? Capacity : 0;
-        throw std::bad_alloc();
+        throw;
     }
+}
+
+void TMemory::Reserve(int32_t capacity) {
+    if (capacity <= Capacity) return;
+    int64_t room = 128;
+    while (room < capacity)
+        room *= 2;
+    void* storage = std::realloc(Data, static_cast<size_t>(room));
+    if (!storage) throw std::bad_alloc();
     Data = storage;
-    Capacity = static_cast<int32_t>(capacity < INT32_MAX ? capacity : INT32_MAX);
+    Capacity = static_cast<int32_t>(room < INT32_MAX ? room : INT32_MAX);
 }
 
 void TMemory::Attach(void* buffer, int32_t length) {

@@ -27,6 +27,8 @@ public:
 
     void SetSize(int32_t newSize);
     void Clear() { SetSize(0); }
+    // Makes room for at least `capacity` bytes without changing the contents or the size.
+    void Reserve(int32_t capacity);
     // Takes ownership of a buffer allocated with std::malloc.
     void Attach(void* buffer, int32_t length);
     void SetData(const void* buffer, int32_t length);

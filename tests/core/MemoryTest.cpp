@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 using vel::TMemory;
@@ -35,6 +36,25 @@ TEST(Memory, GrowsInPowersOfTwoFrom128) {
     EXPECT_EQ(m.Data, nullptr);
     m.Append("abc", 3);
     EXPECT_EQ(m.Capacity, 128);
+}
+
+// Room made ahead is kept by an empty block and by one with contents, and writing into it
+// never moves the block: a long write into memory is not copied as it grows.
+TEST(Memory, ReservedRoomIsKeptAndFilledInPlace) {
+    for (const char* start : {"", "head"}) {
+        SCOPED_TRACE(start);
+        TMemory m;
+        m.AppendString(start);
+        m.Reserve(1 << 20);
+        EXPECT_EQ(Text(m), start);
+        EXPECT_EQ(m.Capacity, 1 << 20);
+        const void* block = m.Data;
+        while (m.Size + 1000 <= (1 << 20))
+            m.AppendString(std::string(1000, 'x'));
+        EXPECT_EQ(m.Data, block);
+        m.Reserve(10); // never shrinks
+        EXPECT_EQ(m.Capacity, 1 << 20);
+    }
 }
 
 TEST(Memory, InsertDeleteAndAppends) {

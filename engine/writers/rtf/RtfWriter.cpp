@@ -262,11 +262,7 @@ void TRtfWriter::Run() {
         TMemory& m = *options.Memory;
         const int64_t pars = int64_t{options.Range.End.Par} - options.Range.Start.Par + 1;
         const int64_t room = std::min<int64_t>(int64_t{256} * std::max<int64_t>(pars, 1), 1 << 26);
-        const int32_t size = m.Size;
-        if (room + size > m.Capacity) {
-            m.SetSize(static_cast<int32_t>(size + room));
-            m.SetSize(size);
-        }
+        m.Reserve(static_cast<int32_t>(std::min<int64_t>(m.Size + room, INT32_MAX)));
     }
     Put("{\\rtf1\\ansi");
     pending_ = true;
