@@ -226,10 +226,15 @@ void UnlinkField(TDoc& doc, TField* field) {
 }
 
 void OrderFieldsByPosition(TDoc& doc) {
+    if (doc.Fields.size() < 2) return;
     // The place of each field's first start mark; fields no mark names keep their order after.
     std::unordered_map<const TField*, size_t> place;
+    place.reserve(doc.Fields.size());
     size_t next = 0;
-    for (const TPar* p : doc.Paragraphs) {
+    const int64_t count = static_cast<int64_t>(doc.Paragraphs.size());
+    for (int64_t i = 0; i < count; ++i) {
+        ReportLoopProgress(i, count);
+        const TPar* p = doc.Paragraphs[static_cast<size_t>(i)];
         const uint8_t* b = p->RunBuffer.Bytes();
         const int32_t size = p->RunBuffer.Size;
         for (int32_t o = 0; o < size;) {
