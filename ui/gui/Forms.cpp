@@ -362,31 +362,26 @@ int32_t ApplicationFontHeight() {
 
 // Keeps UIFontHeight to the program's font: when the font changes after start-up (the
 // desktop's interface font grows, say), the windows made from then on are laid out for the
-// new font. The height grows and shrinks in proportion to the font's, so
-// it comes back to the start-up value with the start-up font.
-class TInterfaceFontWatch : public QObject {
-public:
-    TInterfaceFontWatch()
-        : QObject(qApp), startHeight_(UIFontHeight),
-          startFontHeight_(std::max(1, ApplicationFontHeight())) {
-        qApp->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ApplicationFontChange && watched == qApp)
-            UIFontHeight = MulDiv(startHeight_, ApplicationFontHeight(), startFontHeight_);
-        return false;
-    }
-
-private:
-    const int32_t startHeight_, startFontHeight_;
-};
+// new font. The height grows and shrinks in proportion to the font's, so it comes back to
+// the start-up value with the start-up font.
+void FollowTheApplicationFont() {
+    const int32_t startHeight = UIFontHeight;
+    const int32_t startFontHeight = std::max(1, ApplicationFontHeight());
+    QObject::connect(qApp, &QGuiApplication::fontChanged, qApp, [=] {
+        UIFontHeight = MulDiv(startHeight, ApplicationFontHeight(), startFontHeight);
+    });
+}
 
 } // namespace
 
 void SetUpWindowFoundation() {
     if (UIFontHeight == 0) UIFontHeight = ApplicationFontHeight();
-    static QPointer<TInterfaceFontWatch> fontWatch;
-    if (!fontWatch && qApp) fontWatch = new TInterfaceFontWatch;
+    // once for each application object (the tests make several in turn)
+    static QPointer<QCoreApplication> following;
+    if (qApp && following != qApp) {
+        following = qApp;
+        FollowTheApplicationFont();
+    }
     InstallGuiMessageBox();
     WatchKeyboardState();
 }
