@@ -396,7 +396,7 @@ TSaveServices* installedServices = nullptr;
 } // namespace
 
 TSaveServices& SaveServices() {
-    static TSaveServices recording;
+    static TRecordingSaveServices recording;
     return installedServices ? *installedServices : recording;
 }
 
@@ -405,38 +405,20 @@ void SetSaveServices(TSaveServices* services) {
 }
 
 namespace {
-// The default keeps the last things it was told, not everything a long run says.
+// The recording keeps the last things it was told, not everything a long run says.
 void Remember(std::vector<std::string>& list, const std::string& text) {
     if (list.size() >= 64) list.erase(list.begin());
     list.push_back(text);
 }
 } // namespace
 
-void TSaveServices::BeginProgress(int32_t, const std::string& text) {
+void TRecordingSaveServices::BeginProgress(int32_t, const std::string& text) {
     Remember(ProgressTexts, text);
     ProgressPosition = 0;
 }
 
-void TSaveServices::SetProgress(int32_t position) {
-    ProgressPosition = position;
-}
-
-void TSaveServices::EndProgress(bool) {}
-
-void TSaveServices::AddRecentDocument(const std::string& fileName) {
+void TRecordingSaveServices::AddRecentDocument(const std::string& fileName) {
     Remember(RecentDocuments, fileName);
-}
-
-void TSaveServices::RequestInterfaceUpdate(bool) {
-    ++InterfaceUpdates;
-}
-
-void TSaveServices::ClipLibraryChanged() {
-    ++ClipLibraryChanges;
-}
-
-void TSaveServices::DocumentSaved(TDoc&, bool) {
-    ++SavedStates;
 }
 
 } // namespace vel

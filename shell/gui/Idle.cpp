@@ -9,6 +9,7 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldUpdate.h"
+#include "engine/ops/Perform.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/PictureDownloads.h"
 #include "engine/writers/Save.h"
@@ -28,6 +29,7 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/Templates.h"
 #include "shell/UpdateCheck.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
@@ -95,9 +97,14 @@ private:
     TMainForm& form_;
 };
 
-// Loading and saving show their progress and messages in the status bar, and an encrypted
-// document's password comes from the dispatcher or the "Specify Password" dialog; everything
-// else answers as the defaults do.
+bool DispatcherState(uint16_t bit) {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    return dispatcher && (dispatcher->State & bit) != 0;
+}
+
+// Loading and saving show their progress and messages in the status bar, an encrypted
+// document's password comes from the dispatcher or the "Specify Password" dialog, the
+// dispatcher tells what kind of opening runs and gives the templates.
 class TMainFormLoadServices : public TLoadServices {
 public:
     explicit TMainFormLoadServices(TMainForm& form) : form_(form) {}
@@ -116,11 +123,30 @@ public:
     bool AskOpeningPassword(const std::string&, std::string& password) override {
         return AskPasswordForOpening(password);
     }
+    bool OpeningReadOnly() override { return IsOpeningReadOnly(); }
     // The dispatcher inserts a clip while a paste runs with its clip-insertion flag set.
     bool InsertingClip() override { return IsInsertingClip(); }
     bool InsertingFile() override { return IsInsertingFile(); }
+    // Inserting a plain-text file loads its template inside the insertion: the template is
+    // read whole, with its final paragraph mark.
+    bool OpeningTemplate() override { return DispatcherState(dsOpeningTemplate); }
+    // The documents of the last session open one after another under the start-up's
+    // message; none of them clears it.
+    bool ReopeningDocuments() override { return DispatcherState(dsReopening); }
     // A batch conversion reports its own progress and lists what failed in its summary.
     bool BatchConversionActive() override { return SaveEnvironment().BatchConversion; }
+    std::string TemplateNameForFormat(int32_t format) override {
+        return GetTemplateNameForFormat(format);
+    }
+    TDoc* OpenTemplate(const std::string& name, bool& open) override {
+        TTemplateDocument found = vel::OpenTemplate(GetDocDispatcher(), name);
+        open = found.IsOpenDocument();
+        return open ? found.Document : found.Owned.release();
+    }
+    bool IsInTemplatesFolder(const std::string& path) override {
+        return vel::IsInTemplatesFolder(path);
+    }
+    bool FetchLinkedPictures() override { return true; }
     void PictureDownloadsStarted() override { form_.WakeTimer(tmPictureDownloads); }
 
 private:
@@ -138,9 +164,17 @@ public:
     std::string FormatPathForDisplay(const std::string& path) override {
         return form_.FormatPathForDisplay(path);
     }
-    void RequestInterfaceUpdate(bool commandsChanged) override {
-        TSaveServices::RequestInterfaceUpdate(commandsChanged);
-        form_.RequestUIUpdate();
+    // The file goes to the top of File's recent documents, its folder to the recent
+    // folders; the menu is built again at the next update.
+    void AddRecentDocument(const std::string& fileName) override {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->AddToRecentLists(fileName);
+        GetCommandManager().StateFlags |= sfRebuildRecent;
+    }
+    void RequestInterfaceUpdate(bool) override { form_.RequestUIUpdate(); }
+    // Undo and redo know the saved state again: undoing past the save makes the document
+    // modified, coming back to it makes it saved.
+    void DocumentSaved(TDoc& doc, bool keepUndoHistory) override {
+        MarkSavedState(doc, keepUndoHistory);
     }
 
 private:

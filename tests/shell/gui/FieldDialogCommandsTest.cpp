@@ -951,7 +951,8 @@ TEST_F(TocDialogTest, TheCommandOffersTemplatesWithTocStylesAndAsksNothing) {
         << "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s19 toc 1;}}\\pard x\\par}";
     fs::copy_file(std::string(VELMORAN_TEST_DATA) + "/seeds/encrypted/hello.cod", secret,
                   fs::copy_options::overwrite_existing);
-    const int32_t passwords = LoadServices().PasswordDialogs;
+    TRecordingLoadServices services;
+    SetLoadServices(&services);
     WhileModal({[] {
         ASSERT_TRUE(Toc());
         const std::vector<std::string>& list = Toc()->TemplateList();
@@ -960,7 +961,8 @@ TEST_F(TocDialogTest, TheCommandOffersTemplatesWithTocStylesAndAsksNothing) {
         Cancel();
     }});
     EXPECT_TRUE(manager.Execute(4600));
-    EXPECT_EQ(LoadServices().PasswordDialogs, passwords) << "no password was asked";
+    SetLoadServices(nullptr);
+    EXPECT_EQ(services.PasswordDialogs, 0) << "no password was asked";
     EXPECT_TRUE(boxes.Asked.empty());
     fs::remove_all(folder + "toc-test");
 }
