@@ -17,6 +17,7 @@
 #include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
 #include "language/SpellcheckerDownload.h"
+#include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -404,6 +405,21 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         return write && write(doc);
     };
     env.ReportSafeCopyFailure = [] { ShowErrorMessage(SafeCopyFailureMessage); };
+    // The Davevu Vode collects copies over time: it is written with the safe copies, so that
+    // a crash loses no more than one interval of them.
+    env.SaveClipboardHistory = [] {
+        TClipboardManager* clipboard = ClipboardManager();
+        if (!clipboard || !clipboard->IsDavevuVodeLoaded()) return;
+        const TDavevuVode* vode = clipboard->GetDavevuVode();
+        if (vode && vode->ClipDoc && vode->ClipDoc->Flag(flSaving)) return;
+        clipboard->SaveDavevuVode();
+    };
+    // An empty Davevu Vode (cleared, say) is not worth a backup.
+    env.IsEmptyClipboardHistory = [](const TDoc& doc) {
+        TClipboardManager* clipboard = ClipboardManager();
+        return clipboard && clipboard->IsDavevuVodeDocument(doc) &&
+               clipboard->GetDavevuVode()->IsEmpty();
+    };
     return env;
 }
 

@@ -279,5 +279,76 @@ TEST_F(DocumentServicesGuiTest, OpenAsReadOnlyNeitherLocksNorAsksAboutAFileInUse
     });
 }
 
+// ---- the Davevu Vode: written with the safe copies, freed after a failure ----
+
+class DavevuVodeServicesGuiTest : public DocumentServicesGuiTest {
+protected:
+    void SetUp() override {
+        DocumentServicesGuiTest::SetUp();
+        InstallClipboardManager(); // as the program's main does
+        VodeFile = Home.Root + "Davevu Vode.rtf";
+    }
+    void TearDown() override {
+        ShellManagers().ClipboardManager = {};
+        DocumentServicesGuiTest::TearDown();
+    }
+    // The letter's first word collected into the Davevu Vode.
+    TDoc& Collect(TDoc& letter) {
+        TClipboardManager& clipboard = *ClipboardManager();
+        clipboard.DavevuVodeFile = VodeFile;
+        letter.SetSelection(0, 0, 0, 4, 0);
+        EXPECT_TRUE(AppendSelectionToDavevuVode(*clipboard.GetDavevuVode(), letter));
+        TDoc& vode = *clipboard.GetDavevuVode()->ClipDoc;
+        EXPECT_TRUE(vode.Modified);
+        return vode;
+    }
+    std::string VodeFile;
+};
+
+TEST_F(DavevuVodeServicesGuiTest, TheSafeCopyRunWritesTheCollectedText) {
+    RunWith([&](TMainForm& form, TDoc& letter) {
+        TDoc& vode = Collect(letter);
+        Options().LoadSave.AutoSave = 1; // safe copies every minute
+        TMainTimers& timers = form.Background().Timers;
+        timers.LastSafeCopyRun = MonotonicMs() - 120000;
+        timers.SafeCopyRun();
+        EXPECT_NE(FileText(VodeFile).find("Dear"), std::string::npos);
+        EXPECT_FALSE(vode.Modified);
+    });
+}
+
+TEST_F(DavevuVodeServicesGuiTest, AnEmptiedDavevuVodeGetsNoBackup) {
+    RunWith([&](TMainForm& form, TDoc& letter) {
+        TDoc& vode = Collect(letter);
+        ASSERT_TRUE(GetCommandManager().Execute(6400)); // shown: one of the open documents
+        ASSERT_TRUE(ClipboardManager()->GetDavevuVode()->Clear(nullptr));
+        ASSERT_TRUE(vode.Modified);
+        Options().LoadSave.LoadSaveFlags |= 0x10; // "CreateBackup"
+        TMainTimers& timers = form.Background().Timers;
+        const int64_t dayAgo = MonotonicMs() - 25 * 3600 * 1000LL; // past every interval
+        timers.BackupStateOf(vode).LastBackup = dayAgo;
+        timers.Environment().ReadOptions(timers.Environment());
+        ASSERT_TRUE(timers.Environment().BackupEnabled);
+        timers.BackupRun();
+        EXPECT_EQ(timers.BackupStateOf(vode).LastBackup, dayAgo) << "no backup was tried";
+        GetCommandManager().Execute(6400);
+    });
+}
+
+TEST_F(DavevuVodeServicesGuiTest, AFailureInsideAnOperationOnItFreesItWithoutAQuestion) {
+    RunWith([&](TMainForm& form, TDoc& letter) {
+        TDoc& vode = Collect(letter);
+        vode.BeginSensitiveOperation();
+        Box.Asked.clear();
+        HandleApplicationException("broken", form);
+        ASSERT_EQ(Box.Asked.size(), 1u) << Box.Asked.back().Text;
+        EXPECT_NE(Box.Asked[0].Text.find("raised while executing sensitive operation"),
+                  std::string::npos);
+        EXPECT_FALSE(ClipboardManager()->IsDavevuVodeLoaded());
+        // The next use reads its file again.
+        EXPECT_NE(ClipboardManager()->GetDavevuVode(), nullptr);
+    });
+}
+
 } // namespace
 } // namespace vel
