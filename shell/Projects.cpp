@@ -9,6 +9,7 @@
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/FileCommands.h"
 #include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
 
@@ -102,7 +103,7 @@ void SetDocumentCloseQuery(TDocumentCloseQuery query) {
 }
 
 bool QueryCloseDocument(TDoc& doc) {
-    return !closeQuery || closeQuery(doc);
+    return closeQuery ? closeQuery(doc) : DocumentCloseQuery(doc);
 }
 
 bool IsValidProjectText(std::string_view text) {

@@ -7,8 +7,10 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/EmergencySave.h"
+#include "shell/FileCommands.h"
 #include "shell/Main.h"
 #include "shell/Personalize.h"
+#include "shell/Projects.h"
 #include "shell/Sounds.h"
 #include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
@@ -286,6 +288,12 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     SetDocFormServices(host.get());
     dispatcher.SetWindowHost(std::move(host));
     TDocAreaHost::InstallKeyServices();
+    // Whatever closes documents on the user's behalf (opening a project, replacing the
+    // default table) asks each one as its window's close does: save, don't save or cancel.
+    SetDocumentCloseQuery([](TDoc& doc) {
+        TDocForm* form = TDocAreaHost::FormOf(doc);
+        return form ? form->FormCloseQuery() : DocumentCloseQuery(doc);
+    });
 }
 
 uint32_t TDocAreaHost::PersonalizeHighlight() const {

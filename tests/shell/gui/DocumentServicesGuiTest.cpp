@@ -218,6 +218,69 @@ TEST_F(DocumentServicesGuiTest, EverySaveKindPutsItsFileOnFilesRecentList) {
     });
 }
 
+// ---- closing documents on the user's behalf ----
+
+TEST_F(DocumentServicesGuiTest, OpeningAProjectAsksEachModifiedDocumentFirst) {
+    const std::string other = Write("other.rtf", "{\\rtf1\\ansi Other\\par}");
+    const std::string project = Write("work.vdpr", other);
+    const std::string original = FileText(File);
+    RunWith([&](TMainForm&, TDoc&) {
+        TDocDispatcher& dispatcher = *GetDocDispatcher();
+        struct Case {
+            const char* Name;
+            uint16_t Answer;
+            bool ProjectOpens, LetterSaved;
+        };
+        const Case cases[] = {
+            {"Cancel stops the project", mrCancel, false, false},
+            {"No closes without saving", mrNo, true, false},
+            {"Yes saves first", mrYes, true, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            for (int32_t i = dispatcher.DocumentCount() - 1; i >= 0; --i)
+                dispatcher.CloseDocument(dispatcher.GetDocument(i), true);
+            SetCurrentProject(nullptr);
+            WriteFileAtomic(File, original);
+            ASSERT_TRUE(dispatcher.OpenDocument(File, DETECT_FORMAT, 0));
+            TDoc& letter = *dispatcher.FindDocument(File, true);
+            Type(letter, "edit");
+            ASSERT_TRUE(letter.Modified);
+
+            Box.Asked.clear();
+            Box.Answers = {c.Answer};
+            EXPECT_EQ(dispatcher.OpenPath(project), c.ProjectOpens);
+            ASSERT_EQ(Box.Asked.size(), 1u);
+            EXPECT_EQ(Box.Asked[0].Text,
+                      "Document \"letter.rtf\" has been modified. Save changes?");
+            EXPECT_EQ(CurrentProject() != nullptr, c.ProjectOpens);
+            EXPECT_EQ(dispatcher.FindDocument(File, true) != nullptr, !c.ProjectOpens);
+            EXPECT_EQ(dispatcher.FindDocument(other, true) != nullptr, c.ProjectOpens);
+            EXPECT_EQ(FileText(File).find("edit") != std::string::npos, c.LetterSaved);
+        }
+    });
+}
+
+TEST_F(DocumentServicesGuiTest, ReplacingTheDefaultTableAsksAnOpenModifiedTableDocument) {
+    RunWith([&](TMainForm&, TDoc& letter) {
+        TDocDispatcher& dispatcher = *GetDocDispatcher();
+        const std::string path = GetDefaultTableFileName();
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFileAtomic(path, "{\\rtf1\\ansi Table\\par}");
+        ASSERT_TRUE(dispatcher.OpenDocument(path, DETECT_FORMAT, 0));
+        TDoc& table = *dispatcher.FindDocument(path, true);
+        Type(table, "edit");
+        Box.Asked.clear();
+        Box.Answers = {mrCancel};
+        EXPECT_FALSE(SaveDefaultTable(letter, TTableCopies{}));
+        ASSERT_EQ(Box.Asked.size(), 1u);
+        EXPECT_NE(Box.Asked[0].Text.find("has been modified. Save changes?"), std::string::npos);
+        ASSERT_EQ(dispatcher.FindDocument(path, true), &table) << "Cancel keeps it open";
+        EXPECT_TRUE(table.Modified);
+        dispatcher.CloseDocument(&table, true);
+    });
+}
+
 // ---- loading: what the dispatcher tells a load ----
 
 TEST_F(DocumentServicesGuiTest, ATemplateLoadedInsideAnInsertionKeepsItsLastParagraphMark) {
