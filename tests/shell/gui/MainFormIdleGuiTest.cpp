@@ -83,16 +83,22 @@ TEST_F(MainFormIdleGuiTest, TheSameCopyTwiceMakesOneHistoryEntry) {
 }
 
 TEST_F(MainFormIdleGuiTest, APrintJobHoldsTheInterfaceUpdateBack) {
+    int32_t updates = 0;
+    Idle().Environment().UpdateUI = [&] {
+        ++updates;
+        form->Flags.UIUpdateRequested = false;
+    };
     TPrintHost host;
     form->Flags.UIUpdateRequested = true;
     {
         const TPrintJob job(Doc(), {}, {{}, "job.pdf", "job"}, host);
         ASSERT_TRUE(PrintJobRunning());
         Idle().Run();
-        EXPECT_TRUE(form->Flags.UIUpdateRequested) << "the document is laid out for the printer";
+        EXPECT_EQ(updates, 0) << "the document is laid out for the printer";
     }
     EXPECT_FALSE(PrintJobRunning());
     Idle().Run();
+    EXPECT_EQ(updates, 1);
     EXPECT_FALSE(form->Flags.UIUpdateRequested);
 }
 
