@@ -26,6 +26,9 @@ const char* const NoPagesToPrintMessage = "There is no page to print in the chos
 
 namespace {
 
+// The jobs that exist (one at a time in the program; tests may make more).
+int32_t runningJobs = 0;
+
 // The papers the print system lists for a printer, in the units the paper choice works in.
 TPrinterPaperList PrintSystemPapers(const std::string& printer) {
     TPrinterPaperList list;
@@ -101,6 +104,7 @@ TPrintJob::TPrintJob(TDoc& doc, TPrintChoices choices, TPrintTarget target, TPri
     ++pushedFlags_;
     doc_.SetZoom(PrintZoom);
     doc_.PaginateAll();
+    ++runningJobs; // counted once made: a constructor that throws leaves no job behind
 }
 
 TPrintJob::~TPrintJob() {
@@ -112,6 +116,11 @@ TPrintJob::~TPrintJob() {
     if (doc_.ViewMode != savedViewMode_) doc_.SetViewMode(savedViewMode_);
     for (TPage* page : doc_.Pages)
         page->ComputePixelRects();
+    --runningJobs;
+}
+
+bool PrintJobRunning() {
+    return runningJobs > 0;
 }
 
 TPrintJob::TPageInfo TPrintJob::PageInfo(int32_t page) const {

@@ -150,4 +150,8 @@ private:
     int32_t pushedFlags_ = 0;
 };
 
+// A print job exists: its document is laid out for the printer until the job is gone, so
+// the main window's idle work does not bring the interface up to date from it meanwhile.
+bool PrintJobRunning();
+
 } // namespace vel

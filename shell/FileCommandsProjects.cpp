@@ -7,13 +7,13 @@
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
+#include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/FileCommands.h"
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
-#include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -53,8 +53,9 @@ std::string RunProjectDialog(uint8_t kind, const std::string& fileName) {
     return kind == fdSaveProject ? WithProjectExtension(request.FileName) : request.FileName;
 }
 
+// The main window's caption names the project, and bar 14 shows while one is open.
 void ProjectCaptionChanged() {
-    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
+    RequestInterfaceUpdate();
     FileDialogs().RefreshInterface();
 }
 

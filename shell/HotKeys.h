@@ -68,8 +68,6 @@ struct THotKeyEnvironment {
     std::function<void(int32_t id)> UnregisterHotKey;
     // The right Alt key (AltGr) is held: its characters are typed, never hot keys.
     std::function<bool()> RightAltDown;
-    // The virtual key of a character above 127 under the current keyboard layout, 0 none.
-    std::function<uint8_t(char16_t character)> VirtualKeyOfChar;
     // The main window shows help for the extended tooltip's command.
     std::function<void(int32_t helpContext)> ShowHelpTopic;
     // Tells that a command bound to the key cannot run now, and why.

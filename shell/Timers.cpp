@@ -74,9 +74,8 @@ bool TMainTimers::Tick(int32_t timer) {
         for (const auto& side : {env_.SideBySideLeft, env_.SideBySideRight})
             if (TDoc* other = side ? side() : nullptr; other && other != active)
                 PaginationStep(*other);
-        if (!Call(env_.PrintJobPreparing) && env_.SelectColorPalette)
-            env_.SelectColorPalette(*active);
-        return PaginationPending() || env_.SelectColorPalette;
+        // The screen or the printing palette is chosen by each paint of a document.
+        return PaginationPending();
     }
     case tmFontCache:
         if (env_.SortSharedFonts) env_.SortSharedFonts();
@@ -90,10 +89,6 @@ bool TMainTimers::Tick(int32_t timer) {
         if (animating && env_.RequestUIUpdate) env_.RequestUIUpdate();
         return animating;
     }
-    case tmAutoScroll:
-        if (!env_.AutoScrollStep) return false;
-        env_.AutoScrollStep();
-        return true;
     case tmCallback:
         return Call(env_.TimerCallback);
     case tmPictureDownloads:
@@ -101,7 +96,6 @@ bool TMainTimers::Tick(int32_t timer) {
     case tmHousekeeping:
         ReportDesktopFailures();
         if (env_.ReadOptions) env_.ReadOptions(env_);
-        if (env_.PrintDialogUpkeep) env_.PrintDialogUpkeep();
         BackupRun();
         SafeCopyRun();
         if (env_.ZoomRepeat) env_.ZoomRepeat();

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's timers and the background work they drive, without the window system:
 // background pagination in slices of at most 50 ms, the arrival of linked web pictures,
-// backups and safe copies on their intervals, the spelling-icon counter, middle-button
-// auto-scroll and the zoom buttons' auto-repeat; the housekeeping tick also tells the user of
+// backups and safe copies on their intervals, the spelling-icon counter and the zoom
+// buttons' auto-repeat; the housekeeping tick also tells the user of
 // outside programs started for them (the desktop's opener, the mail program) that ended in
 // failure. Every comparison of ticks uses one monotonic 64-bit millisecond clock, which tests
 // replace.
@@ -43,7 +43,6 @@ enum TMainTimer : int32_t {
     tmFontCache = 2,
     tmSpelling = 9,
     tmIconCounter = 10,
-    tmAutoScroll = 11,
     tmCallback = 12,
     tmDocBarDrag = 13,
     tmPictureDownloads = 14, // linked web pictures arriving in open documents
@@ -80,8 +79,6 @@ struct TTimerEnvironment {
     // A mouse operation runs in the document's window, or the document is locked.
     std::function<bool(TDoc&)> DocumentBusy;
     std::function<void()> RequestUIUpdate;
-    std::function<bool()> PrintJobPreparing;
-    std::function<void(TDoc&)> SelectColorPalette;
     std::function<void(TDoc&)> RefreshLayoutDependentFields;
     std::function<void()> SortSharedFonts;
     // The language tools' background check; true while it has more to do (a typed word
@@ -92,14 +89,12 @@ struct TTimerEnvironment {
     // Once idle for 5 s: offers the spelling dictionaries found missing. What it downloads
     // is data only; nothing downloaded is ever run.
     std::function<void()> OfferMissingDictionaries;
-    std::function<void()> AutoScrollStep;
     // What the status bar says of the active document's picture downloads (empty: they
     // ended, so a message of theirs goes).
     std::function<void(const std::string& message)> ShowPictureDownloadMessage;
     // Timer 12's installed callback; false when none is installed.
     std::function<bool()> TimerCallback;
     std::function<void()> ZoomRepeat; // the status bar's zoom buttons
-    std::function<void()> PrintDialogUpkeep;
 
     // Backups and safe copies: the writing belongs to the saving code.
     // Called before each housekeeping tick, so that changed options take effect: it may set

@@ -14,11 +14,13 @@
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/SelectionSupport.h"
+#include "engine/layout/ViewGeometry.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/EditHelpers.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
 #include "panels/FormatPalette.h"
@@ -756,6 +758,12 @@ void TDocForm::WMLButtonUp(gdi::TPoint client, Qt::KeyboardModifiers modifiers) 
         }
     }
     doc.FixSelectionAnchor();
+    // A Spotlight kept centred follows the click once the pointer has rested: the idle work
+    // counts from this moment.
+    if (doc.IsSpotlightActive() && (Options().View.Spotlight & kSpotlightCentred)) {
+        doc.CaretState.SpotlightTime = TickCount();
+        doc.CaretState.DelayedSpotlightRecentre = 1;
+    }
     if (s & dfSelecting) doc.StartInstanceHighlighting();
     UpdateCaret();
 }

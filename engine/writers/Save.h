@@ -36,7 +36,7 @@ public:
     // The commands' state changed (when asked) and the interface should be brought up to date.
     virtual void RequestInterfaceUpdate(bool commandsChanged) = 0;
     // A file inside the clip library was written.
-    virtual void ClipLibraryChanged() {}
+    virtual void ClipLibraryChanged() = 0;
     // The document reached its saved state: the undo list sets its saved-state marker to its
     // current index and, unless undo after saving is on, drops its history.
     virtual void DocumentSaved(TDoc& doc, bool keepUndoHistory) = 0;

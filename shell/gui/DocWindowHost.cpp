@@ -296,6 +296,17 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     });
 }
 
+void RelayoutAllDocuments(const TDocDispatcher& dispatcher) {
+    for (int32_t i = 0; i < dispatcher.DocumentCount(); ++i) {
+        const TDoc* doc = dispatcher.GetDocument(i);
+        TDocForm* form = doc ? TDocAreaHost::FormOf(*doc) : nullptr;
+        if (!form) continue;
+        // A minimised window is laid out when it is shown again.
+        if (const QWidget* frame = form->parentWidget(); frame && frame->isMinimized()) continue;
+        form->UpdateLayout();
+    }
+}
+
 uint32_t TDocAreaHost::PersonalizeHighlight() const {
     return vel::PersonalizeHighlight;
 }

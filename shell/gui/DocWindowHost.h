@@ -125,4 +125,9 @@ private:
 // host and as the windows' services, and registers the zoom-step command.
 void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area);
 
+// After a view option, the colours or the full-screen state changed: every document window
+// that is not minimised arranges its parts again, re-applies its zoom, repaints its rulers
+// and places its caret (TDocForm::UpdateLayout), so that the change shows at once.
+void RelayoutAllDocuments(const TDocDispatcher& dispatcher);
+
 } // namespace vel

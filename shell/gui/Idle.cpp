@@ -17,8 +17,10 @@
 #include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
 #include "language/SpellcheckerDownload.h"
+#include "output/PrintJob.h"
 #include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
+#include "panels/gui/ClipLibPanel.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -32,9 +34,13 @@
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
 #include "shell/UpdateCheck.h"
+#include "shell/gui/ClipLibraryPage.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "shell/gui/WindowDownload.h"
+#include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
@@ -177,6 +183,11 @@ public:
     void DocumentSaved(TDoc& doc, bool keepUndoHistory) override {
         MarkSavedState(doc, keepUndoHistory);
     }
+    // The Clip Library page reads the library again at the next idle step.
+    void ClipLibraryChanged() override {
+        form_.Background().Idle.Requests.ClipLibraryRefresh = true;
+        form_.WakeTimers();
+    }
 
 private:
     TMainForm& form_;
@@ -212,6 +223,8 @@ TBackgroundWork::TBackgroundWork(TMainForm& form)
     SetLoadServices(loadServices_.get());
     saveServices_ = std::make_unique<TMainFormSaveServices>(form);
     SetSaveServices(saveServices_.get());
+    // A new colour scheme shows in every document window at the next idle step.
+    TColorManager::RelayoutAllDocumentsHook = [this] { Idle.Requests.Relayout = true; };
 }
 
 TBackgroundWork::~TBackgroundWork() {
@@ -220,6 +233,7 @@ TBackgroundWork::~TBackgroundWork() {
     if (&LoadServices() == loadServices_.get()) SetLoadServices(nullptr);
     if (&SaveServices() == saveServices_.get()) SetSaveServices(nullptr);
     SetSpellcheckerDownloadServices({});
+    TColorManager::RelayoutAllDocumentsHook = nullptr;
 }
 
 bool TBackgroundWork::eventFilter(QObject* watched, QEvent* event) {
@@ -252,13 +266,31 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.OpenDocuments = OpenDocuments;
     env.Clipboard = [] { return ClipboardManager(); };
     // The clipboard history keeps what the clipboard held while its option ("ClprdHstr",
-    // editing flag 11) is on, as many entries as "DocsToKeep".
+    // editing flag 11) is on, as many entries as "DocsToKeep"; the same content copied again
+    // makes no second entry.
     env.AddHistoryItem = [](TClipboardManager& clipboard) {
-        if (Options().Edit.EditFlags & (1u << 11))
+        if ((Options().Edit.EditFlags & (1u << 11)) && clipboard.CaptureContent())
             clipboard.AddHistoryItem(Options().General.DocsToKeep);
     };
     env.CaptureIntoDavevuVode = CaptureIntoDavevuVode;
+    env.PrintJobPreparing = PrintJobRunning;
     env.UpdateUI = [this] { form_.UpdateUI(); };
+    env.RefreshClipLibrary = [] {
+        TClipLibPanel* page = ClipLibraryPage();
+        if (!page || page->FolderTree->topLevelItemCount() == 0) return false;
+        page->RefreshNow();
+        return true;
+    };
+    env.RelayoutAllDocuments = [this] {
+        if (const TDocDispatcher* dispatcher = GetDocDispatcher())
+            RelayoutAllDocuments(*dispatcher);
+        form_.UpdateUI();
+    };
+    env.ShowNextSpellingProblem = [this] {
+        const bool again = StepNextMisspelling();
+        MarkUserActivity();
+        return again;
+    };
     env.RefreshCustomizeToolbars = [] {
         if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())
             customize->ProcessPending();
@@ -289,7 +321,6 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
         if (TDocDispatcher* dispatcher = GetDocDispatcher())
             dispatcher->WindowHost().ActivateWindow(doc);
     };
-    env.ShowInformation = [](const std::string& text) { ShowInfoMessage(text); };
     env.ExecuteCommand6400 = [] { GetCommandManager().Execute(6400); };
     env.ActivateDocumentAfterStart = [] {
         if (TDocDispatcher* dispatcher = GetDocDispatcher())
@@ -325,6 +356,12 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     env.DocumentBusy = [](TDoc&) { return QGuiApplication::mouseButtons() != Qt::NoButton; };
     env.RequestUIUpdate = [this] { form_.RequestUIUpdate(); };
     env.RefreshLayoutDependentFields = [](TDoc& doc) { RefreshLayoutDependentFields(doc); };
+    // The status bar's spelling icon animates while the check runs (state 5 with checking as
+    // you type on, as the bar shows it).
+    env.SpellingInProgress = [](TDoc& doc) {
+        return (Options().SpellcheckFlags2 & soAsYouType) &&
+               doc.Paint.BackgroundSpelling == bsInProgress;
+    };
     env.SortSharedFonts = [] {
         if (TFontManager* fonts = FontManager()) fonts->SortSharedFonts();
     };

@@ -13,9 +13,12 @@
 #include "shell/CommandSupport.h"
 #include "shell/InteractiveSpellcheck.h"
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/Idle.h"
+#include "shell/gui/MainForm.h"
 #include "ui/gui/ChooseLang.h"
 #include "ui/gui/StrLstEdit.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace vel {
@@ -54,15 +57,11 @@ void RunSpellcheckersDialogAlone() {
     RequestInterfaceUpdate();
 }
 
+// 845 only asks: the main window's idle work moves to the misspelling once the background
+// check had time to reach it. A request still waiting takes the press along.
 void ShowNextMisspelling() {
-    TDoc* doc = GetCommandDocument();
-    if (!doc || !ShowNextSpellingProblem(*doc, Checkers())) return;
-    RequestInterfaceUpdate();
-    TSpellingMenuSource* source = SpellingMenuSource();
-    TDocForm* form = TDocAreaHost::FormOf(*doc);
-    if (!source || !form) return;
-    const TCheckedWord word = source->CheckWordAtCaret(*doc);
-    if (word.Length > 0) form->ShowSpellingMenu(doc->Caret, word);
+    if (TMainForm* main = GetMainForm())
+        main->Background().Idle.Requests.ShowNextSpellingProblem = true;
 }
 
 bool EditWordsWithEditor(const std::string& caption, std::vector<std::string>& words,
@@ -103,6 +102,20 @@ void RunWordSpellcheck() {
 }
 
 } // namespace
+
+bool StepNextMisspelling() {
+    TDoc* doc = GetActiveDocument();
+    if (!doc || QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
+    if (!ShowNextSpellingProblem(*doc, Checkers()))
+        return doc->Paint.BackgroundSpelling == bsInProgress;
+    RequestInterfaceUpdate();
+    TSpellingMenuSource* source = SpellingMenuSource();
+    TDocForm* form = TDocAreaHost::FormOf(*doc);
+    if (!source || !form) return false;
+    const TCheckedWord word = source->CheckWordAtCaret(*doc);
+    if (word.Length > 0) form->ShowSpellingMenu(doc->Caret, word);
+    return false;
+}
 
 TSpellcheckForm& SpellcheckDialog() {
     if (!dialog) dialog = new TSpellcheckForm(dialogParent.data());

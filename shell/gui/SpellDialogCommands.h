@@ -30,4 +30,9 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent
 TSpellcheckForm& SpellcheckDialog();
 void FreeSpellcheckDialog();
 
+// The idle work's part of 845: in the active document of the active program, the next
+// spelling problem is taken with the spelling menu opened at it. True when none was found
+// while the background check still runs, so that the idle work asks again.
+bool StepNextMisspelling();
+
 } // namespace vel

@@ -7,6 +7,7 @@
 #include "docwindow/MouseDecisions.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Field.h"
+#include "engine/ops/EditHelpers.h"
 #include "engine/ops/Operation.h"
 
 #include <QMouseEvent>
@@ -99,6 +100,30 @@ TEST_F(DocFormMouseTest, DoubleClickSelectsTheWordAndAThirdClickItsParagraph) {
     Hover(CharPoint(1, 6, true));
     DoubleClick(CharPoint(1, 6, true));
     EXPECT_EQ(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(0)), "over");
+}
+
+// In a Spotlight kept centred the view follows a click only once the pointer has rested: the
+// release leaves the recentre waiting and notes its time for the main window's idle work.
+TEST_F(DocFormMouseTest, AClickInACentredSpotlightLeavesItsRecentreWaiting) {
+    const uint16_t saved = Options().View.Spotlight;
+    doc_->SpotlightView = 1;
+    for (const uint16_t options : {uint16_t{0x44}, uint16_t{0x04}}) {
+        const bool centred = (options & 0x40) != 0;
+        SCOPED_TRACE(centred ? "centred" : "not centred");
+        Options().View.Spotlight = options;
+        doc_->CaretState.DelayedSpotlightRecentre = 0;
+        doc_->CaretState.SpotlightTime = 0;
+        const uint32_t before = TickCount();
+        Click(CharPoint(1, 2));
+        const uint32_t after = TickCount();
+        EXPECT_EQ(doc_->Caret.Par, 1);
+        EXPECT_EQ(doc_->CaretState.DelayedSpotlightRecentre != 0, centred);
+        if (centred) {
+            EXPECT_LE(doc_->CaretState.SpotlightTime - before, after - before);
+        }
+    }
+    doc_->SpotlightView = 0;
+    Options().View.Spotlight = saved;
 }
 
 TEST_F(DocFormMouseTest, DraggingAWordMovesItAsOneUndoStep) {
