@@ -8,6 +8,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Field.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 #include <QMouseEvent>
 
@@ -17,7 +18,7 @@
 namespace vel {
 namespace {
 
-class TMouseServices : public TDocFormServices {
+class TMouseServices : public test::TWindowlessFormServices {
 public:
     std::vector<std::string> Opened;
     std::vector<int32_t> Sounds;
