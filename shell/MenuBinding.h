@@ -55,10 +55,6 @@ struct TMenuEnvironment {
     // ignores words (814); recent languages exist (12600-12602).
     std::function<std::string()> SpellLanguageName;
     std::function<bool()> IgnoredWordsExist, RecentLanguagesExist;
-    // The Document Bar is embedded in the toolbars (646).
-    std::function<bool()> DocBarEmbedded;
-    // The document window types in insert (not overwrite) mode (3720); true when empty.
-    std::function<bool()> InsertMode;
     // With exactly two documents open, the file name of the one that is not active (90400).
     std::function<std::string()> OtherDocumentName;
 };
