@@ -2,7 +2,6 @@
 #include "shell/gui/AutoCorrectCommands.h"
 #include "shell/gui/VozezAdidCommands.h"
 
-#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
 #include "docwindow/ContextMenus.h"
 #include "docwindow/gui/DocForm.h"
@@ -45,13 +44,6 @@ TSpellDialogAnswer AskWithDialog(TSpellDialogRequest& request) {
 
 TSpellcheckManager& Checkers() {
     return checkers ? *checkers : GetSpellcheckManager();
-}
-
-void RunSpellcheckersDialogAlone() {
-    // In a backup of its own: the Options dialog that would hold it is not built yet.
-    RunSpellcheckersDialog(Checkers(), dialogParent.data());
-    DiscardSpellcheckerBackup(Checkers());
-    RequestInterfaceUpdate();
 }
 
 void ShowNextMisspelling() {
@@ -121,10 +113,6 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
         {SpellcheckCommand, SpellcheckCommand, [](int32_t) { RunSpellcheck(); }, {}});
     manager.RegisterHandler(
         {SpellcheckWordCommand, SpellcheckWordCommand, [](int32_t) { RunWordSpellcheck(); }, {}});
-    manager.RegisterHandler({SpellingMoreOptionsCommand,
-                             SpellingMoreOptionsCommand,
-                             [](int32_t) { RunSpellcheckersDialogAlone(); },
-                             {}});
     manager.RegisterHandler({ShowNextMisspellingCommand,
                              ShowNextMisspellingCommand,
                              [](int32_t) { ShowNextMisspelling(); },
