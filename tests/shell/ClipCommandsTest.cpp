@@ -136,21 +136,30 @@ TEST_F(ClipCommandsTest, AClipTakesTheLookOfItsPlaceUnlessCtrlIsHeldOrItIsASymbo
     struct TCase {
         const char* Folder;
         bool Ctrl, SmartCutAndPaste;
+        bool BoldAtCaret; // a typing format waits at the caret, as after Ctrl+B there
         const char* Text;
         int32_t Size; // half-points
         const char* Font;
     } cases[] = {
-        {"Texts", false, false, "aClipb", 24, "Times New Roman"},
-        {"Texts", true, false, "aClipb", 40, "Courier New"},
-        {"Symbols", false, true, "aClipb", 24, "Courier New"},
+        {"Texts", false, false, false, "aClipb", 24, "Times New Roman"},
+        {"Texts", true, false, false, "aClipb", 40, "Courier New"},
+        {"Symbols", false, true, false, "aClipb", 24, "Courier New"},
+        {"Symbols", false, true, true, "aClipb", 24, "Courier New"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Folder) + (c.Ctrl ? " with Ctrl" : "") +
-                     (c.SmartCutAndPaste ? ", smart cut and paste" : ""));
+                     (c.SmartCutAndPaste ? ", smart cut and paste" : "") +
+                     (c.BoldAtCaret ? ", bold waiting at the caret" : ""));
         while (doc.ParagraphCount() > 0)
             doc.DeleteParagraph(0);
         Para("ab");
         doc.SetCaret(0, 1);
+        doc.SetFlag(flTypingFormatPending, false);
+        if (c.BoldAtCaret) {
+            doc.UpdateSelectionFormat();
+            doc.SelectionCharFormat[cfBold] = 1;
+            doc.SetFlag(flTypingFormatPending, true);
+        }
         controlHeld_ = c.Ctrl;
         const uint32_t flags = c.SmartCutAndPaste ? kDefaultEditFlags : kDefaultEditFlags & ~0x20u;
         Options().Edit.EditFlags = flags;
