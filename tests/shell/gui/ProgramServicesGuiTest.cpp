@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -158,6 +159,21 @@ TEST_F(ProgramServicesGuiTest, FilesCopiedInAFileManagerArePastedAtTheCaret) {
         SendKey(*window.View(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(StoryText(doc).substr(0, 14), "Inserted words");
         EXPECT_EQ(StoryText(doc).find(file), std::string::npos) << "not the path as text";
+    });
+}
+
+TEST_F(ProgramServicesGuiTest, ExitWaitsWhileADialogIsOpen) {
+    RunWith([&](TMainForm& form, TDoc&, TDocForm&) {
+        EXPECT_TRUE(GetCommandManager().IsEnabled(360));
+        QDialog dialog(&form);
+        dialog.setModal(true);
+        bool refused = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            refused = !GetCommandManager().IsEnabled(360);
+            dialog.reject();
+        });
+        dialog.exec();
+        EXPECT_TRUE(refused) << "File > Exit is greyed while the dialog is open";
     });
 }
 
