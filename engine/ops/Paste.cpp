@@ -629,7 +629,11 @@ void TPasteRun::MatchClip(const TDocRange& range) {
             request[a] = here[a];
         }
     }
+    // Only the merged attributes change: a typing format waiting at the caret must not fill
+    // the others (the clip's font among them).
+    Doc.PushFlagOff(flTypingFormatPending);
     Doc.FormatFont(nullptr, &range, request, 0);
+    Doc.PopFlag();
 }
 
 void TDoc::Paste(const TPasteData& request) {
