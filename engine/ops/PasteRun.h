@@ -5,10 +5,10 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/TableRow.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/ops/PasteRequest.h"
 
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<TDoc> Scratch;
     TPasteLoadResult Result;
     TCompoundFragment SelectionCopy;
-    std::set<int32_t> FieldTypes;
+    TFieldTypeSet FieldTypes; // the clip's fields that take this document's values
     int32_t ClipTableKind = 255;
     int32_t Mode = pmPaste;
     bool NormalizeAfter = false;
