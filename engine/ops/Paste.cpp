@@ -285,8 +285,6 @@ bool TPasteRun::LoadClipboard() {
             format = Clipboard->BestFormat();
         if (format == pfAuto || !Clipboard->GetData(format, data)) return false;
     }
-    // Pictures named by a pasted web page are neither read from local paths nor fetched:
-    // the page is pasted from the clipboard's own formats.
     Result.DataFormat = format;
     if (format == pfRtf) return LoadScratchFromMemory(data, 0, false);
     if (IsTextFormat(format)) {
@@ -296,7 +294,9 @@ bool TPasteRun::LoadClipboard() {
                                      wide.size() * sizeof(char16_t));
         return LoadScratchFromMemory(bytes, 6, true);
     }
-    if (format == pfHtml) return false;
+    // A picture copied from a web page is the one the page names, where it can be had.
+    if (Request.Format == pfAuto && format != pfFileGroup && LoadWebPicture(html, sourceUrl))
+        return true;
     return LoadPictureData(format, data);
 }
 

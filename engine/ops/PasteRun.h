@@ -55,6 +55,10 @@ private:
     bool LoadClipboard();
     bool LoadPictureData(int32_t format, const std::string& data);
     void PlacePicture(TDocPicture& picture);
+    // The picture that a pasted HTML fragment names, read from its file or fetched; false
+    // when it names none or the picture cannot be had.
+    bool LoadWebPicture(const std::string& html, const std::string& pageUrl);
+    TDocPicture* FetchWebPicture(const std::string& address);
     void CollectUpdatedFieldTypes();
 
     int32_t ChooseMode();
