@@ -1217,6 +1217,9 @@ public:
     std::vector<std::unique_ptr<TField>> Fields; // creation order
     TFieldIndex FieldIndex;
     std::vector<std::unique_ptr<TAutoList>> Lists;
+    // While a paste runs: where the lists that its text brings into Lists are noted, so
+    // that the paste can join them to the lists they continue. nullptr otherwise.
+    std::vector<TAutoList*>* PastedLists = nullptr;
     int32_t CachedCounts[3] = {1, 1, 1};
     double CreationTime = 0;
     TField* EditedHeaderFooter = nullptr;

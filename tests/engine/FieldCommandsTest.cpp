@@ -128,6 +128,46 @@ TEST_F(FieldCommands, HyperlinksAreMadeFollowedAndRemoved) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+// Text typed over exactly a hyperlink replaces the link with it: plain text, without the
+// link's marks or look. Typing over part of a link, or with the link kept on purpose (the
+// addresses shown as the links' text), leaves the link.
+TEST_F(FieldCommands, TypingOverExactlyAHyperlinkLeavesPlainText) {
+    struct Case {
+        TDocRange Selected;
+        bool KeepLink;
+        const char* Text;
+        size_t Links;
+    } cases[] = {
+        {{{0, 4}, {0, 10}}, false, "See new below", 0},
+        {{{0, 4}, {0, 7}}, false, "See newget below", 1},
+        {{{0, 4}, {0, 10}}, true, "See new below", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        doc.ClearUndoHistory();
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        Para("See target below");
+        ASSERT_NE(NewLink(u"Dest", {0, 4}, {0, 10}), nullptr);
+        Select(c.Selected.Start.Par, c.Selected.Start.Offset, c.Selected.End.Par,
+               c.Selected.End.Offset);
+        const std::string before = ModelDump(doc);
+        if (c.KeepLink) {
+            doc.PushFlagOn(flKeepReplacedHyperlink);
+            doc.PushFlagOn(flKeepSpanningField);
+        }
+        ASSERT_EQ(Type("new"), TPerformResult::Done);
+        if (c.KeepLink) doc.PopFlags(2);
+        EXPECT_EQ(Story(), c.Text);
+        EXPECT_EQ(FieldsOfType(fkField, ftHyperlink).size(), c.Links);
+        TCharFormat format;
+        doc.GetCharFormatAt({0, 5}, format);
+        EXPECT_EQ(format[cfColor] == Options().Edit.HLinkColor, c.Links == 1);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "undo";
+    }
+}
+
 TEST_F(FieldCommands, AnAddressOfAHashAndANameGoesToThatBookmark) {
     // How LibreOffice writes a link to a bookmark of the same document.
     Para("link");
