@@ -138,13 +138,10 @@ void TDoc::FixSelectionAnchor() {
 }
 
 void TDoc::MoveCaretToSelectionStart() {
-    const TDocRange& first = Selection->GetItem(0);
-    SelectionAnchor = first.Start;
-    // Placing the caret on its line and scrolling to it belong to the caret, which is not
-    // built yet: the caret takes the position with the hint for the end of a line.
-    Caret = ClampPosition(first.Start);
-    Caret.Page = 0;
-    Caret.Line = INT32_MAX;
+    const TDocPosition start = Selection->GetItem(0).Start;
+    SelectionAnchor = start;
+    // Located on its line (the later one at a line boundary) and scrolled into view.
+    SetCaret(start.Par, start.Offset, INT32_MAX, 0);
 }
 
 void TDoc::UpdateSelectionFormat() {
