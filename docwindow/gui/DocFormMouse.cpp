@@ -452,6 +452,7 @@ THoverContext HoverContextFor(const TDoc& doc, const TDocHitInfo& hit,
     c.CtrlClickFollowsLinks = EditOption(kCtrlClickLinksOption);
     c.EditingHeaderFooter = doc.EditedHeaderFooter != nullptr;
     c.SpotlightView = doc.SpotlightView != 0;
+    c.DimmedParagraph = HasPosition(hit) && doc.IsParagraphDimmed(hit.Pos.Par);
     return c;
 }
 
@@ -507,7 +508,9 @@ void TDocForm::WMMouseMove(gdi::TPoint client, Qt::KeyboardModifiers modifiers,
             return;
         }
     }
-    const bool dimmed = false; // no paragraph is dimmed outside the Spotlight view yet
+    // While a header or footer is edited the main text is dimmed (and the other way round):
+    // a point over it is treated as one over no text.
+    const bool dimmed = HasPosition(hit) && doc.IsParagraphDimmed(hit.Pos.Par);
     const bool heavy = (FState & (dfTextDrag | dfResizing | dfBorderDrag)) != 0;
     if (!((HasPosition(hit) && !dimmed) || heavy)) {
         if (FState & (dfSelecting | dfBlockSelecting)) CheckAutoScroll(client, modifiers);

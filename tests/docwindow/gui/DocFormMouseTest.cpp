@@ -366,5 +366,18 @@ TEST_F(DocFormHeaderMouseTest, DoubleClickOnTheHeaderEntersHeaderEditing) {
     EXPECT_EQ(doc_->Caret.Par, 1);
 }
 
+// While the header is edited the body is dimmed: the pointer over it is the arrow, over the
+// header the text pointer.
+TEST_F(DocFormHeaderMouseTest, ThePointerOverDimmedTextIsTheArrow) {
+    Hover(CharPoint(1, 2));
+    EXPECT_EQ(form_->PointerShape(), psNormCar) << "the body is edited";
+    DoubleClick(HeaderPoint());
+    ASSERT_NE(doc_->EditedHeaderFooter, nullptr);
+    Hover(CharPoint(1, 2));
+    EXPECT_EQ(form_->PointerShape(), psArrow) << "the body is dimmed";
+    Hover(HeaderPoint());
+    EXPECT_EQ(form_->PointerShape(), psNormCar) << "the header is edited";
+}
+
 } // namespace
 } // namespace vel
