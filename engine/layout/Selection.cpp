@@ -87,9 +87,11 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int3
     if (!Flags[flFindSelecting]) FindScope = SelectionMadeByFind = 0;
     OverusedWordsMark = 0;
     IdleCountPosition = INT32_MAX;
-    if (!(flags & ssNoUIUpdate) && Layout->View) Layout->View->RequestUIUpdate();
-    // The mouse-cursor refresh, hiding the completion pop-ups and forgetting the side panels'
-    // current items (unless flag 140) belong to windows that have no interface down here yet.
+    if (Layout->View) {
+        if (!(flags & ssNoUIUpdate)) Layout->View->RequestUIUpdate();
+        Layout->View->SelectionChanged();
+    }
+    ForgetPanelItems();
 }
 
 void TDoc::ClearSelection(uint8_t flags) {
