@@ -971,14 +971,7 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
 // Links
 
 void TDocForm::OpenLink(const std::string& text) {
-    TDocFormServices& services = DocFormServices();
-    const std::optional<std::string> address = LinkAddressToOpen(text);
-    if (!address) {
-        services.ShowStatusMessage("Only web and e-mail addresses are opened from a document.");
-        return;
-    }
-    if (!services.OpenLinkAddress(*address))
-        services.ShowStatusMessage("The address could not be opened: " + *address);
+    if (FDoc) DocFormServices().OpenLink(*FDoc, text);
 }
 
 void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
@@ -988,11 +981,13 @@ void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
     std::u16string bookmark;
     if (field->Type == ftHyperlink) {
         const THyperlinkTarget target = ParseHyperlinkInstruction(field->Instruction);
-        bookmark = target.Bookmark;
-        if (bookmark.empty()) {
-            OpenLink(target.Address);
+        // A link out of the document (with or without a place in its target) is the
+        // program's to follow: another document, a picture, an address, a file.
+        if (!target.Address.empty()) {
+            FollowHyperlink(doc, const_cast<TField*>(field));
             return;
         }
+        bookmark = target.Bookmark;
     } else {
         bookmark = FieldBookmarkName(field->Instruction);
     }
