@@ -3,6 +3,7 @@
 // with their history.
 
 #include "engine/ops/FieldCommands.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/ops/FieldUpdate.h"
@@ -185,16 +186,25 @@ TEST_F(FieldCommands, AnAddressOfAHashAndANameGoesToThatBookmark) {
 
 TEST_F(FieldCommands, LinksOutsideTheDocumentGoThroughTheHost) {
     Para("x");
+    // The host decides what may be opened; a link it did not open stays out of the history.
+    host.LinksOpen = false;
     for (std::u16string address : {u"javascript:alert(1)", u"file:///bin/sh", u"../../x.desktop"}) {
         SCOPED_TRACE(std::string(address.begin(), address.end()));
         TField* link = doc.AddField(std::make_unique<TField>(fkField, ftHyperlink));
         link->Instruction = BuildHyperlinkField(address, u"", u"");
-        host.StatusMessages.clear();
+        host.FollowedLinks.clear();
         FollowHyperlink(doc, link);
-        // The default host opens nothing and says so; the history stays empty.
-        EXPECT_FALSE(host.StatusMessages.empty());
+        EXPECT_EQ(host.FollowedLinks, std::vector<std::string>{WideToUtf8(address)});
         EXPECT_TRUE(doc.FieldIndex.HyperlinkHistory.empty());
     }
+    // One it opened goes into the history, with its location.
+    host.LinksOpen = true;
+    TField* link = doc.AddField(std::make_unique<TField>(fkField, ftHyperlink));
+    link->Instruction = BuildHyperlinkField(u"other.rtf", u"part", u"");
+    host.FollowedLinks.clear();
+    FollowHyperlink(doc, link);
+    EXPECT_EQ(host.FollowedLinks, std::vector<std::string>{"other.rtf#part"});
+    EXPECT_EQ(doc.FieldIndex.HyperlinkHistory, std::vector<TField*>{link});
 }
 
 TEST_F(FieldCommands, BrokenHyperlinksAreFound) {
