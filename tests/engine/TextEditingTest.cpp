@@ -337,7 +337,8 @@ TEST_F(TextEditingTest, BodyTextTypedAfterAHeadingTakesTheNextStylesLook) {
     const TDocRange here{doc.Caret, doc.Caret};
     int32_t heading = 1;
     ASSERT_EQ(doc.Perform(otApplyStyle, {nullptr, &here, &heading}), TPerformResult::Done);
-    for (char c : std::string("Title\rbody")) Type(std::string(1, c));
+    for (char c : std::string("Title\rbody"))
+        Type(std::string(1, c));
     ASSERT_EQ(Text(1), "body\x02");
     EXPECT_EQ(doc.GetParagraph(1)->Format[paStyle], 0);
     for (const auto& [paragraph, size, bold] : {std::tuple{0, 28, 1}, {1, 22, 0}}) {
