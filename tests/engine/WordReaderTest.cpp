@@ -233,6 +233,47 @@ TEST_F(WordReader, OtherProgramsFilesReadAsTheyMeanThem) {
     }
 }
 
+// A style sheet of paragraph styles, each bold, with its base, name and paragraph sprms.
+struct TTestStyle {
+    uint16_t Base;
+    std::u16string Name;
+    std::vector<uint8_t> ParSprms;
+    bool Character = false; // a character style: only CharSprms
+    std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
+    uint16_t Sti = 0; // the built-in style it is (85 Hyperlink), 0x0FFE a user's style
+};
+std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
+    std::vector<uint8_t> s;
+    Put16(s, 0, 4); // cbStshi
+    Put16(s, 2, static_cast<uint32_t>(styles.size()));
+    Put16(s, 4, 10); // base size of a style
+    for (const TTestStyle& st : styles) {
+        std::vector<uint8_t> d(10, 0);
+        Put16(d, 0, st.Sti);
+        Put16(d, 2, static_cast<uint32_t>((st.Character ? 2 : 1) | st.Base << 4));
+        Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
+        for (char16_t c : st.Name)
+            d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
+        d.push_back(0), d.push_back(0);
+        // PAPX (style number, sprms) and CHPX (bold)
+        if (d.size() % 2) d.push_back(0);
+        std::vector<uint8_t> papx = {0, 0};
+        papx.insert(papx.end(), st.ParSprms.begin(), st.ParSprms.end());
+        std::vector<std::vector<uint8_t>> upxs = {papx, st.CharSprms};
+        if (st.Character) upxs.erase(upxs.begin());
+        for (const std::vector<uint8_t>& upx : upxs) {
+            const size_t at = d.size();
+            Put16(d, at, static_cast<uint32_t>(upx.size()));
+            d.insert(d.end(), upx.begin(), upx.end());
+            if (d.size() % 2) d.push_back(0);
+        }
+        const size_t at = s.size();
+        Put16(s, at, static_cast<uint32_t>(d.size()));
+        s.insert(s.end(), d.begin(), d.end());
+    }
+    return s;
+}
+
 TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
     // sprmPNLvlAnm 10 (a single-level list), then sprmPAnld: arabic numbers from 3, the text
     // after the number one NUL (a full stop), bold set; twice, as a second paragraph would.
@@ -298,6 +339,35 @@ TEST_F(WordReader, ListOverridesNumberAsTheFileGivesThem) {
          "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.I"},
         {"a level never restarting", [&](TWordBuild& b) { AddOutlineList(b, 0, outline); },
          "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.IV"},
+        // levels 4 and 5 bulleted: a text with a placeholder for every level down to its
+        // own (level 6) shows their numbers in digits; one with fewer (level 8) keeps what it
+        // has, their numbers showing nothing
+        {"bulleted levels in the labels of levels below them",
+         [](TWordBuild& b) {
+             const std::u16string outline = {0, '.', 1, '.', 2, '.', 3, '.', 4, '.', 5, '.'};
+             AddListOfLevels(b,
+                             {{0, {0, '.'}},
+                              {0, {0, '.', 1}},
+                              {0, {0, '.', 1, '.', 2}},
+                              {0, {0, '.', 1, '.', 2, '.', 3}},
+                              {23, u"o"},
+                              {23, u"o"},
+                              {0, outline + char16_t{6}},
+                              {0, {7, ')'}},
+                              {0, outline + char16_t{8}}},
+                             {0, 6, 8});
+         },
+         "1.|1.1.1.1.1.1.1|1.1.1.1...1"},
+        // paragraphs of a style whose list is override 1: those that name no override are
+        // numbered by it, those that name none outright (sprmPIlfo 0) are out of it
+        {"a listed style's paragraphs and those taken out of its list",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {-1}, {});
+             b.Stsh = StyleSheet({{0xFFF, u"Normal", {}}, {0, u"Listed", {0x0B, 0x46, 1, 0}}});
+             b.ParStyles = {1, 1, 1, 1, 1, 0};
+             b.ParPapx = {{}, {0x0B, 0x46, 0, 0}, {}, {0x0B, 0x46, 0, 0}, {}, {}};
+         },
+         "1.|-|2.|-|3.|-"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -490,6 +560,65 @@ TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
     }
 }
 
+// List labels of real files as Word shows them ("bullet" for a bullet): a paragraph of a
+// listed style that its own properties take out of the list (sprmPIlfo 0) has none, and takes
+// no number from the list.
+TEST_F(WordReader, RealFilesNumberTheirListsAsWordDoes) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
+    const struct {
+        const char* File;
+        const char* Text; // of a paragraph: the whole text, or failing that its start
+        int32_t Offset;   // from that paragraph to the one whose label is given
+        const char* Label;
+    } cases[] = {
+        {"poi-parentinvguid.doc", "CORRECTIVE ACTION", -1, "-"}, // an empty paragraph
+        {"poi-parentinvguid.doc", "Appendix B:  Key Title I, Part A Parental Notice Requirements",
+         -3, "-"}, // a space before a page break
+        {"poi-parentinvguid.doc", "PART II.", -1, "-"},
+        {"poi-parentinvguid.doc", "PART II.", -2, "bullet"}, // the style's list, as it is
+        {"poi-parentinvguid.doc", "that parents play an integral role", 0, "bullet"},
+        {"poi-parentinvguid.doc", "The ___name of school district", 0, "1."},
+    };
+    auto split = [](const std::string& text, char at) {
+        std::vector<std::string> parts;
+        for (size_t from = 0; from <= text.size();) {
+            const size_t end = std::min(text.find(at, from), text.size());
+            parts.push_back(text.substr(from, end - from));
+            from = end + 1;
+        }
+        return parts;
+    };
+    std::string opened;
+    std::vector<std::string> lines, labels;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + ": " + c.Text);
+        if (opened != c.File) {
+            auto doc = OpenSample(c.File, dfDOC);
+            ASSERT_TRUE(doc);
+            opened = c.File;
+            lines = split(DumpText(*doc), '\n');
+            labels = split(ListLabels(*doc), '|');
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const TPar& p = *doc->GetParagraph(static_cast<int32_t>(i));
+                const TAutoList* list =
+                    p.Format[paList] ? TAutoList::FromHandle(static_cast<THandle>(p.Format[paList]))
+                                     : nullptr;
+                if (list && list->IsBulletLevel(p.Format[paListLevel])) labels[i] = "bullet";
+            }
+            ASSERT_GE(lines.size(), labels.size());
+        }
+        auto at = std::find(lines.begin(), lines.end(), c.Text);
+        if (at == lines.end())
+            at = std::find_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.starts_with(c.Text); });
+        ASSERT_NE(at, lines.end());
+        const auto index = (at - lines.begin()) + c.Offset;
+        ASSERT_GE(index, 0);
+        ASSERT_LT(static_cast<size_t>(index), labels.size());
+        EXPECT_EQ(labels[static_cast<size_t>(index)], c.Label);
+    }
+}
+
 // A Word 97 font table (SttbfFfn) of the fonts named, with the character sets given.
 std::vector<uint8_t> FontTable(const std::vector<std::pair<std::u16string, uint8_t>>& fonts) {
     std::vector<uint8_t> b;
@@ -610,47 +739,6 @@ TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {
         EXPECT_NE(box_.Asked[0].Text.find(c.message), std::string::npos) << Asked();
         EXPECT_NE(box_.Asked[0].Text.find("secret.doc"), std::string::npos) << Asked();
     }
-}
-
-// A style sheet of paragraph styles, each bold, with its base, name and paragraph sprms.
-struct TTestStyle {
-    uint16_t Base;
-    std::u16string Name;
-    std::vector<uint8_t> ParSprms;
-    bool Character = false; // a character style: only CharSprms
-    std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
-    uint16_t Sti = 0; // the built-in style it is (85 Hyperlink), 0x0FFE a user's style
-};
-std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
-    std::vector<uint8_t> s;
-    Put16(s, 0, 4); // cbStshi
-    Put16(s, 2, static_cast<uint32_t>(styles.size()));
-    Put16(s, 4, 10); // base size of a style
-    for (const TTestStyle& st : styles) {
-        std::vector<uint8_t> d(10, 0);
-        Put16(d, 0, st.Sti);
-        Put16(d, 2, static_cast<uint32_t>((st.Character ? 2 : 1) | st.Base << 4));
-        Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
-        for (char16_t c : st.Name)
-            d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
-        d.push_back(0), d.push_back(0);
-        // PAPX (style number, sprms) and CHPX (bold)
-        if (d.size() % 2) d.push_back(0);
-        std::vector<uint8_t> papx = {0, 0};
-        papx.insert(papx.end(), st.ParSprms.begin(), st.ParSprms.end());
-        std::vector<std::vector<uint8_t>> upxs = {papx, st.CharSprms};
-        if (st.Character) upxs.erase(upxs.begin());
-        for (const std::vector<uint8_t>& upx : upxs) {
-            const size_t at = d.size();
-            Put16(d, at, static_cast<uint32_t>(upx.size()));
-            d.insert(d.end(), upx.begin(), upx.end());
-            if (d.size() % 2) d.push_back(0);
-        }
-        const size_t at = s.size();
-        Put16(s, at, static_cast<uint32_t>(d.size()));
-        s.insert(s.end(), d.begin(), d.end());
-    }
-    return s;
 }
 
 // Three paragraph styles: 1 and 2 are each other's base.

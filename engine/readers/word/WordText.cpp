@@ -272,6 +272,9 @@ void TWordReader::ResolveStyles() {
         list.Get(style.DocIndex)->NextStyle = named ? styles_[next].DocIndex : -1;
     }
     st_.NoStyleSheet = false;
+    // Each paragraph starts from its style's formats, list included, so a paragraph without
+    // a list has left its style's (sprmPIlfo 0): the style's list is not given back to it.
+    st_.StyleListsApplied = true;
     sprms_.StyleIndex = [this](int32_t istd) { return StyleIndex(istd); };
 }
 
