@@ -528,6 +528,129 @@ TEST_F(WordReader, Word6RowsWithoutCellsOfTheirOwnTakeThoseOfTheRowAbove) {
     EXPECT_GE(PagesOf(*doc, 3).size(), 3u);
 }
 
+// A table whose rows have four cells 1440 twips wide, with the TC flags given (1 first of
+// cells merged side by side, 2 merged with the cell before) and the cells' texts; with
+// defineOnce only the first row defines its cells.
+std::string MergedCellsTable(bool word97, const std::vector<uint16_t>& flags,
+                             const std::vector<std::u16string>& texts, int rows, bool defineOnce) {
+    TWordBuild build{.Word97 = word97, .PieceTable = word97, .Text = u""};
+    const std::vector<uint8_t> inTable =
+        word97 ? std::vector<uint8_t>{0x16, 0x24, 1} : std::vector<uint8_t>{24, 1};
+    const size_t n = flags.size(), tc = word97 ? 20 : 10;
+    for (int row = 0; row < rows; ++row) {
+        for (const std::u16string& text : texts) {
+            build.Text += text + u"\a";
+            build.ParPapx.push_back(inTable);
+        }
+        build.Text += u"\a";
+        std::vector<uint8_t> end = inTable;
+        end.insert(end.end(), word97 ? std::initializer_list<uint8_t>{0x17, 0x24, 1}
+                                     : std::initializer_list<uint8_t>{25, 1});
+        if (row == 0 || !defineOnce) {
+            std::vector<uint8_t> definition;
+            Put16(definition, 0, static_cast<uint32_t>(2 + 2 * (n + 1) + tc * n));
+            definition.push_back(static_cast<uint8_t>(n));
+            for (size_t c = 0; c <= n; ++c)
+                Put16(definition, definition.size(), static_cast<uint32_t>(1440 * c));
+            for (uint16_t f : flags) {
+                std::vector<uint8_t> cell(tc, 0);
+                Put16(cell, 0, f);
+                definition.insert(definition.end(), cell.begin(), cell.end());
+            }
+            end.insert(end.end(), word97 ? std::initializer_list<uint8_t>{0x08, 0xD6}
+                                         : std::initializer_list<uint8_t>{190});
+            end.insert(end.end(), definition.begin(), definition.end());
+        }
+        build.ParPapx.push_back(end);
+    }
+    build.Text += u"After\r";
+    build.ParPapx.push_back({});
+    return BuildWordFile(build);
+}
+
+// Cells merged side by side (the TC's fFirstMerged and fMerged) are one cell as wide as all of
+// them, showing the first one's text, as Word and LibreOffice show them; a merged cell that
+// holds text keeps its cells.
+TEST_F(WordReader, CellsMergedSideBySideAreOneCell) {
+    const struct {
+        const char* Name;
+        bool Word97;
+        std::vector<uint16_t> Flags;
+        std::vector<std::u16string> Texts;
+        int Rows;
+        bool DefineOnce;
+        std::vector<int32_t> Edges; // the right edges of each row's cells
+        const char* Text;           // [4] a cell's end, [5] a row's
+    } cases[] = {
+        {"three merged",
+         true,
+         {1, 2, 2, 0},
+         {u"A", u"", u"", u"D"},
+         1,
+         false,
+         {4320, 5760},
+         "A[4]\nD[4]\n[5]\nAfter\n"},
+        {"two pairs",
+         true,
+         {1, 2, 1, 2},
+         {u"A", u"", u"C", u""},
+         1,
+         false,
+         {2880, 5760},
+         "A[4]\nC[4]\n[5]\nAfter\n"},
+        {"Word 6",
+         false,
+         {0, 1, 2, 2},
+         {u"A", u"B", u"", u""},
+         1,
+         false,
+         {1440, 5760},
+         "A[4]\nB[4]\n[5]\nAfter\n"},
+        {"rows taking the cells of the row above",
+         false,
+         {1, 2, 0, 0},
+         {u"A", u"", u"C", u"D"},
+         2,
+         true,
+         {2880, 4320, 5760},
+         "A[4]\nC[4]\nD[4]\n[5]\nA[4]\nC[4]\n"
+         "D[4]\n[5]\nAfter\n"},
+        {"a merged cell with text",
+         true,
+         {1, 2, 0, 0},
+         {u"A", u"B", u"C", u"D"},
+         1,
+         false,
+         {1440, 2880, 4320, 5760},
+         "A[4]\nB[4]\nC[4]\nD[4]\n[5]\nAfter\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool ok = false;
+        auto doc = Open(MergedCellsTable(c.Word97, c.Flags, c.Texts, c.Rows, c.DefineOnce), &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        EXPECT_EQ(DumpText(*doc), c.Text);
+        ASSERT_EQ(doc->Rows.size(), static_cast<size_t>(c.Rows));
+        for (const auto& row : doc->Rows) {
+            std::vector<int32_t> edges;
+            for (int32_t k = 0; k < row->Format.CellCount; ++k)
+                edges.push_back(row->Format.Cells[static_cast<size_t>(k)].RightEdge);
+            EXPECT_EQ(edges, c.Edges);
+        }
+    }
+}
+
+// A Word 95 price list whose tables' headings span merged cells lies on the pages LibreOffice
+// lays it on.
+TEST_F(WordReader, AWord95TableOfMergedCellsKeepsItsPages) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
+    auto doc = OpenSample("poi-word95err.doc", dfDOC);
+    ASSERT_TRUE(doc);
+    doc->PaginateAll();
+    EXPECT_EQ(doc->Pages.size(), 2u);
+}
+
 // Files of public test suites that Word wrote: they open with their text.
 TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
     VELMORAN_NEEDS_SHARED_SAMPLES();

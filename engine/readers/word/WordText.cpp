@@ -539,9 +539,11 @@ void TWordReader::CellOrRowEnd() {
     if (ownCells) {
         BuildRow(row->Format);
     } else {
-        row->Format = rowAbove_->Format;
+        row->Format = cellsAbove_;
         InheritedRow(row->Format);
     }
+    cellsAbove_ = row->Format;
+    JoinMergedCells(row->Format);
     TTableRow* made = row.get();
     doc_.Rows.push_back(std::move(row));
     EndParagraph(ccRowEnd, static_cast<int32_t>(made->Handle()), scRowEnd);
@@ -593,9 +595,11 @@ void TWordReader::BuildRow(TRowFormat& f) {
     static constexpr int kTableOrder[6] = {1, 0, 3, 2, 4, 5};
     for (int k = 0; k < 6; ++k)
         f.TableBorders[static_cast<size_t>(k)] = border(&v[wpTableBorders + 6 * kTableOrder[k]]);
+    cellJoins_.assign(static_cast<size_t>(count), 0);
     for (int32_t c = 0; c < count; ++c) {
         TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
         const int32_t* cv = &v[wpCells + c * kCellValues];
+        cellJoins_[static_cast<size_t>(c)] = set(v[wpCellJoin + c], 0);
         cell.RightEdge = set(v[wpBoundaries + c + 1], f.LeftEdge + 720 * (c + 1));
         cell.RelativeWidth = set(cv[wcRelative], 0) != 0;
         cell.Merged = set(cv[wcMerged], 0) != 0;
@@ -611,6 +615,62 @@ void TWordReader::BuildRow(TRowFormat& f) {
         cell.Shading = set(v[wpCellShading + c], AUTOMATIC_COLOR);
         cell.Further[fwPatternColor] = v[wpCellPattern + c];
         cell.Further[fwShadingPercent] = v[wpCellShadingPercent + c];
+    }
+}
+
+// Cells merged side by side show as one cell as wide as all of them, holding the first
+// one's text: the cells after the first, empty as Word leaves them, are taken out of the row
+// with their paragraphs. A merged cell that holds anything, or a row whose paragraphs carry
+// marks where they would go, keeps its cells.
+void TWordReader::JoinMergedCells(TRowFormat& f) {
+    auto& pars = doc_.Paragraphs;
+    const int32_t count = f.CellCount;
+    if (static_cast<int32_t>(cellJoins_.size()) < count || count < 2) return;
+    if (std::none_of(cellJoins_.begin(), cellJoins_.begin() + count,
+                     [](int32_t join) { return join == 1; }))
+        return;
+    auto onlyFormats = [](const TPar& p) {
+        const uint8_t* b = p.RunBuffer.Bytes();
+        for (int32_t o = 0; o < p.RunBuffer.Size; o += RECORD_SIZE)
+            if (b[o] != 0 ||
+                (!IsAttributeCode(RecordCode(b + o)) && o + RECORD_SIZE < p.RunBuffer.Size))
+                return false;
+        return true;
+    };
+    // The last paragraph of each cell, found back from the row end (the current paragraph).
+    if (!onlyFormats(*st_.CurPar)) return;
+    std::vector<size_t> cellEnds(static_cast<size_t>(count));
+    size_t at = pars.size() - 1;
+    for (int32_t c = count; c-- > 0;) {
+        for (;;) {
+            if (at == 0) return;
+            const TPar& p = *pars[--at];
+            const int32_t n = p.CharCount();
+            if (n > 0 && p.Companion.Bytes()[n - 1] == scCellEnd) break;
+            if (c == count - 1 && at + 2 == pars.size()) return; // text between the last cell
+        }
+        cellEnds[static_cast<size_t>(c)] = at;
+    }
+    std::vector<size_t> gone; // paragraphs of the cells taken out
+    int32_t kept = 0;
+    for (int32_t c = 0; c < count; ++c) {
+        const size_t end = cellEnds[static_cast<size_t>(c)];
+        const bool joins = cellJoins_[static_cast<size_t>(c)] == 1 && kept > 0 &&
+                           (c == 0 || cellEnds[static_cast<size_t>(c - 1)] + 1 == end) &&
+                           pars[end]->CharCount() == 1 && onlyFormats(*pars[end]);
+        if (joins) {
+            TCellRecord& first = f.Cells[static_cast<size_t>(kept - 1)];
+            first.RightEdge = f.Cells[static_cast<size_t>(c)].RightEdge;
+            first.Borders[bsRight] = f.Cells[static_cast<size_t>(c)].Borders[bsRight];
+            gone.push_back(end);
+            continue;
+        }
+        f.Cells[static_cast<size_t>(kept++)] = f.Cells[static_cast<size_t>(c)];
+    }
+    f.CellCount = kept;
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        TPar::Recycle(pars[*it]);
+        pars.erase(pars.begin() + static_cast<ptrdiff_t>(*it));
     }
 }
 
