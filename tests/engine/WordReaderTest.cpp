@@ -14,6 +14,7 @@
 #include "tests/engine/DocumentDump.h"
 #include "tests/engine/LoadTestSupport.h"
 #include "tests/engine/WordFileBuilder.h"
+#include "ui/FontManager.h"
 #include "ui/SharedManagers.h"
 #include "ui/Tabs.h"
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 namespace vel::test {
 namespace {
@@ -242,11 +244,18 @@ struct TTestStyle {
     std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
     uint16_t Sti = 0; // the built-in style it is (85 Hyperlink), 0x0FFE a user's style
 };
-std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
+// With a standard font, the STSHI goes on to its rgftcStandardChpStsh, the font number of
+// styles that name none.
+std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles,
+                                std::optional<uint16_t> standardFont = std::nullopt) {
     std::vector<uint8_t> s;
-    Put16(s, 0, 4); // cbStshi
+    Put16(s, 0, standardFont ? 18 : 4); // cbStshi
     Put16(s, 2, static_cast<uint32_t>(styles.size()));
     Put16(s, 4, 10); // base size of a style
+    if (standardFont) {
+        Put16(s, 14, *standardFont);
+        s.resize(2 + 18);
+    }
     for (const TTestStyle& st : styles) {
         std::vector<uint8_t> d(10, 0);
         Put16(d, 0, st.Sti);
@@ -641,14 +650,22 @@ TEST_F(WordReader, CellsMergedSideBySideAreOneCell) {
     }
 }
 
-// A Word 95 price list whose tables' headings span merged cells lies on the pages LibreOffice
-// lays it on.
-TEST_F(WordReader, AWord95TableOfMergedCellsKeepsItsPages) {
+// Real files lie on as many pages as LibreOffice lays them on with the same fonts: a Word 95
+// price list whose tables' headings span merged cells, and a Word 97 manual whose styles name
+// no font (its text is in the style sheet's standard font).
+TEST_F(WordReader, RealFilesLieOnThePagesLibreOfficeGivesThem) {
     VELMORAN_NEEDS_SHARED_SAMPLES();
-    auto doc = OpenSample("poi-word95err.doc", dfDOC);
-    ASSERT_TRUE(doc);
-    doc->PaginateAll();
-    EXPECT_EQ(doc->Pages.size(), 2u);
+    const struct {
+        const char* File;
+        size_t Pages;
+    } cases[] = {{"poi-word95err.doc", 2}, {"poi-parentinvguid.doc", 61}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        auto doc = OpenSample(c.File, dfDOC);
+        ASSERT_TRUE(doc);
+        doc->PaginateAll();
+        EXPECT_NEAR(doc->Pages.size(), c.Pages, 1);
+    }
 }
 
 // Files of public test suites that Word wrote: they open with their text.
@@ -757,6 +774,28 @@ std::vector<uint8_t> FontTable(const std::vector<std::pair<std::u16string, uint8
         b.insert(b.end(), ffn.begin(), ffn.end());
     }
     return b;
+}
+
+// Text of styles that name no font is in the style sheet's standard font, as Word shows it; a
+// number beyond the font table leaves the program's default.
+TEST_F(WordReader, StylesThatNameNoFontTakeTheStyleSheetsStandardFont) {
+    const struct {
+        std::optional<uint16_t> Standard;
+        const char* Face;
+    } cases[] = {{1, "Times New Roman"}, {0, "Arial"}, {5, "Arial"}, {std::nullopt, "Arial"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Standard ? *c.Standard : -1);
+        bool ok = false;
+        auto doc =
+            Open(BuildWordFile(
+                     {.Stsh = StyleSheet({{0xFFF, u"Normal", {}, false, {}}}, c.Standard),
+                      .Tables = {{0x112, FontTable({{u"Arial", 0}, {u"Times New Roman", 0}})}}}),
+                 &ok);
+        ASSERT_TRUE(ok) << Asked();
+        TCharFormat format;
+        doc->GetParagraphCharFormat(0, 0, format);
+        EXPECT_EQ(FontManager()->GetRegFont(format[cfFont])->Name, c.Face);
+    }
 }
 
 // A symbol inserted as such (sprmCFSpec and sprmCSymbol on a placeholder character) stands in

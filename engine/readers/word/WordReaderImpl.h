@@ -201,6 +201,7 @@ private:
     bool extendedChars_ = false;
     std::array<int64_t, 7> storyLength_{};
     std::vector<int32_t> fontMap_;
+    int32_t standardFont_ = -1; // the style sheet's font for styles that name none
     TWordSprms sprms_;
 
     std::vector<TWordStyle> styles_;

@@ -105,6 +105,10 @@ void TWordReader::ReadStyles() {
     if (2 + cbStshi > b.size() || cbStshi < 4) return;
     const size_t count = WordGet16(b, 2);
     const size_t baseSize = WordGet16(b, 4);
+    // The font of styles that name none (the STSHI's rgftcStandardChpStsh, its first entry).
+    if (cbStshi >= 14)
+        if (const size_t ftc = WordGet16(b, 14); ftc < fontMap_.size())
+            standardFont_ = fontMap_[ftc];
     styles_.assign(std::min<size_t>(count, 4096), TWordStyle{});
     styleChpx_.assign(styles_.size(), {});
     styleNames_.assign(styles_.size(), {});
@@ -179,6 +183,7 @@ void TWordReader::ResolveStyles() {
     TCharFormat rootChar;
     TParFormat rootPar;
     WordRootFormats(TDocLoadState::NormalizeLanguage(WordGet16(main_, 6)), rootChar, rootPar);
+    if (standardFont_ >= 0) rootChar[cfFont] = standardFont_;
     // Bases first: each style's base chain is walked to a resolved style or the root, at
     // most kMaxStyleDepth steps (a loop of bases is cut there).
     std::vector<uint8_t> state(styles_.size(), 0); // 0 open, 1 resolved
@@ -647,7 +652,8 @@ void TWordReader::JoinMergedCells(TRowFormat& f) {
             const TPar& p = *pars[--at];
             const int32_t n = p.CharCount();
             if (n > 0 && p.Companion.Bytes()[n - 1] == scCellEnd) break;
-            if (c == count - 1 && at + 2 == pars.size()) return; // text between the last cell
+            // text between the last cell and the row end
+            if (c == count - 1 && at + 2 == pars.size()) return;
         }
         cellEnds[static_cast<size_t>(c)] = at;
     }
