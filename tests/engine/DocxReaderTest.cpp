@@ -147,8 +147,8 @@ TEST_F(DocxReader, StylesResolveThroughTheirBases) {
     // Bold in the child as in its base is bold (Heading 2 on Heading 1), not the toggle of it
     EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<b=1> <fs=28> \"b\" [par]\n");
     const std::string dump = DumpDocument(*doc, dpParagraphs);
-    EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=1}")) << dump;
-    EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=2}")) << dump;
+    EXPECT_TRUE(Contains(dump, "{q=1 widctl=1 sa=160 style=1}")) << dump;
+    EXPECT_TRUE(Contains(dump, "{q=1 widctl=1 sa=160 style=2}")) << dump;
 }
 
 // A chain thousands of styles deep, each based on the one before: the foot takes the root's
