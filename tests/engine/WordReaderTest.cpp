@@ -539,10 +539,11 @@ TEST_F(WordReader, Word6RowsWithoutCellsOfTheirOwnTakeThoseOfTheRowAbove) {
 
 // A table whose rows have four cells 1440 twips wide, with the TC flags given (1 first of
 // cells merged side by side, 2 merged with the cell before) and the cells' texts; with
-// defineOnce only the first row defines its cells.
+// defineOnce only the first row defines its cells. Tables (by FIB offset) are added as given.
 std::string MergedCellsTable(bool word97, const std::vector<uint16_t>& flags,
-                             const std::vector<std::u16string>& texts, int rows, bool defineOnce) {
-    TWordBuild build{.Word97 = word97, .PieceTable = word97, .Text = u""};
+                             const std::vector<std::u16string>& texts, int rows, bool defineOnce,
+                             std::vector<std::pair<size_t, std::vector<uint8_t>>> tables = {}) {
+    TWordBuild build{.Word97 = word97, .PieceTable = word97, .Text = u"", .Tables = tables};
     const std::vector<uint8_t> inTable =
         word97 ? std::vector<uint8_t>{0x16, 0x24, 1} : std::vector<uint8_t>{24, 1};
     const size_t n = flags.size(), tc = word97 ? 20 : 10;
@@ -648,6 +649,37 @@ TEST_F(WordReader, CellsMergedSideBySideAreOneCell) {
             EXPECT_EQ(edges, c.Edges);
         }
     }
+}
+
+// Cells after merged ones may hold marks: a bookmark in one keeps its text when the cells
+// before it join, and a bookmark still open at the row's end ends where the file ends it.
+TEST_F(WordReader, MarksAfterMergedCellsStayWithTheirText) {
+    // "A" [cell] [cell] "C" [cell] "D" [cell] [row] "After": the bookmarks "m" around "D"
+    // (CPs 5 to 6) and "n" from "D" into "After" (CPs 5 to 10).
+    std::vector<uint8_t> names = {0xFF, 0xFF, 2, 0, 0, 0, 1, 0, 'm', 0, 1, 0, 'n', 0};
+    std::vector<uint8_t> starts, ends;
+    for (const uint32_t cp : {5u, 5u, 14u})
+        Put32(starts, starts.size(), cp);
+    for (const uint32_t ibkl : {0u, 1u})
+        Put32(starts, starts.size(), ibkl); // BKF
+    for (const uint32_t cp : {6u, 10u, 14u})
+        Put32(ends, ends.size(), cp);
+    bool ok = false;
+    auto doc = Open(MergedCellsTable(true, {1, 2, 0, 0}, {u"A", u"", u"C", u"D"}, 1, false,
+                                     {{0x142, names}, {0x14A, starts}, {0x152, ends}}),
+                    &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(DumpText(*doc), "A[4]\nC[4]\nD[4]\n[5]\nAfter\n");
+    ASSERT_EQ(doc->Rows.size(), 1u);
+    EXPECT_EQ(doc->Rows[0]->Format.CellCount, 3);
+    ASSERT_EQ(doc->Fields.size(), 2u);
+    for (const auto& field : doc->Fields) {
+        SCOPED_TRACE(WideToUtf8(field->Instruction));
+        EXPECT_EQ(field->Start.Par, 2);
+    }
+    const std::string after = DumpRunBuffer(*doc, *doc->GetParagraph(4));
+    EXPECT_NE(after.find("\"Af\" [end #1] \"ter\" [par]"), std::string::npos) << after;
 }
 
 // Real files lie on as many pages as LibreOffice lays them on with the same fonts: a Word 95

@@ -625,8 +625,7 @@ void TWordReader::BuildRow(TRowFormat& f) {
 
 // Cells merged side by side show as one cell as wide as all of them, holding the first
 // one's text: the cells after the first, empty as Word leaves them, are taken out of the row
-// with their paragraphs. A merged cell that holds anything, or a row whose paragraphs carry
-// marks where they would go, keeps its cells.
+// with their paragraphs. A merged cell that holds anything keeps its place.
 void TWordReader::JoinMergedCells(TRowFormat& f) {
     auto& pars = doc_.Paragraphs;
     const int32_t count = f.CellCount;
@@ -657,26 +656,40 @@ void TWordReader::JoinMergedCells(TRowFormat& f) {
         }
         cellEnds[static_cast<size_t>(c)] = at;
     }
-    std::vector<size_t> gone; // paragraphs of the cells taken out
+    // The cells that join the one before them, and their paragraphs.
+    std::vector<bool> joins(static_cast<size_t>(count), false);
+    std::vector<size_t> gone;
+    for (int32_t c = 1; c < count; ++c) {
+        const size_t end = cellEnds[static_cast<size_t>(c)];
+        joins[static_cast<size_t>(c)] = cellJoins_[static_cast<size_t>(c)] == 1 &&
+                                        cellEnds[static_cast<size_t>(c - 1)] + 1 == end &&
+                                        pars[end]->CharCount() == 1 && onlyFormats(*pars[end]);
+        if (joins[static_cast<size_t>(c)]) gone.push_back(end);
+    }
+    if (gone.empty()) return;
     int32_t kept = 0;
     for (int32_t c = 0; c < count; ++c) {
-        const size_t end = cellEnds[static_cast<size_t>(c)];
-        const bool joins = cellJoins_[static_cast<size_t>(c)] == 1 && kept > 0 &&
-                           (c == 0 || cellEnds[static_cast<size_t>(c - 1)] + 1 == end) &&
-                           pars[end]->CharCount() == 1 && onlyFormats(*pars[end]);
-        if (joins) {
+        const TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+        if (joins[static_cast<size_t>(c)]) {
             TCellRecord& first = f.Cells[static_cast<size_t>(kept - 1)];
-            first.RightEdge = f.Cells[static_cast<size_t>(c)].RightEdge;
-            first.Borders[bsRight] = f.Cells[static_cast<size_t>(c)].Borders[bsRight];
-            gone.push_back(end);
+            first.RightEdge = cell.RightEdge;
+            first.Borders[bsRight] = cell.Borders[bsRight];
             continue;
         }
-        f.Cells[static_cast<size_t>(kept++)] = f.Cells[static_cast<size_t>(c)];
+        f.Cells[static_cast<size_t>(kept++)] = cell;
     }
     f.CellCount = kept;
     for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
         TPar::Recycle(pars[*it]);
         pars.erase(pars.begin() + static_cast<ptrdiff_t>(*it));
+    }
+    // Fields still open name the paragraph they began in by its place (the field index places
+    // the others once the text is read).
+    for (TField* open : st_.OpenFields) {
+        const auto before = std::count_if(gone.begin(), gone.end(), [&](size_t g) {
+            return static_cast<int64_t>(g) < open->Start.Par;
+        });
+        open->Start.Par -= static_cast<int32_t>(before);
     }
 }
 
