@@ -14,6 +14,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
 
@@ -29,7 +30,7 @@ using namespace vel;
 namespace {
 
 // Records the sounds and commands typing asks for.
-class TTypingServices : public TDocFormServices {
+class TTypingServices : public test::TWindowlessFormServices {
 public:
     std::set<int32_t> Sounds; // events that have a sound
     bool KeystrokeSounds = true;
