@@ -137,7 +137,7 @@ TEST_F(DocWindowHostTest, OpenedFilesShowInCascadedWindows) {
     QMdiSubWindow* first = area_.subWindowList().front();
     EXPECT_EQ(first->widget(), form);
     EXPECT_EQ(first->pos(), QPoint(6, 6));
-    EXPECT_EQ(form->windowTitle(), "three-pages.rtf");
+    EXPECT_EQ(form->windowTitle().toStdString(), doc->FileName); // the whole path
     EXPECT_EQ(GetActiveDocument(), doc);
     EXPECT_FALSE(doc->Flag(flHidden));
     QApplication::processEvents();
