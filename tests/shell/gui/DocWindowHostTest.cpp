@@ -219,6 +219,26 @@ TEST_F(DocWindowHostTest, TheCaretStaysOnItsTextWhenTheVerticalRulerComesAndGoes
     }
 }
 
+// Zooming keeps the page in view: the view shows the same place of the same page.
+TEST_F(DocWindowHostTest, ZoomingKeepsThePageInView) {
+    TDocForm* form = OpenWithCaretAt("three-pages.rtf", 0);
+    ASSERT_NE(form, nullptr);
+    TDoc& doc = *form->FDoc;
+    doc.Paginate(0, 2);
+    doc.ArrangePages();
+    ASSERT_GE(doc.Pages.size(), 3u);
+    doc.ScrollTo(doc.ScrollPos[0], doc.GetPageRect(1).Top);
+    ASSERT_EQ(doc.GetCurrentPage(), 1);
+    for (const int32_t percent : {200, 100}) {
+        SCOPED_TRACE(percent);
+        TZoomParam zoom;
+        zoom.Percent = percent;
+        ApplyZoom(doc, zoom);
+        EXPECT_EQ(doc.GetCurrentPage(), 1);
+        EXPECT_LE(std::abs(doc.ScrollPos[1] - doc.GetPageRect(1).Top), 1);
+    }
+}
+
 // The caret is a line one or two pixels wide, slanted in slanted text, and takes the height
 // of the zoomed text; zooming back gives the first caret back.
 TEST_F(DocWindowHostTest, TheCaretIsAThinLineSizedForTheZoom) {
