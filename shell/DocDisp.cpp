@@ -446,6 +446,8 @@ void TDocDispatcher::AddToRecentLists(const std::string& path) {
     FileHistory(fhRecentDocs).AddFile(path, keep);
     const std::string folder = FolderOf(path);
     if (!folder.empty()) FileHistory(fhOpenDocFolders).AddFile(folder, keep);
+    // File's recent documents are built again at the next interface update.
+    GetCommandManager().StateFlags |= sfRebuildRecent;
 }
 
 int32_t TDocDispatcher::CompareDocumentNames(const TDoc& a, const TDoc& b) {

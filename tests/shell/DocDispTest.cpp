@@ -296,6 +296,27 @@ TEST_F(DocDispTest, NewDocumentsFromTemplates) {
     EXPECT_EQ(D().DocumentCount(), 1);
 }
 
+// A new document shows its own dates, times and counts, not those the template stored, and
+// starts unmodified with nothing to undo.
+TEST_F(DocDispTest, ANewDocumentsFieldsShowItsOwnValues) {
+    const std::string memo =
+        File("Memo.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard Pages: "
+                         "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}\\par}");
+    ASSERT_TRUE(D().NewDocument(memo, dfRTF, 1));
+    TDoc* doc = D().GetDocument(0);
+    EXPECT_EQ(doc->GetRangeTextAnsi(doc->GetMainTextRange()).substr(0, 8), "Pages: 1");
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_LT(doc->UndoIndex, 0) << "nothing to undo";
+}
+
+// A document opened any way, here as a drop or a link does it, appears in File's recent
+// documents at the next interface update.
+TEST_F(DocDispTest, AnOpenedDocumentRebuildsTheRecentDocumentsMenu) {
+    GetCommandManager().StateFlags &= ~static_cast<uint32_t>(sfRebuildRecent);
+    ASSERT_TRUE(D().OpenPath(File("dropped.rtf")));
+    EXPECT_TRUE(GetCommandManager().StateFlags & sfRebuildRecent);
+}
+
 TEST_F(DocDispTest, TheHundredAndFirstDocumentIsRefusedExceptASafeCopy) {
     for (int i = 0; i < MAX_OPEN_DOCUMENTS; ++i)
         D().AddDocument(std::make_unique<TDoc>());
