@@ -3,6 +3,7 @@
 #include "core/CommandLine.h"
 #include "core/ConstTables.h"
 #include "core/FileHistory.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -293,6 +294,23 @@ TEST_F(DocDispTest, NewDocumentsFromTemplates) {
 
     EXPECT_FALSE(D().NewDocument(Folder + "gone.rtf", dfRTF, 1));
     EXPECT_TRUE(AskedSomethingWith("Cannot open file \"" + Folder + "gone.rtf\"."));
+    EXPECT_EQ(D().DocumentCount(), 1);
+}
+
+// The templates folder's Normal.rtf or Plain.rtf, deleted, opens as the built-in copy; any
+// other missing file is refused.
+TEST_F(DocDispTest, ADeletedBuiltInTemplateOpensAsTheBuiltInCopy) {
+    const std::string normal = GetTemplatesFolder() + "Normal.rtf";
+    std::filesystem::remove(normal);
+    ASSERT_TRUE(D().OpenPath(normal));
+    ASSERT_EQ(D().DocumentCount(), 1);
+    TDoc* doc = D().GetDocument(0);
+    EXPECT_EQ(doc->FileName, normal);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_TRUE(Box.Asked.empty());
+
+    EXPECT_FALSE(D().OpenDocument(GetTemplatesFolder() + "Other.rtf", DETECT_FORMAT, 0));
+    EXPECT_FALSE(D().OpenPath(GetTemplatesFolder() + "Other.rtf"));
     EXPECT_EQ(D().DocumentCount(), 1);
 }
 
