@@ -2,8 +2,10 @@
 // What a document window asks of the program around it: running commands, sounds, the main
 // window's interface refresh and active document, saving and closing through the
 // dispatcher. The shell installs its implementation when it makes the main window; until
-// then (and in tests that install none) the base answers as a program without those parts
-// would: commands do not run, nothing is saved, closing a window only forgets it.
+// then (and in tests that install none) DocFormServices() answers as a program without those
+// parts would: commands do not run, nothing is saved, closing a window only forgets it. What
+// the main window's modes decide (full screen, customising the toolbars) has no answer here:
+// every implementation gives its own.
 
 #include <any>
 #include <cstdint>
@@ -39,11 +41,12 @@ public:
     // The window was closed: the dispatcher closes the document, which frees the window.
     virtual void CloseDocument(TDoc& /*document*/) {}
     // The main window's full-screen mode and what it keeps shown there.
-    virtual bool FullScreen() const { return false; }
-    virtual bool RulersInFullScreen() const { return false; }
-    virtual bool ScrollBarsInFullScreen() const { return false; }
-    // The toolbar customisation dialog is open.
-    virtual bool Customizing() const { return false; }
+    virtual bool FullScreen() const = 0;
+    virtual bool RulersInFullScreen() const = 0;
+    virtual bool ScrollBarsInFullScreen() const = 0;
+    // The toolbar customisation dialog is open: the windows show no rulers, scroll bars or
+    // caret and take no keys or clicks.
+    virtual bool Customizing() const = 0;
     // The program is ending or an emergency close is under way: windows only let go.
     virtual bool Terminating() const { return false; }
 
@@ -115,9 +118,9 @@ public:
     virtual bool PreparePopupMenus(const std::vector<std::string>& /*names*/) { return false; }
 };
 
-// The installed services; the base when none is installed.
+// The installed services; those of a program without a main window when none is installed.
 TDocFormServices& DocFormServices();
-// nullptr goes back to the base. The caller keeps ownership.
+// nullptr goes back to those. The caller keeps ownership.
 void SetDocFormServices(TDocFormServices* services);
 
 // Sound events of the document window.

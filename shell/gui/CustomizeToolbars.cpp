@@ -8,6 +8,7 @@
 #include "shell/ToolbarMetrics.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
 #include "ui/MessageBox.h"
@@ -108,6 +109,8 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
     savedDocBarAlign_ = Options().View.DocBarAlign;
     GetCommandManager().Customizing = true;
     ShellManagers().CustomizeToolbarsOpen = [] { return TheForm() != nullptr; };
+    // The document windows give up their rulers, scroll bars and caret meanwhile.
+    RearrangeDocumentWindows();
 
     auto* grid = new QGridLayout(this);
     auto* left = new QVBoxLayout;
@@ -550,6 +553,7 @@ void TCustomizeToolbarsForm::RebuildToolbars() {
 void TCustomizeToolbarsForm::done(int result) {
     ready_ = false;
     GetCommandManager().Customizing = false;
+    RearrangeDocumentWindows();
     if (!Accepted) {
         TToolbarManager& manager = *GetToolbarManager();
         manager.Settings[0] = savedBand_;

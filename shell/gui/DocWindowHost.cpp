@@ -7,6 +7,7 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/EmergencySave.h"
+#include "shell/EnablingRules.h"
 #include "shell/FileCommands.h"
 #include "shell/Main.h"
 #include "shell/Personalize.h"
@@ -274,6 +275,35 @@ void TDocAreaHost::CloseDocument(TDoc& document) {
 
 bool TDocAreaHost::Terminating() const {
     return Terminated || FailureBeingHandled;
+}
+
+bool TDocAreaHost::FullScreen() const {
+    const QWidget* main = area_.window();
+    return main && main->isFullScreen();
+}
+
+bool TDocAreaHost::RulersInFullScreen() const {
+    return KeptInFullScreen(fsRulers);
+}
+
+bool TDocAreaHost::ScrollBarsInFullScreen() const {
+    return KeptInFullScreen(fsScrollBars);
+}
+
+bool TDocAreaHost::Customizing() const {
+    return GetCommandManager().Customizing;
+}
+
+void RearrangeDocumentWindows() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher) return;
+    const bool customizing = DocFormServices().Customizing();
+    for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i) {
+        TDocForm* form = TDocAreaHost::FormOf(*dispatcher->GetDocument(i));
+        if (!form) continue;
+        form->UpdateLayout();
+        if (customizing) form->HideCaret();
+    }
 }
 
 void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {

@@ -67,6 +67,12 @@ public:
     bool SaveDocument(TDoc& document) override;
     void CloseDocument(TDoc& document) override;
     bool Terminating() const override;
+    // The main window's Full Screen and what the options keep shown there; the Customize
+    // Toolbars dialog is open.
+    bool FullScreen() const override;
+    bool RulersInFullScreen() const override;
+    bool ScrollBarsInFullScreen() const override;
+    bool Customizing() const override;
 
     // ---- keys and typing (DocWindowKeys.cpp) ----
     bool ProcessHotKey(uint8_t virtualKey, uint8_t modifiers) override;
@@ -120,6 +126,11 @@ private:
     QMetaObject::Connection activation_;
     bool followingScroll_ = false;
 };
+
+// Every document window arranges its parts again: after the main window entered or left
+// Full Screen, or the Customize Toolbars dialog opened or closed. While the toolbars are
+// customised no window shows its caret.
+void RearrangeDocumentWindows();
 
 // Makes the host for the main window's document area, installs it as the dispatcher's window
 // host and as the windows' services, and registers the zoom-step command.

@@ -7,6 +7,7 @@
 #include "shell/Events.h"
 #include "shell/SideBySideCommands.h"
 #include "shell/Sounds.h"
+#include "shell/gui/DocWindowHost.h"
 
 #include <QMdiArea>
 #include <QEvent>
@@ -100,6 +101,8 @@ public:
                 RequestSideBySideCheck();
             else if (QMdiSubWindow* active = area.activeSubWindow())
                 active->showMaximized();
+            // Rulers and scroll bars stay only where the options keep them.
+            RearrangeDocumentWindows();
             return;
         }
         const TDocDispatcher* dispatcher = GetDocDispatcher();
@@ -115,6 +118,7 @@ public:
         }
         placements_.clear();
         if (paired) RequestSideBySideCheck();
+        RearrangeDocumentWindows();
     }
 
 private:

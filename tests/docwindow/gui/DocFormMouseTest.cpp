@@ -9,6 +9,7 @@
 #include "engine/model/Field.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 #include <QMouseEvent>
 
@@ -18,7 +19,7 @@
 namespace vel {
 namespace {
 
-class TMouseServices : public TDocFormServices {
+class TMouseServices : public test::TWindowlessFormServices {
 public:
     std::vector<std::string> Opened;
     std::vector<int32_t> Sounds;
