@@ -85,9 +85,10 @@ public:
     // The main window's mouse tool (TPointerMode, set by the commands 700 to 706 as
     // id - 700): 0 normal, 1 Easy Hand, 3 Magnifying Glass, 6 picking a format.
     virtual uint8_t PointerMode() const { return 0; }
-    // Opens a web or mail address (http, https or mailto, checked by the window) with the
-    // desktop's opener; false when nothing was opened.
-    virtual bool OpenLinkAddress(const std::string& /*address*/) { return false; }
+    // Opens a link's target (command 202500): a web or mail address, a document or picture,
+    // another file once the user agreed; a relative path is taken from the document's folder.
+    // False when nothing was opened (the program said why).
+    virtual bool OpenLink(TDoc& /*document*/, const std::string& /*target*/) { return false; }
     // The user switched the sound of the event off.
     virtual bool SoundEventDisabled(int32_t /*event*/) const { return false; }
 

@@ -6,7 +6,9 @@
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "shell/Command.h"
+#include "shell/DocBarCommands.h"
 #include "shell/DocDisp.h"
+#include "shell/EditCommands.h"
 #include "shell/EnablingRules.h"
 
 #include <algorithm>
@@ -159,7 +161,7 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
         break;
     case 646:
     case 150333:
-        update.Visible = Ask(Environment.DocBarEmbedded);
+        update.Visible = DocBarEmbedded();
         break;
     case 814:
         update.Visible = Ask(Environment.IgnoredWordsExist);
@@ -171,7 +173,7 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
         if (!mainMenu) update.Visible = id == 880 ? update.Enabled : manager_.IsEnabled(880);
         break;
     case 3720:
-        update.Checked = Ask(Environment.InsertMode, true);
+        update.Checked = !OvertypeModeOn();
         break;
     case 4510:
     case 4511:
@@ -231,9 +233,7 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
     switch (id) {
     case 660:
         // A portable copy installs to the PC; any other to a removable drive.
-        update.Caption = Ask(Environment.InstallToRemovable, !PortableMode())
-                             ? "Install to Removable Drive..."
-                             : "Install to PC...";
+        update.Caption = !PortableMode() ? "Install to Removable Drive..." : "Install to PC...";
         return;
     case 811: {
         const std::string name =
@@ -305,8 +305,7 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
     case 90400: {
         std::string caption;
         const auto& sideBySide = manager_.Environment.SideBySide;
-        const std::string other = Environment.OtherDocumentName ? Environment.OtherDocumentName()
-                                                                : OtherSideBySideDocumentName();
+        const std::string other = OtherSideBySideDocumentName();
         if (sideBySide && sideBySide())
             caption = "Close Side by Side";
         else if (!other.empty())

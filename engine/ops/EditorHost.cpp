@@ -1,5 +1,6 @@
 #include "engine/ops/EditorHost.h"
 
+#include "core/Languages.h"
 #include "platform/text/Locale.h"
 
 namespace vel {
@@ -38,6 +39,12 @@ void TRecordingEditorHost::ReportSensitiveException(TDoc& document, std::excepti
     } catch (...) {
     }
     Exceptions.emplace_back(&document, message);
+}
+
+bool TRecordingEditorHost::OpenLinkTarget(TDoc&, const std::string& address,
+                                          const std::u16string& location) {
+    FollowedLinks.push_back(location.empty() ? address : address + "#" + WideToUtf8(location));
+    return LinksOpen;
 }
 
 } // namespace vel

@@ -93,7 +93,7 @@ public:
 
     // ---- the left button (DocWindowMouse.cpp) ----
     uint8_t PointerMode() const override;
-    bool OpenLinkAddress(const std::string& address) override;
+    bool OpenLink(TDoc& document, const std::string& target) override;
     bool SoundEventDisabled(int32_t event) const override;
     // The Quick Personalization wizard's blinking frames (the rulers read bit 8).
     uint32_t PersonalizeHighlight() const override;

@@ -380,6 +380,11 @@ void TMainForm::BuildMenus() {
             const TMainForm* main = GetMainForm();
             return main && main->DocBar && !main->DocBar->isHidden();
         };
+        // Exit (360) waits while a dialog holds the main window.
+        rules->Environment.MainWindowEnabled = [] {
+            TMainForm* main = GetMainForm();
+            return !main || main->MainWindowEnabled();
+        };
         if (!rules->Environment.OpenDocuments)
             rules->Environment.OpenDocuments = [] {
                 const TDocDispatcher* dispatcher = GetDocDispatcher();

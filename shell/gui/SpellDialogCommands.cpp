@@ -2,7 +2,6 @@
 #include "shell/gui/AutoCorrectCommands.h"
 #include "shell/gui/VozezAdidCommands.h"
 
-#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
 #include "docwindow/ContextMenus.h"
 #include "docwindow/gui/DocForm.h"
@@ -48,13 +47,6 @@ TSpellDialogAnswer AskWithDialog(TSpellDialogRequest& request) {
 
 TSpellcheckManager& Checkers() {
     return checkers ? *checkers : GetSpellcheckManager();
-}
-
-void RunSpellcheckersDialogAlone() {
-    // In a backup of its own: the Options dialog that would hold it is not built yet.
-    RunSpellcheckersDialog(Checkers(), dialogParent.data());
-    DiscardSpellcheckerBackup(Checkers());
-    RequestInterfaceUpdate();
 }
 
 // 845 only asks: the main window's idle work moves to the misspelling once the background
@@ -134,10 +126,6 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
         {SpellcheckCommand, SpellcheckCommand, [](int32_t) { RunSpellcheck(); }, {}});
     manager.RegisterHandler(
         {SpellcheckWordCommand, SpellcheckWordCommand, [](int32_t) { RunWordSpellcheck(); }, {}});
-    manager.RegisterHandler({SpellingMoreOptionsCommand,
-                             SpellingMoreOptionsCommand,
-                             [](int32_t) { RunSpellcheckersDialogAlone(); },
-                             {}});
     manager.RegisterHandler({ShowNextMisspellingCommand,
                              ShowNextMisspellingCommand,
                              [](int32_t) { ShowNextMisspelling(); },

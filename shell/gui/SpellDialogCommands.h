@@ -15,9 +15,6 @@ class TSpellcheckManager;
 inline constexpr int32_t SpellcheckCommand = 800;
 // 822: the word at the caret alone, with the same dialog.
 inline constexpr int32_t SpellcheckWordCommand = 822;
-// 831 "More Options...": the spellcheckers and dictionaries, until the Options dialog holds
-// them.
-inline constexpr int32_t SpellingMoreOptionsCommand = 831;
 // 845: the next misspelling, with the spelling menu at it.
 inline constexpr int32_t ShowNextMisspellingCommand = 845;
 

@@ -4,7 +4,6 @@
 #include "shell/gui/SpellDialogCommands.h"
 
 #include "core/Settings.h"
-#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
@@ -117,36 +116,6 @@ TEST_F(SpellDialogCommandsTest, TheWordCheckAsksAboutTheCaretWordAlone) {
     EXPECT_EQ(words, (std::vector<std::string>{"sta"}));
     EXPECT_EQ(Story(), "teh cat sat on teh mat");
     EXPECT_TRUE(DefaultMessageBox().Asked.empty()) << "no summary after one word";
-}
-
-TEST_F(SpellDialogCommandsTest, MoreOptionsUninstallThenCancelRestoresFilesAndCheckers) {
-    const std::string description = root + "user/en_US.vsc";
-    WriteFileAtomic(root + "user/Mine.tlx", "cat\r\n");
-    // A user dictionary makes the system dictionary's description file.
-    spelling->GetSpellchecker(0x0409, true)->AddLexicon(root + "user/Mine.tlx", luEditable);
-    ASSERT_TRUE(spelling->Checkers()[0]->SaveConfiguration());
-    const std::string before = ReadWholeFile(description);
-    TRecordingMessageBox boxes;
-    boxes.Answers = {mrYes};
-    SetMessageBoxService(&boxes);
-    WhileModal({[&] {
-        auto* form = ModalWindow<TSpellcheckEditForm>();
-        ASSERT_NE(form, nullptr);
-        ASSERT_EQ(form->SystemLstBx->count(), 1);
-        form->UninstallBtn->click();
-        EXPECT_FALSE(fs::exists(description));
-        EXPECT_FALSE(fs::exists(root + "user/Mine.tlx"));
-        EXPECT_TRUE(fs::exists(root + "system/en_US.dic")) << "the system's file stays";
-        EXPECT_EQ(form->SystemLstBx->count(), 0);
-        form->DlgButtons->Buttons[1]->click();
-    }});
-    EXPECT_TRUE(commands.Execute(SpellingMoreOptionsCommand));
-    SetMessageBoxService(nullptr);
-    EXPECT_EQ(ReadWholeFile(description), before);
-    EXPECT_EQ(ReadWholeFile(root + "user/Mine.tlx"), "cat\r\n");
-    ASSERT_EQ(spelling->Checkers().size(), 1u);
-    EXPECT_EQ(spelling->Checkers()[0]->EditableLexicons().size(), 1u);
-    EXPECT_FALSE(SpellcheckerBackup().Active) << "the command's own backup is discarded";
 }
 
 // 845 leaves a request that the main window's idle work takes once the check had time to go
