@@ -115,6 +115,12 @@ public:
     bool BidiLevels(std::vector<uint8_t>& levels);
     // x (unzoomed pixels) of each character's left edge where it is shown, 0 to CharCount - 1.
     void VisualCharXs(std::vector<int32_t>& out);
+    // The left edges of the characters where they are shown, from their boundaries in
+    // logical order (xs, CharCount + 1 of them, any unit) and their levels. The text keeps
+    // the place its alignment gave it; in a right-to-left line what hangs past the text (see
+    // HangingStart) stands left of it.
+    void VisualLefts(const std::vector<int32_t>& xs, const std::vector<uint8_t>& levels,
+                     std::vector<int32_t>& lefts) const;
     // x (unzoomed pixels) of the caret before character n: at the edge of the character
     // where text of its direction starts, or after the last one at the line's end.
     int32_t CaretX(int32_t n);
@@ -138,6 +144,9 @@ public:
     int32_t SpaceBelowTextTwips() const;
     // Height in zoomed pixels reaching the next line's top in the box; at least 1.
     int32_t PixelHeight() const;
+    // The first of the characters that end the line past its text, which alignment leaves
+    // out: the spaces at its end and the mark or break that ends it.
+    int32_t HangingStart() const;
     // The last character is a column, line or page break.
     bool EndsWithBreak() const;
     // The last character is a column or page break, or a section break that starts a page.

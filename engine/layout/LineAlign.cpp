@@ -81,6 +81,16 @@ int32_t TLine::SpaceBelowTextTwips() const {
     return below;
 }
 
+int32_t TLine::HangingStart() const {
+    int32_t end = std::max(0, CharCount);
+    if (end == 0) return 0;
+    const uint8_t last = CodeAt(*this, end - 1);
+    if (last >= scParagraphMark && last <= scPageBreak) --end;
+    while (end > 0 && CodeAt(*this, end - 1) == 32)
+        --end;
+    return end;
+}
+
 void TLine::Align(bool rightToLeft) {
     if (!Paragraph) return;
     TPar& par = *Paragraph;
@@ -101,11 +111,7 @@ void TLine::Align(bool rightToLeft) {
             alignment = 0;
     }
     if (alignment != 0 && CharCount > 0 && p) {
-        int32_t end = CharCount;
-        const uint8_t last = CodeAt(*this, end - 1);
-        if (last >= scParagraphMark && last <= scPageBreak) --end;
-        while (end > 0 && CodeAt(*this, end - 1) == 32)
-            --end;
+        const int32_t end = HangingStart();
         const int32_t available =
             zoomed ? static_cast<int32_t>(int64_t{AvailableWidth} * scaling.HorizontalZoom / 800)
                    : AvailableWidth;

@@ -129,33 +129,35 @@ bool TLine::BidiLevels(std::vector<uint8_t>& levels) {
     const std::vector<uint8_t> all = ::vel::BidiLevels(text, base);
     levels.assign(all.begin() + first, all.begin() + first + count);
     levels.resize(static_cast<size_t>(CharCount), base);
+    // The spaces and the mark or break that end a line read in the paragraph's direction,
+    // whatever text they follow: at its end, past the text.
+    std::fill(levels.begin() + std::min(HangingStart(), CharCount), levels.end(), base);
     return true;
 }
 
-namespace {
-
-// The left edge of each character where it is shown, from the boundaries in logical order.
-std::vector<int32_t> VisualLefts(const std::vector<int32_t>& xs,
-                                 const std::vector<uint8_t>& levels) {
-    std::vector<int32_t> lefts(xs.begin(), xs.end() - 1);
-    if (levels.empty()) return lefts;
+void TLine::VisualLefts(const std::vector<int32_t>& xs, const std::vector<uint8_t>& levels,
+                        std::vector<int32_t>& lefts) const {
+    lefts.assign(xs.begin(), xs.end() - 1);
+    const auto count = static_cast<int32_t>(lefts.size());
+    if (levels.size() != lefts.size() || count == 0) return;
     int32_t x = xs.front();
+    // Alignment placed the text without what hangs past it; reading right to left, that
+    // comes first from the left, so the text keeps its place only when it moves aside.
+    const int32_t hang = std::clamp(HangingStart(), 0, count);
+    if (hang < count && (levels[static_cast<size_t>(hang)] & 1)) x -= xs.back() - xs[hang];
     for (int32_t logical : VisualOrder(levels)) {
         const auto i = static_cast<size_t>(logical);
         lefts[i] = x;
         x += xs[i + 1] - xs[i];
     }
-    return lefts;
 }
-
-} // namespace
 
 void TLine::VisualCharXs(std::vector<int32_t>& out) {
     std::vector<int32_t> xs;
     CharXs(xs);
     std::vector<uint8_t> levels;
     BidiLevels(levels);
-    out = VisualLefts(xs, levels);
+    VisualLefts(xs, levels, out);
 }
 
 int32_t TLine::CaretX(int32_t n) {
@@ -163,7 +165,8 @@ int32_t TLine::CaretX(int32_t n) {
     if (!BidiLevels(levels)) return CharX(n);
     std::vector<int32_t> xs;
     CharXs(xs);
-    const std::vector<int32_t> lefts = VisualLefts(xs, levels);
+    std::vector<int32_t> lefts;
+    VisualLefts(xs, levels, lefts);
     const auto count = static_cast<size_t>(CharCount);
     const auto at = static_cast<size_t>(std::clamp(n, 0, CharCount));
     auto right = [&](size_t i) { return lefts[i] + xs[i + 1] - xs[i]; };

@@ -21,7 +21,6 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "platform/gdi/Canvas.h"
-#include "platform/text/Bidi.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "ui/ColorManager.h"
@@ -201,13 +200,7 @@ void TLinePainter::ComputeXs() {
         xs_[static_cast<size_t>(i)] = doc_.ApplyZoomX(unzoomed[static_cast<size_t>(i)]);
     lefts_.clear();
     if (!line_.BidiLevels(levels_)) return;
-    lefts_.assign(static_cast<size_t>(count), 0);
-    int32_t x = xs_.front();
-    for (int32_t logical : VisualOrder(levels_)) {
-        const auto i = static_cast<size_t>(logical);
-        lefts_[i] = x;
-        x += xs_[i + 1] - xs_[i];
-    }
+    line_.VisualLefts(xs_, levels_, lefts_);
 }
 
 bool TLinePainter::IsDimmed() const {

@@ -193,6 +193,69 @@ TEST_F(ScriptPaint, EveryLineOfARightToLeftParagraphStartsAtTheRightAtEveryZoom)
     }
 }
 
+TEST_F(ScriptPaint, LinesOfEitherDirectionEndAtTheSameMargin) {
+    // The paragraph mark and the spaces that end a line stand past its text in reading order:
+    // left of the text in a right-to-left line, where they take no room from it. Right
+    // aligned, every line's ink ends at the right margin; left aligned, it starts at the
+    // left one.
+    const struct {
+        const char* Name;
+        std::u16string Text;
+        int32_t Alignment; // as stored: a right-to-left paragraph starts at the right
+        bool AtRight;
+    } cases[] = {
+        {"Latin right", u"Latin text", 2, true},
+        {"Hebrew start", u"שלום עולם", 0, true},
+        {"Hebrew start, spaces before the mark", u"שלום עולם   ", 0, true},
+        {"Arabic start", u"العربية", 0, true},
+        {"Hebrew then Latin start", u"שלום abc", 0, true},
+        {"Latin left", u"Latin text", 0, false},
+        {"Hebrew end", u"שלום עולם", 2, false},
+    };
+    int32_t right = 0, left = 0; // where the Latin lines' ink ends and starts
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        TParFormat format = DefaultParFormat;
+        format[paAlignment] = c.Alignment;
+        TPar* p = Add(AsRead(c.Text), format);
+        PaintAll();
+        const gdi::TRect line = LineRect(p);
+        const gdi::TRect ink = DarkBounds({0, line.Top, kViewWidth, line.Bottom});
+        ASSERT_FALSE(ink.IsEmpty());
+        // The text area: 288 pixels from where the line's boundaries start.
+        const int32_t areaLeft = line.Left - p->Lines[0]->CharX(0);
+        if (c.AtRight) {
+            if (right == 0) right = ink.Right;
+            EXPECT_NEAR(ink.Right, right, 1);
+            EXPECT_LE(ink.Right, areaLeft + 288);
+        } else {
+            if (left == 0) left = ink.Left;
+            EXPECT_NEAR(ink.Left, left, 1);
+            EXPECT_GE(ink.Left, areaLeft);
+        }
+    }
+}
+
+TEST_F(ScriptPaint, EveryLineOfAWrappedRightToLeftParagraphEndsAtTheRightMargin) {
+    // The lines a long paragraph wraps into end in a space; the last one in the mark.
+    test::RunBuilder b = In(Face());
+    for (int word = 0; word < 24; ++word)
+        for (const char16_t c : std::u16string_view(word % 2 ? u"עולם " : u"שלום "))
+            b.Rec(ccWideChar, c);
+    TPar* p = Add(b.ParMark());
+    PaintAll();
+    ASSERT_GT(p->LineCount(), 2);
+    const int32_t areaRight = LineRect(p).Left - p->Lines[0]->CharX(0) + 288;
+    for (int32_t i = 0; i < p->LineCount(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        const gdi::TRect line = LineRect(p, i);
+        const gdi::TRect ink = DarkBounds({0, line.Top, kViewWidth, line.Bottom});
+        EXPECT_LE(ink.Right, areaRight);
+        EXPECT_GE(ink.Right, areaRight - 3);
+    }
+}
+
 TEST_F(ScriptPaint, CaretStandsWhereTextOfItsDirectionStarts) {
     // In a right-to-left paragraph the caret before the first character is at the right
     // edge of the text, and moves left as the offset grows.

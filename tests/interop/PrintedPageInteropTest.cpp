@@ -1,7 +1,8 @@
 // LibreOffice, a real peer, opens the DOCX and Word 97-2003 files we write of documents with
 // lines and fills, and prints them to PDF; each page it shows must carry the lines and fills
 // of the same page as we print it from the source: table borders and shading, the footnote
-// separator, the line between columns.
+// separator, the line between columns. It also prints a file of lines in both directions,
+// whose text must stand where it stands in our print.
 
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
@@ -17,6 +18,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 using namespace vel;
 using namespace vel::test;
@@ -66,23 +69,70 @@ std::string Lacking(const TGrey& has, const TGrey& other, const char* what) {
     return out;
 }
 
+// The left and right ends of the text of each printed line of a PDF's first page, in points,
+// top to bottom: the words pdftotext finds, a line being the words of one top.
+std::vector<std::pair<double, double>> LineEnds(const fs::path& pdf) {
+    const fs::path html = pdf.string() + ".html";
+    RunTool({FindTool({"pdftotext"}), "-bbox", "-f", "1", "-l", "1", pdf.string(), html.string()});
+    std::ifstream in(html);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str();
+    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"");
+    std::vector<std::pair<double, std::pair<double, double>>> lines; // top, ends
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        const double left = std::stod((*it)[1]), top = std::stod((*it)[2]),
+                     right = std::stod((*it)[3]);
+        auto same = std::find_if(lines.begin(), lines.end(),
+                                 [&](const auto& l) { return std::abs(l.first - top) < 2; });
+        if (same == lines.end()) {
+            lines.push_back({top, {left, right}});
+        } else {
+            same->second.first = std::min(same->second.first, left);
+            same->second.second = std::max(same->second.second, right);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::pair<double, double>> ends;
+    for (const auto& l : lines)
+        ends.push_back(l.second);
+    return ends;
+}
+
+// LibreOffice and the PDF tools at hand, the engine ready, and an empty folder of the test's
+// own with an "out" folder for LibreOffice's prints.
+class PrintedPageInterop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        (void)kPinnedFonts;
+        soffice = FindTool({"soffice"});
+        if (soffice.empty() || FindTool({"pdftoppm"}).empty() || FindTool({"pdftotext"}).empty())
+            GTEST_SKIP() << "LibreOffice is not installed";
+        EngineUnitInit(0x0409);
+        BuildCharacterTables();
+        CreateSharedManagers();
+        SetMessageBoxService(&box);
+        folder = fs::path(VELMORAN_TEST_OUTPUT) /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder / "out");
+    }
+    void TearDown() override {
+        SetMessageBoxService(nullptr);
+        if (!folder.empty() && !HasFailure()) fs::remove_all(folder);
+    }
+
+    std::string soffice;
+    TRecordingMessageBox box;
+    fs::path folder;
+};
+
 } // namespace printed_page_interop
 
 using namespace printed_page_interop;
 
-TEST(PrintedPageInterop, LibreOfficeShowsTheLinesAndFillsOfTheFilesWeWrite) {
-    (void)kPinnedFonts;
-    const std::string soffice = FindTool({"soffice"});
-    if (soffice.empty() || FindTool({"pdftoppm"}).empty())
-        GTEST_SKIP() << "LibreOffice is not installed";
-    EngineUnitInit(0x0409);
-    BuildCharacterTables();
-    CreateSharedManagers();
-    TRecordingMessageBox box;
-    SetMessageBoxService(&box);
-    const fs::path folder = fs::path(VELMORAN_TEST_OUTPUT) / "printed-page-interop";
-    fs::remove_all(folder);
-    fs::create_directories(folder / "out");
+TEST_F(PrintedPageInterop, LibreOfficeShowsTheLinesAndFillsOfTheFilesWeWrite) {
 
     // A table with borders and shading; a footnote under its separator, then two columns
     // with a line between.
@@ -136,6 +186,59 @@ TEST(PrintedPageInterop, LibreOfficeShowsTheLinesAndFillsOfTheFilesWeWrite) {
             }
         }
     }
-    SetMessageBoxService(nullptr);
-    if (!HasFailure()) fs::remove_all(folder);
+}
+
+// Right aligned, a line ends at the right margin whichever way it reads; left aligned, it
+// starts at the left one. The paragraph mark of a right-to-left line stands left of its text
+// and takes no room from it.
+TEST_F(PrintedPageInterop, LinesOfEitherDirectionEndAtTheMarginsAsLibreOfficePrintsThem) {
+    // Letter paper with margins of 1.25 inches: the text runs from 90 to 522 points.
+    const std::string hebrew = "\\u1513?\\u1500?\\u1493?\\u1501? \\u1506?\\u1493?\\u1500?\\u1501?";
+    const struct {
+        std::string Words;
+        bool AtRight;
+    } paragraphs[] = {
+        {"\\qr\\f0 Left to right text ends here.", true},
+        {"\\qr\\rtlpar\\f1 " + hebrew, true},
+        {"\\qr\\rtlpar\\f1 " + hebrew + "   ", true},
+        {"\\qr\\rtlpar\\f1 " + hebrew + " \\f0 and Latin", true},
+        {"\\ql\\f0 Left to right text starts here.", false},
+        {"\\ql\\rtlpar\\f1 " + hebrew, false},
+    };
+    std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Liberation "
+        "Serif;}{\\f1\\froman\\fcharset177 Liberation Serif;}}\n\\paperw12240\\paperh15840"
+        "\\margl1800\\margr1800\\margt1440\\margb1440\n";
+    for (const auto& p : paragraphs)
+        rtf += "\\pard\\fs24" + p.Words + "\\par\n";
+    rtf += "}\n";
+    const fs::path source = folder / "directions.rtf";
+    std::ofstream(source, std::ios::binary) << rtf;
+
+    auto doc = std::make_unique<TDoc>(true);
+    TDocOpeningOptions opening;
+    opening.FileName = source.string();
+    ASSERT_TRUE(doc->Load(opening));
+    doc->PaginateAll();
+    PrintToPdf(*doc, (folder / "ours.pdf").string());
+    const TToolResult converted =
+        RunTool({soffice, "--headless", "--norestore",
+                 "-env:UserInstallation=file://" + (folder / "profile").string(), "--convert-to",
+                 "pdf", "--outdir", (folder / "out").string(), source.string()});
+    ASSERT_EQ(converted.ExitCode, 0) << converted.Output;
+
+    const auto ours = LineEnds(folder / "ours.pdf");
+    const auto theirs = LineEnds(folder / "out" / "directions.pdf");
+    ASSERT_EQ(ours.size(), std::size(paragraphs));
+    ASSERT_EQ(theirs.size(), std::size(paragraphs));
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        if (paragraphs[i].AtRight) {
+            EXPECT_NEAR(theirs[i].second, 522, 1);
+            EXPECT_NEAR(ours[i].second, theirs[i].second, 1.5);
+        } else {
+            EXPECT_NEAR(theirs[i].first, 90, 1);
+            EXPECT_NEAR(ours[i].first, theirs[i].first, 1.5);
+        }
+    }
 }
