@@ -361,7 +361,7 @@ void DropStrayTableMarks(vel::TDoc& doc) {
 std::string StyleNames(const std::string& model, const vel::TDoc& doc) {
     auto name = [&](int32_t index) {
         const vel::TStyle* style = doc.Styles ? doc.Styles->Get(index) : nullptr;
-        return style ? "\"" + style->Name + "\"" : std::string("-");
+        return style ? vel::test::QuotedText(style->Name) : std::string("-");
     };
     static const std::regex reference("(style|base|next)=(-?[0-9]+)");
     std::string out;
@@ -385,7 +385,7 @@ std::string StyleSheet(vel::TDoc& doc, int32_t format) {
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         static const std::regex head(
-            "style ([0-9]+) (\"[^\"]*\") id=-?[0-9]+ builtin=-?[0-9]+ (.*)");
+            "style ([0-9]+) (\"(?:[^\"\\\\]|\\\\.)*\") id=-?[0-9]+ builtin=-?[0-9]+ (.*)");
         if (!std::regex_match(line, m, head)) continue;
         std::string rest = StyleNames(m[3].str(), doc);
         const std::string self = m[2].str();
@@ -417,15 +417,18 @@ std::string FormatModel(vel::TDoc& doc, int32_t format) {
     return StyleSheet(doc, format) + StyleNames(ContentModel(doc), doc);
 }
 
-// The last paragraph of the main text without its format: the first read's, which RTF gave
-// no paragraph mark, has none to compare.
+// The last paragraph of the main text without its format (in the form Content gives, the
+// format at the head of its text): the first read's, which RTF gave no paragraph mark, has
+// none to compare. It is cut after Content, which drops the empty paragraph a Word 97-2003
+// save adds after a final table: the paragraph cut is then the same in both reads.
 std::string WithoutLastFormat(std::string model) {
-    model.insert(0, "\n");
-    const size_t last = model.rfind("\nparagraph story 0");
-    if (last == std::string::npos) return model.substr(1);
-    const size_t lineEnd = model.find('\n', last + 1), brace = model.find(" {", last);
-    if (brace < lineEnd) model.erase(brace, lineEnd - brace);
-    return model.substr(1);
+    const size_t last = model.rfind("\nparagraph story 0\n");
+    if (last == std::string::npos) return model;
+    const size_t text = last + 19;
+    if (model.compare(text, 2, " {") != 0) return model;
+    const size_t brace = model.find('}', text);
+    if (brace == std::string::npos || model.find('\n', text) < brace) return model;
+    return model.erase(text, brace + 1 - text);
 }
 
 } // namespace
@@ -484,8 +487,8 @@ std::string WriterRoundTripFault(std::string_view bytes, int32_t format) {
                       firstModel.substr(textStart, firstModel.find('\n', textStart + 1) - textStart)
                               .find(" [par]") == std::string::npos;
     auto formats = [&](vel::TDoc& doc) {
-        std::string out = FormatModel(doc, format);
-        return OlesAsPictures(Content(open ? WithoutLastFormat(out) : out, format, true));
+        const std::string out = Content(FormatModel(doc, format), format, true);
+        return OlesAsPictures(open ? WithoutLastFormat(out) : out);
     };
     compare("formats of the first save", formats(first), formats(second));
     // A Word 97-2003 file gives a cell's own borders one of its sixteen colours: its second
