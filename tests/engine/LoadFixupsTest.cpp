@@ -140,8 +140,9 @@ TEST_F(LoadFixups, HexEscapesContinueAFontName) {
                           "\\f0 a\\f1 b\\par}",
                           dfRTF);
     const std::string dump = DumpRunBuffer(*doc, *doc->GetParagraph(0));
-    EXPECT_NE(dump.find("<f=Caf\xE9 Sans/"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("<f=\xC9"
+    // (the names in UTF-8, as the file's code page gives them)
+    EXPECT_NE(dump.find("<f=Caf\xC3\xA9 Sans/"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("<f=\xC3\x89"
                         "cole/"),
               std::string::npos)
         << dump;

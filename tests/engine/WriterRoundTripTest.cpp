@@ -367,3 +367,42 @@ TEST_F(WriterRoundTrip, FieldsComeBackInTheirOrder) {
                       "");
         }
 }
+
+// A font named in its font's code page keeps the name it shows in every format: a Latin name
+// of the ANSI page, Japanese and Chinese names of double-byte pages, a Central European name,
+// and a name that gives a character as \u.
+TEST_F(WriterRoundTrip, FontNamesKeepTheirCharacters) {
+    struct TCase {
+        const char* Entry; // of the font table
+        const char* Name;  // in UTF-8
+    };
+    const TCase cases[] = {
+        {"{\\f0 Caf\\'e9 Sans;}", "Caf\xC3\xA9 Sans"},
+        {"{\\f0\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}",
+         "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D"},                     // MS Mincho
+        {"{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}", "\xE5\xAE\x8B\xE4\xBD\x93"}, // SimSun
+        {"{\\f0\\fcharset238 \\'8eivot;}", "\xC5\xBDivot"},
+        {"{\\f0 Euro \\u8364?;}", "Euro \xE2\x82\xAC"},
+    };
+    auto fontOfText = [](const TDoc& doc) {
+        const TPar& p = *doc.GetParagraph(0);
+        std::string name;
+        for (int32_t o = 0; o + RECORD_SIZE <= p.RunBuffer.Size;) {
+            const uint8_t* r = p.RunBuffer.Bytes() + o;
+            if (r[0] != 0) break;
+            if (RecordCode(r) == cfFont)
+                if (const TRegFont* font = FontManager()->GetRegFont(RecordValue(r)))
+                    name = font->Name;
+            o += RECORD_SIZE;
+        }
+        return name;
+    };
+    for (const TCase& c : cases) {
+        auto first = Open(std::string("{\\rtf1\\ansi{\\fonttbl") + c.Entry + "}\\f0 x\\par}");
+        EXPECT_EQ(fontOfText(*first), c.Name) << c.Entry;
+        for (const TWriter& w : kWriters) {
+            SCOPED_TRACE(std::string(w.Name) + " " + c.Entry);
+            EXPECT_EQ(fontOfText(*Reopen(*first, w.Format)), c.Name);
+        }
+    }
+}

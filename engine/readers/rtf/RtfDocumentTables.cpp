@@ -7,6 +7,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReaderImpl.h"
+#include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
@@ -177,7 +178,20 @@ void TRtfReader::ReadFontTable() {
 bool TRtfReader::ReadFontEntry(bool braced) {
     bool tableClosed = false;
     TFontInfo info;
-    std::string name;
+    // Names are kept in UTF-8: a name's bytes are in its font's code page (a font that names
+    // no character set has the document's), and characters of no page come as \u.
+    std::u16string name;
+    std::string bytes; // of the name, not yet converted
+    auto codePage = [&] {
+        if (info.MacCodePage) return info.MacCodePage;
+        if (info.Charset != UNDEFINED_VALUE) return CodePageOfCharset(info.Charset);
+        return ansiCodePage_ ? ansiCodePage_ : CodePageOfCharset(UNDEFINED_VALUE);
+    };
+    auto convertBytes = [&] {
+        if (bytes.empty()) return;
+        name += AnsiToWide(codePage(), bytes);
+        bytes.clear();
+    };
     bool named = false; // the ";" came: the rest of a braced entry holds no name
     for (;;) {
         const int c = Peek();
@@ -206,15 +220,16 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 continue;
             }
             // The text of a nested group replaces the name read so far.
-            std::string text;
+            std::u16string text;
             PushState();
-            ReadGroupText(nullptr, &text);
+            ReadGroupText(&text, nullptr, 0, codePage());
             PopState();
             if (named) continue;
             // a name ends at its ";", in a nested group too: a table writes none inside one
-            const size_t end = text.find(';');
+            const size_t end = text.find(u';');
             name = text.substr(0, end);
-            if (end == std::string::npos) continue;
+            bytes.clear();
+            if (end == std::u16string::npos) continue;
             named = true;
             if (!braced) break;
             continue;
@@ -225,11 +240,19 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 TRtfToken token;
                 int32_t index = -1;
                 if (!ReadWord(token, index)) continue;
-                if (index == rwF)
+                if (index == rwF) {
                     info.Number = RtfGetControlParam(token);
-                else if (index == rwFcharset) {
-                    info.Charset = WindowsCharset(RtfGetControlParam(token));
-                    info.MacCodePage = MacCodePage(RtfGetControlParam(token));
+                } else if (index == rwFcharset) {
+                    // a set no file can name (beyond a byte) is no set
+                    const int32_t charset = RtfGetControlParam(token);
+                    if (charset >= 0 && charset <= 255) {
+                        info.Charset = WindowsCharset(charset);
+                        info.MacCodePage = MacCodePage(charset);
+                    }
+                } else if (index == rwU && !named) {
+                    convertBytes();
+                    name += static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF);
+                    SkipUnicodeFallback(ucSkip_);
                 }
                 continue;
             }
@@ -240,9 +263,10 @@ bool TRtfReader::ReadFontEntry(bool braced) {
             }
             // A control symbol (a hex escape) and the rest of the name up to the ";" are
             // read as group text and continue the name read so far.
-            std::string text;
+            convertBytes();
+            std::u16string text;
             PushState();
-            const bool closed = ReadGroupText(nullptr, &text, u';');
+            const bool closed = ReadGroupText(&text, nullptr, u';', codePage());
             PopState();
             name += text;
             if (closed) {
@@ -256,11 +280,13 @@ bool TRtfReader::ReadFontEntry(bool braced) {
         }
         Skip();
         if (c < 32 || named) continue;
-        name += static_cast<char>(c);
+        bytes += static_cast<char>(c);
     }
-    TrimFontName(name);
-    if (name.empty()) return tableClosed;
-    info.Name = std::move(name);
+    convertBytes();
+    std::string utf8 = WideToUtf8(name);
+    TrimFontName(utf8);
+    if (utf8.empty()) return tableClosed;
+    info.Name = std::move(utf8);
     fonts_.push_back(std::move(info));
     return tableClosed;
 }

@@ -897,18 +897,22 @@ bool BreaksStory(int32_t index) {
 
 } // namespace
 
-bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop) {
+bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop,
+                               uint32_t codePage) {
     // Bytes for the wide text wait until something else comes, so that the two bytes of a
     // double-byte character given as two escapes convert together.
     std::string bytesToConvert;
     auto convertBytes = [&] {
         if (!wide || bytesToConvert.empty()) return;
-        *wide += AnsiToWide(InputCodePage(), bytesToConvert);
+        *wide += AnsiToWide(codePage ? codePage : InputCodePage(), bytesToConvert);
         bytesToConvert.clear();
     };
     auto endsWithStop = [&] {
         if (!stop) return false;
-        convertBytes();
+        // (the stop is ASCII, which no double-byte character ends with: bytes still waiting
+        // stay unconverted, so that the halves of a character given as escapes stay together)
+        if (wide && !bytesToConvert.empty())
+            return static_cast<uint8_t>(bytesToConvert.back()) == stop;
         if (wide) return !wide->empty() && wide->back() == stop;
         return !ansi->empty() && static_cast<uint8_t>(ansi->back()) == stop;
     };

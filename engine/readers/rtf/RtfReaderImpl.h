@@ -203,7 +203,9 @@ private:
     bool IsDestinationWord(int32_t index, const TRtfToken& token) const;
     // The text of the current group (nested groups too) up to its closing brace, or with a
     // stop character until the text ends with it. True when the group's brace closed it.
-    bool ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop = 0);
+    // Bytes for the wide text are in the code page given, or in the current font's (0).
+    bool ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop = 0,
+                       uint32_t codePage = 0);
     // Reads the rest of a group as ordinary text with the state pushed.
     void ReadOrdinaryGroup();
 
