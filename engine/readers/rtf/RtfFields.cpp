@@ -514,6 +514,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     story_ = skHeaderFooter;
     ++storyDepth_;
     ReadGroup(false);
+    EndOpenRow();
     --storyDepth_;
     story_ = outerStory;
 

@@ -136,6 +136,7 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
         } else {
             ReadGroup(false);
         }
+        EndOpenRow();
         // the last paragraph, which no mark ends, is in a table or not as it ends, too
         TableBreaksAsLines();
         st_.CloseOpenFields();
@@ -819,7 +820,7 @@ void TRtfReader::RegisterTabs(TParFormat& format) {
     if (tabs)
         if (const TTabTable* existing = tabs->Table(format[paTabs]))
             for (int32_t stop : existing->Stops())
-                st_.ReaderTabs.AddTab(stop);
+                if (!st_.ReaderTabs.HasTabAt(TabPosition(stop))) st_.ReaderTabs.AddTab(stop);
     st_.ReaderTabs.Sort();
     format[paTabs] = tabs ? tabs->RegisterTable(st_.ReaderTabs) : -1;
     st_.ReaderTabs.Clear();

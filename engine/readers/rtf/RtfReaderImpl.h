@@ -351,6 +351,8 @@ private:
     void EndCell();
     void TableBreaksAsLines();
     void EndRow();
+    // Ends the row of cells that no row end closed where its text or story ends.
+    void EndOpenRow();
     void NewRow();
     void UpdateTextWidth(TSection& section);
 
