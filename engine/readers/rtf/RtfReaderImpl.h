@@ -366,6 +366,9 @@ private:
     uint32_t tokens_ = 0;          // read so far: progress is reported every few thousand
     int32_t destinationDepth_ = 0; // destinations being read inside each other
     int32_t storyDepth_ = 0;       // notes and headers being read
+    // Where the open fields of the note being read begin in st_.OpenFields: a bookmark ends
+    // in the story it started in.
+    size_t storyOpenFields_ = 0;
     // The story being read: the main text holds notes, headers and footers and text boxes;
     // a header or footer holds text boxes; notes and text boxes hold none of them.
     enum TStoryKind : uint8_t { skBody, skNote, skHeaderFooter, skTextBox };

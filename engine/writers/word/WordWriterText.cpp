@@ -972,8 +972,10 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             if (code == ccMarkStart && field->Note)
                 w_.NoteRefs[field->Note->Endnote ? 1 : 0].push_back(
                     {Cp(), (field->Flags & FIELD_AUTO_NUMBERED) != 0, field->Note});
-        } else if (field && field->Kind == fkBookmark && Story == 0 &&
+        } else if (field && field->Kind == fkBookmark && Story != 2 &&
                    !(field->Flags & FIELD_HIDDEN_BOOKMARK)) {
+            // (the text's character positions run on through the notes' stories, where a
+            // bookmark stands as well; those in headers and footers are not kept)
             auto& mark = w_.Bookmarks[field];
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
@@ -1323,8 +1325,8 @@ void TWordWriter::WriteFieldTable(const TFieldTable& table, size_t fcOffset, uin
 
 namespace vel {
 
-// The bookmarks that start and end in the main text written: their names, their starts in
-// order (each naming its end), and their ends in order.
+// The bookmarks that start in the text written (the main text and the notes): their names,
+// their starts in order (each naming its end), and their ends in order.
 void TWordWriter::WriteBookmarks(uint32_t textEnd) {
     struct TMark {
         uint32_t Start, End;
@@ -1333,8 +1335,9 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
     std::vector<TMark> marks;
     for (const auto& [field, cps] : Bookmarks) {
         if (cps.first == 0 || field->Instruction.empty()) continue;
-        // one that goes on past the range written ends with it
-        const uint32_t end = cps.second >= cps.first ? cps.second - 1 : CcpText;
+        // one that goes on past the range written ends with it (one in a note where it starts)
+        const uint32_t end =
+            cps.second >= cps.first ? cps.second - 1 : std::max(CcpText, cps.first - 1);
         marks.push_back({cps.first - 1, end, &field->Instruction});
     }
     for (const TOwnBookmark& own : OwnBookmarks)
