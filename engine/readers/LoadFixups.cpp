@@ -390,6 +390,9 @@ void FixStyles(TDocLoadState& state) {
         }
         if (s.HasList() && (s.ParFormat[paListLevel] < 0 || s.ParFormat[paListLevel] > 8))
             s.ParFormat[paListLevel] = 0;
+        // A level means nothing without a list (RTF's \ls2047\ilvl11 says "none"), and no
+        // other format holds one so.
+        if (list == 0) s.ParFormat[paListLevel] = UNDEFINED_VALUE;
     }
     for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
         ReportLoopProgress(static_cast<int64_t>(i), static_cast<int64_t>(doc.Paragraphs.size()));

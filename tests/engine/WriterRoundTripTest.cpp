@@ -214,18 +214,22 @@ TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
 }
 
 // Styles keep their own formatting, their base (also a base that comes later in the sheet),
-// the style that follows them, their own list and no list level they never had.
+// the style that follows them, their indents (a left indent of their own under a base's
+// hanging first line too), their own list with no tab stop of its level's and the indents
+// they show (not their level's), and no list level they never had (nor one a style of no list
+// names: \ls2047\ilvl11 is none).
 TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fs20 Normal;}{\\s1\\sbasedon0"
         "\\snext0\\b\\fs28 heading 1;}{\\s2\\sbasedon0\\snext0\\i\\fs24\\sb240 heading 2;}{\\s3"
-        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}{\\s5\\sbasedon0\\ls1\\ilvl1 Listed;}}"
+        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}{\\s5\\sbasedon0\\ls1\\ilvl1 Listed;}"
+        "{\\s6\\sbasedon0\\ls2047\\ilvl11\\sb120 Annexe;}{\\s7\\sbasedon0\\fi-360\\li720 Hanging;}"
+        "{\\s8\\sbasedon7\\fi-360\\li1440 Deeper;}}"
         "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
         "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}"
-        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid5}}{\\*\\listoverridetable{\\listoverride"
-        "\\listid5\\listoverridecount0\\ls1}}\\pard\\s2 A\\par\\pard\\s3 "
-        "B\\par\\pard\\s5\\ls1\\ilvl1 C"
-        "\\par}";
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440\\jclisttab\\tx1440}\\listid5}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+        "\\pard\\s2 A\\par\\pard\\s3 B\\par\\pard\\s5\\ls1\\ilvl1 C\\par\\pard\\s6 D\\par}";
     auto name = [](const TDoc& doc, int32_t index) {
         const TStyle* style = doc.Styles->Get(index);
         return style ? style->Name : std::string("(none)");
@@ -243,7 +247,8 @@ TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
             EXPECT_EQ(name(*second, after->NextStyle), name(*first, before.NextStyle));
             for (const int word : {cfSize, cfBold, cfItalic, cfUnderline})
                 EXPECT_EQ(after->CharFormat[word], before.CharFormat[word]) << word;
-            for (const int word : {paAlignment, paSpaceBefore, paListLevel})
+            for (const int word :
+                 {paAlignment, paSpaceBefore, paListLevel, paTabs, paLeftIndent, paFirstIndent})
                 EXPECT_EQ(after->ParFormat[word], before.ParFormat[word]) << word;
             EXPECT_EQ(after->HasList(), before.HasList());
         }
