@@ -276,7 +276,8 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
 // neither format can leave a font's set undefined. What DOCX says otherwise: it names a
 // run's font by face alone, and a face of another set ("Arial CE" of Arial) is written as
 // the face, so text of ASCII, which every set reads alike, comes back in the set the face
-// reads in: such text is compared in the default set of its font.
+// reads in: such text, and characters kept as themselves, is compared in the default set of
+// its font.
 void SettleCharFormats(vel::TDoc& doc, int32_t format) {
     vel::TFontManager* fonts = vel::FontManager();
     auto settled = [&](int32_t font, bool ascii) {
@@ -316,7 +317,8 @@ void SettleCharFormats(vel::TDoc& doc, int32_t format) {
             if (vel::IsAttributeCode(code)) {
                 current[code] = vel::RecordValue(b + o);
             } else {
-                if (vel::OccupiesPosition(code)) flush(false);
+                // (a character kept as itself shows the same in every set, as ASCII does)
+                if (vel::OccupiesPosition(code)) flush(code == vel::ccWideChar);
                 out.Append(b + o, vel::RECORD_SIZE);
             }
             o += vel::RECORD_SIZE;
@@ -378,7 +380,9 @@ std::string StyleNames(const std::string& model, const vel::TDoc& doc) {
 // - a style followed by itself is one followed by no other: both formats say "none" so;
 // - a Word 97-2003 file keeps a style's shortcut key in its template, not in the file;
 // - the Word 97-2003 writer gives a style with no base its font always, as readers take
-//   a font the style leaves out from different places: an RTF style may leave it out.
+//   a font the style leaves out from different places: an RTF style may leave it out;
+// - DOCX names a style's font by face, and its font table gives each face one character
+//   set: a face used in two sets comes back in one of them.
 std::string StyleSheet(vel::TDoc& doc, int32_t format) {
     std::vector<std::string> styles;
     std::istringstream lines(vel::test::DumpDocument(doc, vel::test::dpStyles));
@@ -395,6 +399,11 @@ std::string StyleSheet(vel::TDoc& doc, int32_t format) {
                        std::regex_replace(self, std::regex("[\\\\^$.|?*+()\\[\\]{}]"), "\\$&")),
             "next=-");
         rest = std::regex_replace(rest, std::regex("list=#[0-9]+"), "list=");
+        // a font of no character set is the default set's, as in the text
+        static const std::regex unset("(\\{| )(f=[^}]*?)/-2147483648");
+        rest = std::regex_replace(rest, unset, "$1$2/" + std::to_string(vel::DefaultCharset));
+        static const std::regex charset("(\\{| )(f=[^}]*?)/-?[0-9]+");
+        if (format == vel::dfDOCX) rest = std::regex_replace(rest, charset, "$1$2");
         if (format == vel::dfDOC) {
             rest = std::regex_replace(rest, std::regex(" hotkey=[0-9A-F]+"), "");
             if (rest.starts_with("base=- "))

@@ -411,3 +411,39 @@ TEST_F(WriterRoundTrip, FontNamesKeepTheirCharacters) {
         }
     }
 }
+
+// What real files of other programs hold comes back from every format, as the round-trip
+// fuzz targets check it: a style with a level and no list, cell shadings of any percent
+// (those between the steps the formats hold, none and a whole one too), plain text after a
+// character its code page claims but does not hold, a Central European run, a face used in
+// two character sets, a list style's level tab and indents, and a next style of a name
+// beyond ASCII.
+TEST_F(WriterRoundTrip, WhatRealFilesHoldComesBack) {
+    const char* const bodies[] = {
+        "{\\stylesheet{Normal;}{\\s1\\ls2047\\ilvl11\\sb120 Annexe;}}\\pard\\s1 a\\par",
+        "\\trowd\\clcbpat2\\clshdng9000\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "\\trowd\\clcbpat1\\clcfpat2\\clshdng900\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "\\trowd\\clcbpat1\\clcfpat2\\clshdng10000\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "\\trowd\\clcbpat1\\clcfpat0\\clshdng0\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "x\\u730\\'b0 plain text\\par",
+        "{\\f1 \\'e8esk\\'fd text}\\f0  latin\\par",
+        "{\\stylesheet{Normal;}{\\s1\\f2 Plain;}}\\pard\\s1 a{\\f3 \\'82\\'a0}\\par",
+        "{\\stylesheet{Normal;}{\\s1\\ls1\\fi-360\\li360 Listed;}}{\\*\\listtable{\\list"
+        "\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+        "\\fi-360\\li360\\jclisttab\\tx360}\\listid5}}{\\*\\listoverridetable{\\listoverride"
+        "\\listid5\\listoverridecount0\\ls1}}\\pard\\s1\\ls1 a\\par",
+        "{\\stylesheet{\\s0 Standard;}{\\s2\\sbasedon0\\snext1 Heading;}{\\s1\\sbasedon0\\snext1 "
+        "Textk\\'f6rper;}}\\pard\\s2 a\\par\\pard\\s1 b\\par",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string rtf =
+            std::string("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial "
+                        "CE;}{\\f2 MS Mincho;}{\\f3\\fcharset128 MS Mincho;}}{\\colortbl;\\red255"
+                        "\\green0\\blue0;\\red0\\green0\\blue255;}\\f0 ") +
+            body + "}";
+        EXPECT_EQ(fuzz::RtfRoundTripFault(rtf), "") << "RTF";
+        EXPECT_EQ(fuzz::WriterRoundTripFault(rtf, dfDOCX), "") << "DOCX";
+        EXPECT_EQ(fuzz::WriterRoundTripFault(rtf, dfDOC), "") << "Word 97-2003";
+    }
+}

@@ -51,6 +51,20 @@ void MoveRowEndToItsCells(std::vector<TPar*>& pars, int32_t rowEnd) {
     std::rotate(pars.begin() + first, pars.begin() + rowEnd, pars.begin() + rowEnd + 1);
 }
 
+// A shading of the steps the other formats hold (those of 5 % and the eighths between them):
+// a pattern of no percent is none, a whole one is its colour, and any other takes the
+// nearest step; an automatic pattern colour is none given.
+void SettleShading(int32_t& fill, int32_t* further) {
+    int32_t& percent = further[fwShadingPercent];
+    int32_t& pattern = further[fwPatternColor];
+    if (pattern == AUTOMATIC_COLOR) pattern = UNDEFINED_VALUE; // the colour no file names
+    if (percent == UNDEFINED_VALUE) return;
+    const bool eighth = percent % 1250 == 0 && percent / 1250 % 2 == 1;
+    if (!eighth) percent = (percent + 250) / 500 * 500;
+    if (percent >= 10000) fill = pattern != UNDEFINED_VALUE ? pattern : AUTOMATIC_COLOR;
+    if (percent <= 0 || percent >= 10000) percent = pattern = UNDEFINED_VALUE;
+}
+
 int32_t NoteNumberFormat(int32_t index) {
     switch (index) {
     case rwFtnnar:
@@ -372,6 +386,11 @@ void TRtfReader::EndRow() {
         const int32_t left = f.CellCount > 0 ? f.Cells[f.CellCount - 1].RightEdge : f.LeftEdge;
         cell.RightEdge = std::min(left + 720, kMaxTwips);
         f.Cells[f.CellCount++] = cell;
+    }
+    SettleShading(f.Shading, f.Further.data());
+    for (int32_t c = 0; c < std::min(f.CellCount, MAX_ROW_CELLS); ++c) {
+        TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+        SettleShading(cell.Shading, cell.Further.data());
     }
     TTableRow* row = row_.get();
     doc_.Rows.push_back(std::move(row_));
