@@ -766,12 +766,16 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
     if (level.TextBefore.empty() && level.TextAfter.empty()) return;
     level.ParFormat[paLeftIndent] = st_.CurPar->Format[paLeftIndent];
     level.ParFormat[paFirstIndent] = st_.CurPar->Format[paFirstIndent];
-    level.LevelText = level.TextBefore + level.TextAfter;
+    const int32_t at =
+        target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
+    // The number stands between the two texts (a bullet's character is its text before).
+    const bool numbered = IsNumberListFormat(level.NumberFormat) && level.NumberFormat != 255;
+    level.LevelText = level.TextBefore +
+                      (numbered ? std::u16string(1, static_cast<char16_t>(at)) : u"") +
+                      level.TextAfter;
     Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->KindByte = 1;
-    const int32_t at =
-        target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
     list->Levels[static_cast<size_t>(at)] = level;
     target[paList] = static_cast<int32_t>(list->Handle());
     if (style_ && &target == &style_->ParFormat) {
