@@ -125,6 +125,8 @@ TEST_F(WriterRoundTrip, ColumnsRowsAndParagraphFormatsComeBack) {
     const char* bodies[] = {
         // columns of their own
         "\\sectd\\cols2\\colno1\\colw2000\\colsr300\\colno2\\colw3000\\pard A\\par",
+        // columns of their own, some of them of no width given
+        "\\sectd\\cols3\\colno2\\colw3000\\colsr200\\pard A\\par",
         // widow control off where the document's default has it on
         "\\widowctrl\\pard\\nowidctlpar A\\par\\pard B\\par",
         // a table half the text wide
