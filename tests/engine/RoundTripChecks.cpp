@@ -31,7 +31,6 @@
 #include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "core/Memory.h"
-#include "core/TempFiles.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
@@ -51,14 +50,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace vel::fuzz {
@@ -210,25 +207,8 @@ std::string Content(const std::string& model, int32_t format, bool formats = fal
     return std::regex_replace(out, std::regex("\" \""), "");
 }
 
-// Picture data that the DOCX reader takes back: the writer stores it as a JPEG or PNG member,
-// and the reader keeps what its picture loader reads from that file.
-bool ReadablePicture(const vel::TDocObjectImage& image) {
-    const std::vector<uint8_t> data = image.ReadData();
-    const std::string file = vel::MakeTempFileName(image.Kind == vel::ikJpeg ? ".jpeg" : ".png");
-    if (file.empty()) return false;
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-    }
-    vel::TDoc scratch(true);
-    const bool read = scratch.LoadPictureFile(file, 10, 1) != nullptr;
-    unlink(file.c_str());
-    return read;
-}
-
-// Objects with no picture to show (none, or one no decoder reads) show nothing, and the
-// DOCX reader keeps none of them: the first read is compared without them.
+// Objects with no picture to show (none) show nothing, and the DOCX reader keeps none of
+// them: the first read is compared without them. (Picture data no decoder reads is kept.)
 void DropObjectsWithoutPicture(vel::TDoc& doc) {
     for (vel::TPar* p : doc.Paragraphs) {
         bool dropped = false;
@@ -244,8 +224,7 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
                                               static_cast<vel::THandle>(vel::RecordValue(r)), &doc)
                                               .Own();
                 const bool shows = !object || object->IsHorizontalLine() ||
-                                   object->Image.Kind == vel::ikMetafile ||
-                                   (object->Image.HasData() && ReadablePicture(object->Image));
+                                   object->Image.Kind == vel::ikMetafile || object->Image.HasData();
                 if (!shows) {
                     // a field result it alone made is read as the one space an empty result
                     // is given

@@ -449,3 +449,21 @@ TEST_F(WriterRoundTrip, WhatRealFilesHoldComesBack) {
         EXPECT_EQ(fuzz::WriterRoundTripFault(rtf, dfDOC), "") << "Word 97-2003";
     }
 }
+
+// Picture data no decoder reads (a JPEG cut short) stays in the document at its size through
+// every format, as the file gave it.
+TEST_F(WriterRoundTrip, PictureDataThatDoesNotDecodeIsKept) {
+    for (const TWriter& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        auto first =
+            Open("{\\rtf1\\ansi A{\\pict\\jpegblip\\picwgoal1500\\pichgoal1000 ffd8ffe0}B\\par}");
+        ASSERT_EQ(first->Objects.size(), 1u);
+        auto second = Reopen(*first, w.Format);
+        ASSERT_EQ(second->Objects.size(), 1u);
+        const TDocObject& object = *second->Objects[0];
+        EXPECT_EQ(object.Image.Kind, ikJpeg);
+        EXPECT_EQ(object.Image.ReadData(), first->Objects[0]->Image.ReadData());
+        EXPECT_EQ(object.Params.GoalWidth * object.Params.ScaleX, 1500 * 100);
+        EXPECT_EQ(object.Params.GoalHeight * object.Params.ScaleY, 1000 * 100);
+    }
+}
