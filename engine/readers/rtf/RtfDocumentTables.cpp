@@ -789,13 +789,29 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
 }
 
 void TRtfReader::FinishStyleNumberings() {
-    // Without a list table a style names its list by handle.
-    if (st_.ListsFromTable || styleNumberings_.empty() || !doc_.Styles) return;
+    // A style names its list by the file's number while the style sheet is read (the list
+    // table comes after it); the read ends with every style naming its list by handle, so
+    // that no reader of the document (a load's fixups, the list gallery, an embedded chunk)
+    // ever takes a file's number for a handle. A number no list of the file has is none.
+    if (!doc_.Styles) return;
     for (int32_t i = 0; i < doc_.Styles->Count(); ++i) {
         int32_t& list = doc_.Styles->Get(i)->ParFormat[paList];
-        const int64_t k = int64_t{list} - kStyleNumberingBase;
-        if (list != UNDEFINED_VALUE && k >= 0 && k < static_cast<int64_t>(styleNumberings_.size()))
+        if (list == UNDEFINED_VALUE || list == 0) continue;
+        const int32_t number = list;
+        list = 0;
+        const int64_t k = int64_t{number} - kStyleNumberingBase;
+        if (k >= 0 && k < static_cast<int64_t>(styleNumberings_.size())) {
             list = static_cast<int32_t>(styleNumberings_[static_cast<size_t>(k)]->Handle());
+            continue;
+        }
+        if (!st_.ListsFromTable) continue;
+        for (const auto& candidate : doc_.Lists) {
+            const auto& numbers = candidate->SourceNumbers;
+            if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) {
+                list = static_cast<int32_t>(candidate->Handle());
+                break;
+            }
+        }
     }
 }
 
