@@ -419,7 +419,7 @@ TEST_F(WriterRoundTrip, FontNamesKeepTheirCharacters) {
 // (those between the steps the formats hold, none and a whole one too), plain text after a
 // character its code page claims but does not hold, a Central European run, a face used in
 // two character sets, a list style's level tab and indents, and a next style of a name
-// beyond ASCII.
+// beyond ASCII; two bookmarks starting at one place, in the order the text gives them.
 TEST_F(WriterRoundTrip, WhatRealFilesHoldComesBack) {
     const char* const bodies[] = {
         "{\\stylesheet{Normal;}{\\s1\\ls2047\\ilvl11\\sb120 Annexe;}}\\pard\\s1 a\\par",
@@ -436,6 +436,7 @@ TEST_F(WriterRoundTrip, WhatRealFilesHoldComesBack) {
         "\\listid5\\listoverridecount0\\ls1}}\\pard\\s1\\ls1 a\\par",
         "{\\stylesheet{\\s0 Standard;}{\\s2\\sbasedon0\\snext1 Heading;}{\\s1\\sbasedon0\\snext1 "
         "Textk\\'f6rper;}}\\pard\\s2 a\\par\\pard\\s1 b\\par",
+        "{\\*\\bkmkstart b}{\\*\\bkmkstart a}x{\\*\\bkmkend a}y{\\*\\bkmkend b}\\par",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);

@@ -154,6 +154,9 @@ public:
     std::vector<TNoteRef> NoteRefs[2]; // footnotes, endnotes
     // The main text's bookmarks: the positions after their start and end (0: not met).
     std::map<const TField*, std::pair<uint32_t, uint32_t>> Bookmarks;
+    // The same bookmarks in the order the text met them: of those starting at one place, the
+    // file lists them so, and a reader gives them back in that order.
+    std::vector<const TField*> BookmarkOrder;
     void WriteBookmarks(uint32_t textEnd);
     void WriteFieldTable(const TFieldTable& table, size_t fcOffset, uint32_t storyLength);
     uint8_t NoteRefMode = 0;

@@ -976,7 +976,9 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
                    !(field->Flags & FIELD_HIDDEN_BOOKMARK)) {
             // (the text's character positions run on through the notes' stories, where a
             // bookmark stands as well; those in headers and footers are not kept)
-            auto& mark = w_.Bookmarks[field];
+            auto [at, met] = w_.Bookmarks.try_emplace(field);
+            if (met) w_.BookmarkOrder.push_back(field);
+            auto& mark = at->second;
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
             TDocRange extent;
@@ -1333,7 +1335,8 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
         const std::u16string* Name;
     };
     std::vector<TMark> marks;
-    for (const auto& [field, cps] : Bookmarks) {
+    for (const TField* field : BookmarkOrder) {
+        const auto& cps = Bookmarks[field];
         if (cps.first == 0 || field->Instruction.empty()) continue;
         // one that goes on past the range written ends with it (one in a note where it starts)
         const uint32_t end =
@@ -1344,9 +1347,8 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
         if (own.Start > 0 && own.End >= own.Start)
             marks.push_back({own.Start - 1, own.End - 1, &own.Name});
     if (marks.empty() || marks.size() > 0xFFFF) return;
-    std::stable_sort(marks.begin(), marks.end(), [](const TMark& a, const TMark& b) {
-        return a.Start != b.Start ? a.Start < b.Start : *a.Name < *b.Name;
-    });
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const TMark& a, const TMark& b) { return a.Start < b.Start; });
     std::vector<size_t> byEnd(marks.size());
     for (size_t i = 0; i < marks.size(); ++i)
         byEnd[i] = i;
