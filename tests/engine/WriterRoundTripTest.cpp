@@ -419,7 +419,9 @@ TEST_F(WriterRoundTrip, FontNamesKeepTheirCharacters) {
 // (those between the steps the formats hold, none and a whole one too), plain text after a
 // character its code page claims but does not hold, a Central European run, a face used in
 // two character sets, a list style's level tab and indents, and a next style of a name
-// beyond ASCII; two bookmarks starting at one place, in the order the text gives them.
+// beyond ASCII; two bookmarks starting at one place, in the order the text gives them, and
+// the paragraph after a table of contents whose field ends after the last entry's mark (and
+// a text that such a field ends).
 TEST_F(WriterRoundTrip, WhatRealFilesHoldComesBack) {
     const char* const bodies[] = {
         "{\\stylesheet{Normal;}{\\s1\\ls2047\\ilvl11\\sb120 Annexe;}}\\pard\\s1 a\\par",
@@ -437,6 +439,12 @@ TEST_F(WriterRoundTrip, WhatRealFilesHoldComesBack) {
         "{\\stylesheet{\\s0 Standard;}{\\s2\\sbasedon0\\snext1 Heading;}{\\s1\\sbasedon0\\snext1 "
         "Textk\\'f6rper;}}\\pard\\s2 a\\par\\pard\\s1 b\\par",
         "{\\*\\bkmkstart b}{\\*\\bkmkstart a}x{\\*\\bkmkend a}y{\\*\\bkmkend b}\\par",
+        "{\\stylesheet{Normal;}{\\s1\\sb120 TOC 1;}}\\pard\\s1 {\\field{\\*\\fldinst "
+        "TOC}{\\fldrslt "
+        "x\\par}}\\pard\\par\\pard y\\par",
+        "{\\stylesheet{Normal;}{\\s1\\sb120 TOC 1;}}\\pard\\s1 {\\field{\\*\\fldinst "
+        "TOC}{\\fldrslt "
+        "x\\par}}",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);

@@ -258,6 +258,7 @@ private:
     int32_t groupStyle_ = 0;
     uint32_t runStartFc_ = 0x600;
     uint32_t rowEndFc_ = 0;        // after the row end of the paragraph being written
+    uint32_t markEndFc_ = 0;       // after its paragraph mark or cell end
     uint32_t nextParagraphFc_ = 0; // the next paragraph starts here (0: at the text's end)
     TDocRange range_{};
     bool lastOfRange_ = false;

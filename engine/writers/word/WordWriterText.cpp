@@ -960,6 +960,7 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         break;
     case ccCellEnd:
         PutChar(7);
+        markEndFc_ = w_.FcMac;
         break;
     case ccRowEnd:
         PutChar(7);
@@ -1029,6 +1030,7 @@ void TWordTextWriter::Special(uint8_t kind) {
     switch (kind) {
     case scParagraphMark:
         PutChar(13);
+        markEndFc_ = w_.FcMac;
         break;
     case scColumnBreak:
         PutChar(14);
@@ -1137,14 +1139,21 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         }
     }
     w_.MoveHugePapx(scratch_);
-    // A row's paragraph ends with its row end: the ends of fields that follow it belong to
-    // the next paragraph, or a reader gives that paragraph the row's properties.
+    // A paragraph ends with its mark, its cell's or its row's end: the ends of fields that
+    // follow it belong to the next paragraph, or a reader gives that paragraph these
+    // properties (a row's, or a table of contents' entry's after the field ends). The
+    // range's last paragraph written keeps what follows its mark, as no paragraph comes to
+    // take it, unless it ends a row, which the text's closing mark follows.
     uint32_t endFc = w_.FcMac;
-    if (rowEndFc_ > startFc && rowEndFc_ < endFc) {
-        endFc = rowEndFc_;
-        nextParagraphFc_ = rowEndFc_;
+    uint32_t split = rowEndFc_;
+    if (!split && markEndFc_ > startFc && markEndFc_ < endFc)
+        for (int32_t q = index + 1; !split && q <= range_.End.Par; ++q)
+            if (doc_.GetParagraph(q)->CharCount() > 0) split = markEndFc_;
+    if (split > startFc && split < endFc) {
+        endFc = split;
+        nextParagraphFc_ = split;
     }
-    rowEndFc_ = 0;
+    rowEndFc_ = markEndFc_ = 0;
     AddPapxEntry(startFc, endFc, scratch_);
 }
 
