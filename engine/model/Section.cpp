@@ -131,6 +131,18 @@ void FitColumnWidths(TSectionFormat& format, const TPageSetup& setup) {
         format.Column(k, clWidth) = ColumnSetting(format.Column(k, clWidth));
         format.Column(k, clGap) = ColumnSetting(format.Column(k, clGap));
     }
+    // A column a file gave no width (beside others that have one) is as wide as they are on
+    // average: a column of no width shows nothing, and no other format holds one.
+    int64_t given = 0, count = 0;
+    for (int32_t k = 0; k < n; ++k)
+        if (format.Column(k, clWidth) > 0) {
+            given += format.Column(k, clWidth);
+            ++count;
+        }
+    if (count > 0 && count < n)
+        for (int32_t k = 0; k < n; ++k)
+            if (format.Column(k, clWidth) <= 0)
+                format.Column(k, clWidth) = ColumnSetting(static_cast<int32_t>(given / count));
     int32_t widths = 0, gaps = 0;
     for (int32_t k = 0; k < n; ++k) {
         widths += format.Column(k, clWidth);

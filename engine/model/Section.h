@@ -148,7 +148,8 @@ bool HasEqualColumns(const TSectionFormat& format);
 // more columns; returns the width.
 int32_t GetColumnGeometry(const TSectionFormat& format, const TPageSetup& setup, int32_t column,
                           int32_t out[5]);
-// Scales own column widths so that widths and inner gaps fill the text width.
+// Scales own column widths so that widths and inner gaps fill the text width; a column of no
+// width beside others takes their average width first.
 void FitColumnWidths(TSectionFormat& format, const TPageSetup& setup);
 // Same column count, equal-width word and gap, and, for own widths, the same width and gap
 // of every column.

@@ -365,8 +365,6 @@ void FixStyles(TDocLoadState& state) {
         }
         if (s.ParFormat[paList] == UNDEFINED_VALUE) s.ParFormat[paListLevel] = UNDEFINED_VALUE;
     }
-    const bool listNumbers =
-        (state.Format == dfRTF || state.Format == dfCOD) && state.ListsFromTable;
     for (int32_t i = 0; i < count; ++i) {
         TStyle& s = *styles.Get(i);
         s.CharFormat[cfLanguage] = UNDEFINED_VALUE;
@@ -374,22 +372,14 @@ void FixStyles(TDocLoadState& state) {
         int32_t& list = s.ParFormat[paList];
         if (list == UNDEFINED_VALUE) {
             list = 0;
-        } else if (listNumbers && list != 0) {
-            // Still the file's list-override number.
-            const int32_t number = list;
-            list = 0;
-            for (auto& candidate : doc.Lists) {
-                const auto& numbers = candidate->SourceNumbers;
-                if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) {
-                    list = static_cast<int32_t>(candidate->Handle());
-                    break;
-                }
-            }
         } else if (list != 0 && !TAutoList::ResolveFor(static_cast<THandle>(list), &doc).Own()) {
-            list = 0; // a number or another document's list: no list of this document
+            list = 0; // another document's list: no list of this document
         }
         if (s.HasList() && (s.ParFormat[paListLevel] < 0 || s.ParFormat[paListLevel] > 8))
             s.ParFormat[paListLevel] = 0;
+        // A level means nothing without a list (RTF's \ls2047\ilvl11 says "none"), and no
+        // other format holds one so.
+        if (list == 0) s.ParFormat[paListLevel] = UNDEFINED_VALUE;
     }
     for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
         ReportLoopProgress(static_cast<int64_t>(i), static_cast<int64_t>(doc.Paragraphs.size()));

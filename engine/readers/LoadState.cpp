@@ -337,7 +337,9 @@ void TDocLoadState::CloseOpenFields() {
 // ---- numbers and paths ----
 
 int32_t TDocLoadState::NormalizeLanguage(int32_t number) {
-    if (number == 0) return DefaultCharFormat[cfLanguage];
+    // A number no language has (languages end below 0x8000, where the files' 16-bit words
+    // do) is none, as 0 is.
+    if (number == 0 || number < 0 || number > 0x7FFF) return DefaultCharFormat[cfLanguage];
     if (number >= 1 && number <= 255) return number + 1024;
     return number;
 }

@@ -151,8 +151,8 @@ public:
     // End records for the fields still open, the most recent first.
     void CloseOpenFields();
 
-    // 0 becomes the program's default language, 1..255 (a bare primary language) gets the
-    // default sublanguage, anything else is kept.
+    // 0 and numbers beyond 16-bit language ids become the program's default language,
+    // 1..255 (a bare primary language) gets the default sublanguage, anything else is kept.
     static int32_t NormalizeLanguage(int32_t number);
     // Every "/" becomes "\", then every doubled "\" a single one.
     static std::string NormalizePathSlashes(std::string_view path);

@@ -539,6 +539,10 @@ void DumpSettings(std::string& out, const TDoc& doc) {
 
 } // namespace
 
+std::string QuotedText(std::string_view text) {
+    return Quoted(text);
+}
+
 std::string DumpRunBuffer(const TDoc& doc, const TPar& paragraph) {
     return RunText(TIndex(doc), paragraph);
 }
@@ -651,15 +655,17 @@ std::string RoundTripDump(TDoc& doc) {
     for (TPar* p : doc.Paragraphs)
         CanonicalizeParagraph(*p);
     std::string dump = DumpDocument(doc);
-    auto drop = [&](const char* pattern, const char* by = "") {
+    auto drop = [&](const std::string& pattern, const char* by = "") {
         dump = std::regex_replace(dump, std::regex(pattern), by);
     };
-    drop(" file=\"[^\"]*\"");
+    // a quoted text, which may hold quotes of its own escaped
+    const std::string quoted = "\"(?:[^\"\\\\]|\\\\.)*\"";
+    drop(" file=" + quoted);
     drop(" davevuvode| tablesel=[0-9]+");
     drop("(list #[0-9]+) id=-?[0-9]+", "$1");
     drop(" numbers=\\[[0-9,]*\\]");
-    drop("(style [0-9]+ \"[^\"]*\") id=-?[0-9]+", "$1");
-    drop(" (before|after)=\"[^\"]*\"");
+    drop("(style [0-9]+ " + quoted + ") id=-?[0-9]+", "$1");
+    drop(" (before|after)=" + quoted);
     drop(" fullysaved");
     drop("goal=[0-9]+x[0-9]+( .*p948=1)", "$1");
     std::string out;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vel {
 
@@ -47,6 +48,8 @@ std::u16string DumpWideText(const TDoc& doc);
 // document's objects, one paragraph end at the end; only the main story's last paragraph
 // may be open) and its companion buffer matches it; else what is wrong, and where.
 std::string CheckRunBuffers(const TDoc& doc);
+// A text of bytes (a name) quoted as the dump quotes it.
+std::string QuotedText(std::string_view text);
 
 // Sorts the attribute records of each run of zero-width records by word; marks keep their
 // places (they stand before the attributes in the normal form).

@@ -63,20 +63,36 @@ TEST_F(LoadFixups, EqualBulletListsAreJoined) {
     EXPECT_EQ(doc->Lists.size(), 1u);
 }
 
-TEST_F(LoadFixups, ATableWithoutItsLastRowEndBecomesParagraphs) {
-    // Two rows; the second has its cells but no \row before the text ends
-    const std::string rtf = "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row"
-                            "\\trowd\\cellx1000\\cellx2000\\intbl c\\cell d\\cell}";
-    auto shown = std::make_unique<TDoc>(true);
-    shown->PushFlagOn(flHasWindow);
-    TDocOpeningOptions options;
-    options.Source = 1;
-    options.Format = dfRTF;
-    options.Data = std::span(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size());
-    ASSERT_TRUE(shown->Load(options));
-    for (int32_t i = 0; i < shown->ParagraphCount(); ++i)
-        EXPECT_EQ(shown->GetParagraph(i)->Format[paInTable], 0) << i;
-    EXPECT_EQ(CheckRunBuffers(*shown), "") << DumpDocument(*shown, dpParagraphs);
+// A shown document's tables are whole rows: a row whose row end the text never reached gets
+// it after its last cell, and a table whose last paragraph is no row end is read as ordinary
+// paragraphs, its complete rows with it.
+TEST_F(LoadFixups, AShownDocumentsTablesAreWholeRows) {
+    const struct {
+        const char* Body;
+        const char* InTable; // each paragraph's table mark
+    } cases[] = {
+        // two rows; the second has its cells but no \row before the text ends
+        {"\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row"
+         "\\trowd\\cellx1000\\cellx2000\\intbl c\\cell d\\cell",
+         "1111110"}, // (and a paragraph after the table that ends the text)
+        // a table paragraph that no cell end closes ends the text
+        {"\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\intbl c\\par d", "00000"},
+    };
+    for (const auto& c : cases) {
+        const std::string rtf = std::string("{\\rtf1\\ansi") + c.Body + "}";
+        auto shown = std::make_unique<TDoc>(true);
+        shown->PushFlagOn(flHasWindow);
+        TDocOpeningOptions options;
+        options.Source = 1;
+        options.Format = dfRTF;
+        options.Data = std::span(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size());
+        ASSERT_TRUE(shown->Load(options));
+        std::string marks;
+        for (int32_t i = 0; i < shown->ParagraphCount(); ++i)
+            marks += shown->GetParagraph(i)->Format[paInTable] == 1 ? '1' : '0';
+        EXPECT_EQ(marks, c.InTable) << c.Body;
+        EXPECT_EQ(CheckRunBuffers(*shown), "") << DumpDocument(*shown, dpParagraphs);
+    }
 }
 
 TEST_F(LoadFixups, ATableThatEndsANoteGetsAParagraphAfterIt) {
@@ -140,8 +156,9 @@ TEST_F(LoadFixups, HexEscapesContinueAFontName) {
                           "\\f0 a\\f1 b\\par}",
                           dfRTF);
     const std::string dump = DumpRunBuffer(*doc, *doc->GetParagraph(0));
-    EXPECT_NE(dump.find("<f=Caf\xE9 Sans/"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("<f=\xC9"
+    // (the names in UTF-8, as the file's code page gives them)
+    EXPECT_NE(dump.find("<f=Caf\xC3\xA9 Sans/"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("<f=\xC3\x89"
                         "cole/"),
               std::string::npos)
         << dump;

@@ -31,7 +31,6 @@
 #include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "core/Memory.h"
-#include "core/TempFiles.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
@@ -51,14 +50,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace vel::fuzz {
@@ -210,25 +207,8 @@ std::string Content(const std::string& model, int32_t format, bool formats = fal
     return std::regex_replace(out, std::regex("\" \""), "");
 }
 
-// Picture data that the DOCX reader takes back: the writer stores it as a JPEG or PNG member,
-// and the reader keeps what its picture loader reads from that file.
-bool ReadablePicture(const vel::TDocObjectImage& image) {
-    const std::vector<uint8_t> data = image.ReadData();
-    const std::string file = vel::MakeTempFileName(image.Kind == vel::ikJpeg ? ".jpeg" : ".png");
-    if (file.empty()) return false;
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-    }
-    vel::TDoc scratch(true);
-    const bool read = scratch.LoadPictureFile(file, 10, 1) != nullptr;
-    unlink(file.c_str());
-    return read;
-}
-
-// Objects with no picture to show (none, or one no decoder reads) show nothing, and the
-// DOCX reader keeps none of them: the first read is compared without them.
+// Objects with no picture to show (none) show nothing, and the DOCX reader keeps none of
+// them: the first read is compared without them. (Picture data no decoder reads is kept.)
 void DropObjectsWithoutPicture(vel::TDoc& doc) {
     for (vel::TPar* p : doc.Paragraphs) {
         bool dropped = false;
@@ -244,8 +224,7 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
                                               static_cast<vel::THandle>(vel::RecordValue(r)), &doc)
                                               .Own();
                 const bool shows = !object || object->IsHorizontalLine() ||
-                                   object->Image.Kind == vel::ikMetafile ||
-                                   (object->Image.HasData() && ReadablePicture(object->Image));
+                                   object->Image.Kind == vel::ikMetafile || object->Image.HasData();
                 if (!shows) {
                     // a field result it alone made is read as the one space an empty result
                     // is given
@@ -276,7 +255,8 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
 // neither format can leave a font's set undefined. What DOCX says otherwise: it names a
 // run's font by face alone, and a face of another set ("Arial CE" of Arial) is written as
 // the face, so text of ASCII, which every set reads alike, comes back in the set the face
-// reads in: such text is compared in the default set of its font.
+// reads in: such text, and characters kept as themselves, is compared in the default set of
+// its font.
 void SettleCharFormats(vel::TDoc& doc, int32_t format) {
     vel::TFontManager* fonts = vel::FontManager();
     auto settled = [&](int32_t font, bool ascii) {
@@ -316,7 +296,8 @@ void SettleCharFormats(vel::TDoc& doc, int32_t format) {
             if (vel::IsAttributeCode(code)) {
                 current[code] = vel::RecordValue(b + o);
             } else {
-                if (vel::OccupiesPosition(code)) flush(false);
+                // (a character kept as itself shows the same in every set, as ASCII does)
+                if (vel::OccupiesPosition(code)) flush(code == vel::ccWideChar);
                 out.Append(b + o, vel::RECORD_SIZE);
             }
             o += vel::RECORD_SIZE;
@@ -361,7 +342,7 @@ void DropStrayTableMarks(vel::TDoc& doc) {
 std::string StyleNames(const std::string& model, const vel::TDoc& doc) {
     auto name = [&](int32_t index) {
         const vel::TStyle* style = doc.Styles ? doc.Styles->Get(index) : nullptr;
-        return style ? "\"" + style->Name + "\"" : std::string("-");
+        return style ? vel::test::QuotedText(style->Name) : std::string("-");
     };
     static const std::regex reference("(style|base|next)=(-?[0-9]+)");
     std::string out;
@@ -378,14 +359,16 @@ std::string StyleNames(const std::string& model, const vel::TDoc& doc) {
 // - a style followed by itself is one followed by no other: both formats say "none" so;
 // - a Word 97-2003 file keeps a style's shortcut key in its template, not in the file;
 // - the Word 97-2003 writer gives a style with no base its font always, as readers take
-//   a font the style leaves out from different places: an RTF style may leave it out.
+//   a font the style leaves out from different places: an RTF style may leave it out;
+// - DOCX names a style's font by face, and its font table gives each face one character
+//   set: a face used in two sets comes back in one of them.
 std::string StyleSheet(vel::TDoc& doc, int32_t format) {
     std::vector<std::string> styles;
     std::istringstream lines(vel::test::DumpDocument(doc, vel::test::dpStyles));
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         static const std::regex head(
-            "style ([0-9]+) (\"[^\"]*\") id=-?[0-9]+ builtin=-?[0-9]+ (.*)");
+            "style ([0-9]+) (\"(?:[^\"\\\\]|\\\\.)*\") id=-?[0-9]+ builtin=-?[0-9]+ (.*)");
         if (!std::regex_match(line, m, head)) continue;
         std::string rest = StyleNames(m[3].str(), doc);
         const std::string self = m[2].str();
@@ -395,6 +378,11 @@ std::string StyleSheet(vel::TDoc& doc, int32_t format) {
                        std::regex_replace(self, std::regex("[\\\\^$.|?*+()\\[\\]{}]"), "\\$&")),
             "next=-");
         rest = std::regex_replace(rest, std::regex("list=#[0-9]+"), "list=");
+        // a font of no character set is the default set's, as in the text
+        static const std::regex unset("(\\{| )(f=[^}]*?)/-2147483648");
+        rest = std::regex_replace(rest, unset, "$1$2/" + std::to_string(vel::DefaultCharset));
+        static const std::regex charset("(\\{| )(f=[^}]*?)/-?[0-9]+");
+        if (format == vel::dfDOCX) rest = std::regex_replace(rest, charset, "$1$2");
         if (format == vel::dfDOC) {
             rest = std::regex_replace(rest, std::regex(" hotkey=[0-9A-F]+"), "");
             if (rest.starts_with("base=- "))
@@ -417,15 +405,18 @@ std::string FormatModel(vel::TDoc& doc, int32_t format) {
     return StyleSheet(doc, format) + StyleNames(ContentModel(doc), doc);
 }
 
-// The last paragraph of the main text without its format: the first read's, which RTF gave
-// no paragraph mark, has none to compare.
+// The last paragraph of the main text without its format (in the form Content gives, the
+// format at the head of its text): the first read's, which RTF gave no paragraph mark, has
+// none to compare. It is cut after Content, which drops the empty paragraph a Word 97-2003
+// save adds after a final table: the paragraph cut is then the same in both reads.
 std::string WithoutLastFormat(std::string model) {
-    model.insert(0, "\n");
-    const size_t last = model.rfind("\nparagraph story 0");
-    if (last == std::string::npos) return model.substr(1);
-    const size_t lineEnd = model.find('\n', last + 1), brace = model.find(" {", last);
-    if (brace < lineEnd) model.erase(brace, lineEnd - brace);
-    return model.substr(1);
+    const size_t last = model.rfind("\nparagraph story 0\n");
+    if (last == std::string::npos) return model;
+    const size_t text = last + 19;
+    if (model.compare(text, 2, " {") != 0) return model;
+    const size_t brace = model.find('}', text);
+    if (brace == std::string::npos || model.find('\n', text) < brace) return model;
+    return model.erase(text, brace + 1 - text);
 }
 
 } // namespace
@@ -484,8 +475,8 @@ std::string WriterRoundTripFault(std::string_view bytes, int32_t format) {
                       firstModel.substr(textStart, firstModel.find('\n', textStart + 1) - textStart)
                               .find(" [par]") == std::string::npos;
     auto formats = [&](vel::TDoc& doc) {
-        std::string out = FormatModel(doc, format);
-        return OlesAsPictures(Content(open ? WithoutLastFormat(out) : out, format, true));
+        const std::string out = Content(FormatModel(doc, format), format, true);
+        return OlesAsPictures(open ? WithoutLastFormat(out) : out);
     };
     compare("formats of the first save", formats(first), formats(second));
     // A Word 97-2003 file gives a cell's own borders one of its sixteen colours: its second

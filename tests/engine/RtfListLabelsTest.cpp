@@ -63,6 +63,12 @@ TEST_F(RtfListLabels, LabelsAsTheFileGivesThem) {
                  "\\pard f\\par\\pard{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxta )}} g\\par"
                  "\\pard\\par}",
          "1.|2.|-|(a)|(b)|-|IV)|-"},
+        // in a file that has a list table too
+        {"older paragraph numbering beside lists",
+         kHead + kLists + "{\\*\\listoverridetable" + kPlain + "\\ls1}}" +
+             "\\pard\\ls1 a\\par\\pard{\\*\\pn\\pnlvlbody\\pnstart4{\\pntxtb (}{\\pntxta )}} b\\par"
+             "\\pard\\par}",
+         "1.|(4)|-"},
     };
     for (const TCase& c : cases) {
         auto doc = LoadMemory(c.Rtf, dfRTF);

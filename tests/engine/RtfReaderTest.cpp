@@ -365,7 +365,9 @@ TEST_F(RtfReaderTest, HeadersEndWithOneParagraphMark) {
 }
 
 // A row end closes a row of at least one cell, in a table paragraph of its own, whatever came
-// between its cells and it; paragraphs outside the table that came between follow it.
+// between its cells and it; paragraphs outside the table that came between follow it. Text
+// between the last cell and the row end is a cell of its own, and cells that the text or a
+// note ends before their row end get it after the last of them.
 TEST_F(RtfReaderTest, ARowEndClosesARowOfCells) {
     struct Case {
         const char* Body;
@@ -375,6 +377,13 @@ TEST_F(RtfReaderTest, ARowEndClosesARowOfCells) {
         {"\\pard\\intbl a\\row b\\par", "\"a\" [cell]\n[row #0]\n\"b\" [par]\n\n"},
         {"\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard x\\par\\trowd\\row c\\par",
          "\"a\" [cell]\n[row #0]\n\"x\" [par]\n\"c\" [par]\n\n"},
+        {"\\trowd\\cellx1000\\intbl a\\cell b\\row", "\"a\" [cell]\n\"b\" [cell]\n[row #0]\n\n"},
+        {"A\\cell", "\"A\" [cell]\n[row #0]\n\n"},
+        {"\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\par c",
+         "\"a\" [cell]\n[row #0]\n\"b\" [par]\n\"c\" [par]\n\n"},
+        {"x{\\footnote\\trowd\\cellx1000\\intbl a\\cell}y\\par",
+         "[start #0] \"x\" [end #0] \"y\" [par]\n\n[start #1] \"a\" [cell]\n[row #0]\n"
+         "[par] [end #1]\n"},
     };
     for (const Case& c : cases) {
         auto doc = Read(std::string("{\\rtf1 ") + c.Body + "}");
@@ -385,6 +394,33 @@ TEST_F(RtfReaderTest, ARowEndClosesARowOfCells) {
                 EXPECT_EQ(p.Format[paInTable], 1) << c.Body;
         }
     }
+}
+
+// Values that no other format holds are brought into range as they are read: a switch is on
+// or off, a language a 16-bit number, a character set a byte, one tab stop stands at a place
+// (the later), and a cell's right edge lies past its left edge.
+TEST_F(RtfReaderTest, ValuesOtherFormatsCannotHoldAreBroughtIntoRange) {
+    struct Case {
+        const char* Body;
+        const char* ReadAs; // a body that gives the same document
+    };
+    const Case cases[] = {
+        {"\\b18030 a\\par", "\\b a\\par"},
+        {"\\lang118030 a\\par", "\\lang0 a\\par"},
+        {"\\lang-5 a\\par", "\\lang0 a\\par"},
+        {"{\\fonttbl{\\f0\\fcharset256 Odd;}}\\f0 a\\par", "{\\fonttbl{\\f0 Odd;}}\\f0 a\\par"},
+        {"\\pard\\tx5000\\tqr\\tx5000 a\\par", "\\pard\\tqr\\tx5000 a\\par"},
+        {"\\pard\\tqc\\tx5000{\\tx5000 a}\\par", "\\pard\\tx5000 a\\par"},
+        {"\\trowd\\cellx2000\\cellx1000\\intbl a\\cell b\\cell\\row",
+         "\\trowd\\cellx2000\\cellx2180\\intbl a\\cell b\\cell\\row"},
+        {"\\trowd\\cellx2000\\cellx\\intbl a\\cell b\\cell\\row",
+         "\\trowd\\cellx2000\\cellx2180\\intbl a\\cell b\\cell\\row"},
+    };
+    auto dump = [&](const char* body) {
+        return DumpDocument(*Read(std::string("{\\rtf1 ") + body + "}"), dpParagraphs | dpRows);
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dump(c.Body), dump(c.ReadAs)) << c.Body;
 }
 
 // The tab stops of the last paragraph of a note or header, which the story's end ends, are

@@ -288,7 +288,7 @@ TEST_F(SaveTest, EightBitModeKeepsFontNamesEscaped) {
     SetCompactSaving(true);
     TDoc doc(true);
     DocBuilder b(doc);
-    const int32_t font = b.Font("\xC9tude Serif");
+    const int32_t font = b.Font("\xC3\x89tude Serif"); // names are kept in UTF-8
     b.Add(RunBuilder().Attr(cfFont, font).Text("caf\xE9").ParMark());
     b.Finish();
     const std::string file = (folder_ / "eight.rtf").string();

@@ -39,11 +39,12 @@ protected:
         test::RunBuilder b = In(Face());
         int32_t current = Face();
         size_t start = 0;
-        for (const TTextPiece& piece : SplitTextByCodePage(text)) {
+        for (const TTextPiece& piece :
+             SplitTextByCodePage(text, FontCodePage(FontManager(), Face()))) {
             const std::u16string_view units = text.substr(start, piece.End - start);
             start = piece.End;
             const int32_t font = FontForPiece(FontManager(), Face(), piece);
-            if (font < 0) {
+            if (font == -1) {
                 for (char16_t unit : units)
                     b.Rec(ccWideChar, unit);
                 continue;

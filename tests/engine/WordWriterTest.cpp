@@ -138,9 +138,6 @@ protected:
         // list ids and the numbers the source file gave its lists are the file's own
         dump = std::regex_replace(
             dump, std::regex("(list #[0-9]+) id=[0-9]+ (\\w+) numbers=\\[[0-9,]*\\]"), "$1 $2");
-        // columns of no width, which the layout fits to the page when the file is read
-        dump = std::regex_replace(dump, std::regex(" own gap=[^\\n]* 0\\+0[^\\n]* pagenumbers"),
-                                  " own pagenumbers");
         std::istringstream paragraphs(DumpDocument(doc, dpParagraphs));
         int32_t index = 0;
         for (std::string line; std::getline(paragraphs, line);) {
@@ -176,6 +173,8 @@ TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
     for (const char* name : {"formatting", "sections"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto first = Open(path);
+        // own columns are fitted to the page as the text is laid out, and before a save
+        first->GetSectionOfParagraph(0);
         const std::string before = Comparable(*first);
         auto second = Open(SaveDoc(*first));
         EXPECT_EQ(Comparable(*second), before) << name;

@@ -125,6 +125,8 @@ TEST_F(WriterRoundTrip, ColumnsRowsAndParagraphFormatsComeBack) {
     const char* bodies[] = {
         // columns of their own
         "\\sectd\\cols2\\colno1\\colw2000\\colsr300\\colno2\\colw3000\\pard A\\par",
+        // columns of their own, some of them of no width given
+        "\\sectd\\cols3\\colno2\\colw3000\\colsr200\\pard A\\par",
         // widow control off where the document's default has it on
         "\\widowctrl\\pard\\nowidctlpar A\\par\\pard B\\par",
         // a table half the text wide
@@ -214,18 +216,22 @@ TEST_F(WriterRoundTrip, APictureKeepsItsShapeAndFit) {
 }
 
 // Styles keep their own formatting, their base (also a base that comes later in the sheet),
-// the style that follows them, their own list and no list level they never had.
+// the style that follows them, their indents (a left indent of their own under a base's
+// hanging first line too), their own list with no tab stop of its level's and the indents
+// they show (not their level's), and no list level they never had (nor one a style of no list
+// names: \ls2047\ilvl11 is none).
 TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fs20 Normal;}{\\s1\\sbasedon0"
         "\\snext0\\b\\fs28 heading 1;}{\\s2\\sbasedon0\\snext0\\i\\fs24\\sb240 heading 2;}{\\s3"
-        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}{\\s5\\sbasedon0\\ls1\\ilvl1 Listed;}}"
+        "\\sbasedon4\\qc First;}{\\s4\\sbasedon0\\ul Second;}{\\s5\\sbasedon0\\ls1\\ilvl1 Listed;}"
+        "{\\s6\\sbasedon0\\ls2047\\ilvl11\\sb120 Annexe;}{\\s7\\sbasedon0\\fi-360\\li720 Hanging;}"
+        "{\\s8\\sbasedon7\\fi-360\\li1440 Deeper;}}"
         "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
         "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}"
-        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid5}}{\\*\\listoverridetable{\\listoverride"
-        "\\listid5\\listoverridecount0\\ls1}}\\pard\\s2 A\\par\\pard\\s3 "
-        "B\\par\\pard\\s5\\ls1\\ilvl1 C"
-        "\\par}";
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440\\jclisttab\\tx1440}\\listid5}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+        "\\pard\\s2 A\\par\\pard\\s3 B\\par\\pard\\s5\\ls1\\ilvl1 C\\par\\pard\\s6 D\\par}";
     auto name = [](const TDoc& doc, int32_t index) {
         const TStyle* style = doc.Styles->Get(index);
         return style ? style->Name : std::string("(none)");
@@ -243,7 +249,8 @@ TEST_F(WriterRoundTrip, StylesKeepTheirFormatsAndBases) {
             EXPECT_EQ(name(*second, after->NextStyle), name(*first, before.NextStyle));
             for (const int word : {cfSize, cfBold, cfItalic, cfUnderline})
                 EXPECT_EQ(after->CharFormat[word], before.CharFormat[word]) << word;
-            for (const int word : {paAlignment, paSpaceBefore, paListLevel})
+            for (const int word :
+                 {paAlignment, paSpaceBefore, paListLevel, paTabs, paLeftIndent, paFirstIndent})
                 EXPECT_EQ(after->ParFormat[word], before.ParFormat[word]) << word;
             EXPECT_EQ(after->HasList(), before.HasList());
         }
@@ -366,4 +373,106 @@ TEST_F(WriterRoundTrip, FieldsComeBackInTheirOrder) {
                                         : fuzz::WriterRoundTripFault(rtf, w.Format),
                       "");
         }
+}
+
+// A font named in its font's code page keeps the name it shows in every format: a Latin name
+// of the ANSI page, Japanese and Chinese names of double-byte pages, a Central European name,
+// and a name that gives a character as \u.
+TEST_F(WriterRoundTrip, FontNamesKeepTheirCharacters) {
+    struct TCase {
+        const char* Entry; // of the font table
+        const char* Name;  // in UTF-8
+    };
+    const TCase cases[] = {
+        {"{\\f0 Caf\\'e9 Sans;}", "Caf\xC3\xA9 Sans"},
+        {"{\\f0\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}",
+         "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D"},                     // MS Mincho
+        {"{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}", "\xE5\xAE\x8B\xE4\xBD\x93"}, // SimSun
+        {"{\\f0\\fcharset238 \\'8eivot;}", "\xC5\xBDivot"},
+        {"{\\f0 Euro \\u8364?;}", "Euro \xE2\x82\xAC"},
+    };
+    auto fontOfText = [](const TDoc& doc) {
+        const TPar& p = *doc.GetParagraph(0);
+        std::string name;
+        for (int32_t o = 0; o + RECORD_SIZE <= p.RunBuffer.Size;) {
+            const uint8_t* r = p.RunBuffer.Bytes() + o;
+            if (r[0] != 0) break;
+            if (RecordCode(r) == cfFont)
+                if (const TRegFont* font = FontManager()->GetRegFont(RecordValue(r)))
+                    name = font->Name;
+            o += RECORD_SIZE;
+        }
+        return name;
+    };
+    for (const TCase& c : cases) {
+        auto first = Open(std::string("{\\rtf1\\ansi{\\fonttbl") + c.Entry + "}\\f0 x\\par}");
+        EXPECT_EQ(fontOfText(*first), c.Name) << c.Entry;
+        for (const TWriter& w : kWriters) {
+            SCOPED_TRACE(std::string(w.Name) + " " + c.Entry);
+            EXPECT_EQ(fontOfText(*Reopen(*first, w.Format)), c.Name);
+        }
+    }
+}
+
+// What real files of other programs hold comes back from every format, as the round-trip
+// fuzz targets check it: a style with a level and no list, cell shadings of any percent
+// (those between the steps the formats hold, none and a whole one too), plain text after a
+// character its code page claims but does not hold, a Central European run, a face used in
+// two character sets, a list style's level tab and indents, and a next style of a name
+// beyond ASCII; two bookmarks starting at one place, in the order the text gives them, and
+// the paragraph after a table of contents whose field ends after the last entry's mark (and
+// a text that such a field ends).
+TEST_F(WriterRoundTrip, WhatRealFilesHoldComesBack) {
+    const char* const bodies[] = {
+        "{\\stylesheet{Normal;}{\\s1\\ls2047\\ilvl11\\sb120 Annexe;}}\\pard\\s1 a\\par",
+        "\\trowd\\clcbpat2\\clshdng9000\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "\\trowd\\clcbpat1\\clcfpat2\\clshdng900\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "\\trowd\\clcbpat1\\clcfpat2\\clshdng10000\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "\\trowd\\clcbpat1\\clcfpat0\\clshdng0\\cellx2000\\intbl a\\cell\\row\\pard b\\par",
+        "x\\u730\\'b0 plain text\\par",
+        "{\\f1 \\'e8esk\\'fd text}\\f0  latin\\par",
+        "{\\stylesheet{Normal;}{\\s1\\f2 Plain;}}\\pard\\s1 a{\\f3 \\'82\\'a0}\\par",
+        "{\\stylesheet{Normal;}{\\s1\\ls1\\fi-360\\li360 Listed;}}{\\*\\listtable{\\list"
+        "\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+        "\\fi-360\\li360\\jclisttab\\tx360}\\listid5}}{\\*\\listoverridetable{\\listoverride"
+        "\\listid5\\listoverridecount0\\ls1}}\\pard\\s1\\ls1 a\\par",
+        "{\\stylesheet{\\s0 Standard;}{\\s2\\sbasedon0\\snext1 Heading;}{\\s1\\sbasedon0\\snext1 "
+        "Textk\\'f6rper;}}\\pard\\s2 a\\par\\pard\\s1 b\\par",
+        "{\\*\\bkmkstart b}{\\*\\bkmkstart a}x{\\*\\bkmkend a}y{\\*\\bkmkend b}\\par",
+        "{\\stylesheet{Normal;}{\\s1\\sb120 TOC 1;}}\\pard\\s1 {\\field{\\*\\fldinst "
+        "TOC}{\\fldrslt "
+        "x\\par}}\\pard\\par\\pard y\\par",
+        "{\\stylesheet{Normal;}{\\s1\\sb120 TOC 1;}}\\pard\\s1 {\\field{\\*\\fldinst "
+        "TOC}{\\fldrslt "
+        "x\\par}}",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string rtf =
+            std::string("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial "
+                        "CE;}{\\f2 MS Mincho;}{\\f3\\fcharset128 MS Mincho;}}{\\colortbl;\\red255"
+                        "\\green0\\blue0;\\red0\\green0\\blue255;}\\f0 ") +
+            body + "}";
+        EXPECT_EQ(fuzz::RtfRoundTripFault(rtf), "") << "RTF";
+        EXPECT_EQ(fuzz::WriterRoundTripFault(rtf, dfDOCX), "") << "DOCX";
+        EXPECT_EQ(fuzz::WriterRoundTripFault(rtf, dfDOC), "") << "Word 97-2003";
+    }
+}
+
+// Picture data no decoder reads (a JPEG cut short) stays in the document at its size through
+// every format, as the file gave it.
+TEST_F(WriterRoundTrip, PictureDataThatDoesNotDecodeIsKept) {
+    for (const TWriter& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        auto first =
+            Open("{\\rtf1\\ansi A{\\pict\\jpegblip\\picwgoal1500\\pichgoal1000 ffd8ffe0}B\\par}");
+        ASSERT_EQ(first->Objects.size(), 1u);
+        auto second = Reopen(*first, w.Format);
+        ASSERT_EQ(second->Objects.size(), 1u);
+        const TDocObject& object = *second->Objects[0];
+        EXPECT_EQ(object.Image.Kind, ikJpeg);
+        EXPECT_EQ(object.Image.ReadData(), first->Objects[0]->Image.ReadData());
+        EXPECT_EQ(object.Params.GoalWidth * object.Params.ScaleX, 1500 * 100);
+        EXPECT_EQ(object.Params.GoalHeight * object.Params.ScaleY, 1000 * 100);
+    }
 }

@@ -400,11 +400,11 @@ void TDocxReader::ReadText(std::u16string_view original) {
     TFontManager* fonts = FontManager();
     const int32_t font = cs_.Run[cfFont];
     size_t start = 0;
-    for (const TTextPiece& p : SplitTextByCodePage(text)) {
+    for (const TTextPiece& p : SplitTextByCodePage(text, FontCodePage(fonts, font))) {
         const std::u16string_view piece = std::u16string_view(text).substr(start, p.End - start);
         start = p.End;
         const int32_t variant = FontForPiece(fonts, font, p);
-        if (variant < 0) {
+        if (variant == -1) {
             for (char16_t unit : piece)
                 AppendWideUnit(unit);
             continue;

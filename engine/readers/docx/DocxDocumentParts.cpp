@@ -68,7 +68,7 @@ void TDocxReader::ReadFontTable() {
         char* end = nullptr;
         const unsigned long charset = std::strtoul(hex.c_str(), &end, 16);
         if (end == hex.c_str() + hex.size() && charset <= 255)
-            fontCharsets_.emplace(Attr(font, "w:name"), static_cast<int32_t>(charset));
+            fontCharsets_.emplace(NameAttr(font, "w:name"), static_cast<int32_t>(charset));
     }
 }
 

@@ -278,10 +278,10 @@ int32_t TDocxReader::FontIndex(const std::string& face) const {
 }
 
 void TDocxReader::ReadFonts(TCharFormat& format, TXML* fonts) {
-    const std::string ascii = Attr(fonts, "w:ascii");
+    const std::string ascii = NameAttr(fonts, "w:ascii");
     if (!ascii.empty()) format[cfFont] = FontIndex(ascii);
     if (HasAttr(fonts, "w:eastAsia") && eastAsiaFont_.empty())
-        eastAsiaFont_ = Attr(fonts, "w:eastAsia");
+        eastAsiaFont_ = NameAttr(fonts, "w:eastAsia");
     if (HasAttr(fonts, "w:asciiTheme")) {
         const std::string theme = Attr(fonts, "w:asciiTheme");
         const std::string& face = theme == "minorHAnsi" || theme == "minorAscii"   ? minorFont_

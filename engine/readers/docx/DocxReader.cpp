@@ -119,6 +119,12 @@ std::string TDocxReader::Attr(const TXML* node, std::string_view name) {
     return DocxText(value);
 }
 
+std::string TDocxReader::NameAttr(const TXML* node, std::string_view name) {
+    std::u16string value;
+    if (!node->GetAttribute(name, value)) return {};
+    return WideToUtf8(value);
+}
+
 bool TDocxReader::HasAttr(const TXML* node, std::string_view name) {
     std::u16string value;
     return node->GetAttribute(name, value);

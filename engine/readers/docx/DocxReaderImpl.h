@@ -83,6 +83,8 @@ private:
 
     // ---- attributes ----
     static std::string Attr(const TXML* node, std::string_view name);
+    // An attribute that holds a name (of a font), in UTF-8 as the model keeps names.
+    static std::string NameAttr(const TXML* node, std::string_view name);
     static bool HasAttr(const TXML* node, std::string_view name);
     static std::string GetDocxVal(const TXML* node) { return Attr(node, "w:val"); }
     static int32_t NumAttr(const TXML* node, std::string_view name, int32_t defaultValue) {

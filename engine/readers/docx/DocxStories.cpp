@@ -382,6 +382,22 @@ TDocPicture* TDocxReader::ReadDocxImage(TXML* blip) {
     }
     picture = doc_.LoadPictureFile(file, 10, 1);
     unlink(file.c_str());
+    if (picture) return picture;
+    // JPEG or PNG data the loader cannot read stays as the file gave it, at the size the
+    // text gives it, as the other readers keep it: a save gives it back.
+    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+    const bool jpeg = data.size() > 3 && data[0] == 0xFF && data[1] == 0xD8;
+    const bool png = data.size() > 8 && std::string_view(bytes).starts_with("\x89PNG\r\n\x1A\n");
+    if ((!jpeg && !png) || extentX_ <= 0 || extentY_ <= 0) return nullptr;
+    auto kept = std::make_unique<TDocPicture>(&doc_);
+    kept->Image.Kind = jpeg ? ikJpeg : ikPng;
+    if (!kept->Image.StoreToTempFile(data)) return nullptr;
+    TDocObjFormatParams& params = kept->Params;
+    params.GoalWidth = static_cast<int32_t>(std::clamp<int64_t>((extentX_ + 317) / 635, 1, 31680));
+    params.GoalHeight = static_cast<int32_t>(std::clamp<int64_t>((extentY_ + 317) / 635, 1, 31680));
+    params.ScaleX = params.ScaleY = 100;
+    picture = kept.get();
+    doc_.AddObject(std::move(kept));
     return picture;
 }
 

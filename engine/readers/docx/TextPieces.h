@@ -19,13 +19,19 @@ struct TTextPiece {
     std::string Bytes;  // one per character when not lossy
 };
 
-// What WideToAnsiRuns and WideToAnsi give together; plain ASCII, most of any text, is taken
-// as it is without a look-up per character.
-std::vector<TTextPiece> SplitTextByCodePage(std::u16string_view text);
+// Runs of characters of one code page each, with their bytes; plain ASCII, most of any text,
+// is taken as it is without a look-up per character. The characters of single-byte pages
+// share one page where one holds them all, the page of the run's font (fontPage; NoCodePage
+// for none) first: a file names a run's font by face, and one run's text was in one set.
+std::vector<TTextPiece> SplitTextByCodePage(std::u16string_view text, uint32_t fontPage);
+
+// The code page a font's bytes are in; NoCodePage for no font.
+uint32_t FontCodePage(const TFontManager* fonts, int32_t font);
 
 // The font a piece's bytes are stored in: the font itself when its code page is the piece's,
-// else its variant for the piece's character set. -1 when the piece must be stored as
-// characters (its bytes lose some, or the font has no such variant).
+// else its variant for the piece's character set; a run of no font stays of none (the
+// undefined value). -1 when the piece must be stored as characters (its bytes lose some, or
+// the font has no such variant).
 int32_t FontForPiece(TFontManager* fonts, int32_t font, const TTextPiece& piece);
 
 } // namespace vel

@@ -7,6 +7,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReaderImpl.h"
+#include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
@@ -177,7 +178,20 @@ void TRtfReader::ReadFontTable() {
 bool TRtfReader::ReadFontEntry(bool braced) {
     bool tableClosed = false;
     TFontInfo info;
-    std::string name;
+    // Names are kept in UTF-8: a name's bytes are in its font's code page (a font that names
+    // no character set has the document's), and characters of no page come as \u.
+    std::u16string name;
+    std::string bytes; // of the name, not yet converted
+    auto codePage = [&] {
+        if (info.MacCodePage) return info.MacCodePage;
+        if (info.Charset != UNDEFINED_VALUE) return CodePageOfCharset(info.Charset);
+        return ansiCodePage_ ? ansiCodePage_ : CodePageOfCharset(UNDEFINED_VALUE);
+    };
+    auto convertBytes = [&] {
+        if (bytes.empty()) return;
+        name += AnsiToWide(codePage(), bytes);
+        bytes.clear();
+    };
     bool named = false; // the ";" came: the rest of a braced entry holds no name
     for (;;) {
         const int c = Peek();
@@ -206,15 +220,16 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 continue;
             }
             // The text of a nested group replaces the name read so far.
-            std::string text;
+            std::u16string text;
             PushState();
-            ReadGroupText(nullptr, &text);
+            ReadGroupText(&text, nullptr, 0, codePage());
             PopState();
             if (named) continue;
             // a name ends at its ";", in a nested group too: a table writes none inside one
-            const size_t end = text.find(';');
+            const size_t end = text.find(u';');
             name = text.substr(0, end);
-            if (end == std::string::npos) continue;
+            bytes.clear();
+            if (end == std::u16string::npos) continue;
             named = true;
             if (!braced) break;
             continue;
@@ -225,11 +240,19 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 TRtfToken token;
                 int32_t index = -1;
                 if (!ReadWord(token, index)) continue;
-                if (index == rwF)
+                if (index == rwF) {
                     info.Number = RtfGetControlParam(token);
-                else if (index == rwFcharset) {
-                    info.Charset = WindowsCharset(RtfGetControlParam(token));
-                    info.MacCodePage = MacCodePage(RtfGetControlParam(token));
+                } else if (index == rwFcharset) {
+                    // a set no file can name (beyond a byte) is no set
+                    const int32_t charset = RtfGetControlParam(token);
+                    if (charset >= 0 && charset <= 255) {
+                        info.Charset = WindowsCharset(charset);
+                        info.MacCodePage = MacCodePage(charset);
+                    }
+                } else if (index == rwU && !named) {
+                    convertBytes();
+                    name += static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF);
+                    SkipUnicodeFallback(ucSkip_);
                 }
                 continue;
             }
@@ -240,9 +263,10 @@ bool TRtfReader::ReadFontEntry(bool braced) {
             }
             // A control symbol (a hex escape) and the rest of the name up to the ";" are
             // read as group text and continue the name read so far.
-            std::string text;
+            convertBytes();
+            std::u16string text;
             PushState();
-            const bool closed = ReadGroupText(nullptr, &text, u';');
+            const bool closed = ReadGroupText(&text, nullptr, u';', codePage());
             PopState();
             name += text;
             if (closed) {
@@ -256,11 +280,13 @@ bool TRtfReader::ReadFontEntry(bool braced) {
         }
         Skip();
         if (c < 32 || named) continue;
-        name += static_cast<char>(c);
+        bytes += static_cast<char>(c);
     }
-    TrimFontName(name);
-    if (name.empty()) return tableClosed;
-    info.Name = std::move(name);
+    convertBytes();
+    std::string utf8 = WideToUtf8(name);
+    TrimFontName(utf8);
+    if (utf8.empty()) return tableClosed;
+    info.Name = std::move(utf8);
     fonts_.push_back(std::move(info));
     return tableClosed;
 }
@@ -740,12 +766,16 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
     if (level.TextBefore.empty() && level.TextAfter.empty()) return;
     level.ParFormat[paLeftIndent] = st_.CurPar->Format[paLeftIndent];
     level.ParFormat[paFirstIndent] = st_.CurPar->Format[paFirstIndent];
-    level.LevelText = level.TextBefore + level.TextAfter;
+    const int32_t at =
+        target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
+    // The number stands between the two texts (a bullet's character is its text before).
+    const bool numbered = IsNumberListFormat(level.NumberFormat) && level.NumberFormat != 255;
+    level.LevelText = level.TextBefore +
+                      (numbered ? std::u16string(1, static_cast<char16_t>(at)) : u"") +
+                      level.TextAfter;
     Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->KindByte = 1;
-    const int32_t at =
-        target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
     list->Levels[static_cast<size_t>(at)] = level;
     target[paList] = static_cast<int32_t>(list->Handle());
     if (style_ && &target == &style_->ParFormat) {
@@ -759,13 +789,29 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
 }
 
 void TRtfReader::FinishStyleNumberings() {
-    // Without a list table a style names its list by handle.
-    if (st_.ListsFromTable || styleNumberings_.empty() || !doc_.Styles) return;
+    // A style names its list by the file's number while the style sheet is read (the list
+    // table comes after it); the read ends with every style naming its list by handle, so
+    // that no reader of the document (a load's fixups, the list gallery, an embedded chunk)
+    // ever takes a file's number for a handle. A number no list of the file has is none.
+    if (!doc_.Styles) return;
     for (int32_t i = 0; i < doc_.Styles->Count(); ++i) {
         int32_t& list = doc_.Styles->Get(i)->ParFormat[paList];
-        const int64_t k = int64_t{list} - kStyleNumberingBase;
-        if (list != UNDEFINED_VALUE && k >= 0 && k < static_cast<int64_t>(styleNumberings_.size()))
+        if (list == UNDEFINED_VALUE || list == 0) continue;
+        const int32_t number = list;
+        list = 0;
+        const int64_t k = int64_t{number} - kStyleNumberingBase;
+        if (k >= 0 && k < static_cast<int64_t>(styleNumberings_.size())) {
             list = static_cast<int32_t>(styleNumberings_[static_cast<size_t>(k)]->Handle());
+            continue;
+        }
+        if (!st_.ListsFromTable) continue;
+        for (const auto& candidate : doc_.Lists) {
+            const auto& numbers = candidate->SourceNumbers;
+            if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) {
+                list = static_cast<int32_t>(candidate->Handle());
+                break;
+            }
+        }
     }
 }
 

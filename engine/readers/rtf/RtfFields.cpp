@@ -51,6 +51,22 @@ bool NothingAfter(const TPar& paragraph, int32_t at) {
     return true;
 }
 
+// Nothing but the paragraph's mark takes a place after the byte offset.
+bool OnlyMarkAfter(const TPar& paragraph, int32_t at) {
+    const uint8_t* bytes = paragraph.RunBuffer.Bytes();
+    const int32_t size = paragraph.RunBuffer.Size;
+    bool mark = false;
+    for (; at < size; at += RECORD_SIZE) {
+        if (bytes[at] != 0 || at + RECORD_SIZE > size) return false;
+        const uint8_t code = RecordCode(bytes + at);
+        if (!OccupiesPosition(code)) continue;
+        if (mark || code != ccSpecialChar || RecordValue(bytes + at) != scParagraphMark)
+            return false;
+        mark = true;
+    }
+    return mark;
+}
+
 void EraseField(TDoc& doc, const TField* field) {
     auto it = std::find_if(doc.Fields.begin(), doc.Fields.end(),
                            [&](const auto& f) { return f.get() == field; });
@@ -78,7 +94,19 @@ void TRtfReader::ReadField() {
         field->Flags |= FIELD_LOCKED;
     fieldLocked_ = outerLocked;
     if (field) {
-        const int32_t start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
+        int32_t start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
+        // A field whose group held no result but a paragraph's end ("{\field{\*\fldinst
+        // ...}\par}") holds none: it stands after that end, in the paragraph that follows.
+        // (No other format ends a field after the mark of the text's last paragraph.)
+        if (start < 0 && st_.CurPar->CharCount() == 0 && doc_.Paragraphs.size() > 1) {
+            TPar& before = *doc_.Paragraphs[doc_.Paragraphs.size() - 2];
+            const int32_t there = FindRecord(before, ccMarkStart, field->Handle());
+            if (there >= 0 && OnlyMarkAfter(before, there + RECORD_SIZE)) {
+                before.RunBuffer.Delete(there, RECORD_SIZE);
+                AppendRecord(ccMarkStart, static_cast<int32_t>(field->Handle()));
+                start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
+            }
+        }
         const bool empty = start >= 0 && NothingAfter(*st_.CurPar, start + RECORD_SIZE);
         bool removed = false;
         if (empty) {
@@ -227,7 +255,8 @@ void TRtfReader::ReadBookmarkEnd() {
     ReadInfoText(name);
     if (SkippingText()) return;
     auto& open = st_.OpenFields;
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    for (auto it = open.rbegin(); it != open.rend() - static_cast<ptrdiff_t>(storyOpenFields_);
+         ++it) {
         TField* f = *it;
         if (f->Kind != fkBookmark || f->Instruction != name) continue;
         // A bookmark that ends where a paragraph starts ends after the previous one, unless
@@ -477,7 +506,17 @@ void TRtfReader::ReadNote() {
     const TStoryKind outerStory = story_;
     story_ = skNote;
     ++storyDepth_;
+    const size_t outerOpenFields = storyOpenFields_;
+    storyOpenFields_ = st_.OpenFields.size();
     ReadGroup(false);
+    EndOpenRow();
+    // A bookmark the note's text left open ends with the text: no other story holds its end.
+    while (st_.OpenFields.size() > storyOpenFields_) {
+        TField* open = st_.OpenFields.back();
+        st_.OpenFields.pop_back();
+        WriteFieldEnd(open, st_.CurPar->CharCount() > 0 || st_.IsFieldOpenAtParStart(open));
+    }
+    storyOpenFields_ = outerOpenFields;
     --storyDepth_;
     story_ = outerStory;
     const bool endnote = (flags_ & sfEndnote) != 0;
@@ -514,6 +553,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     story_ = skHeaderFooter;
     ++storyDepth_;
     ReadGroup(false);
+    EndOpenRow();
     --storyDepth_;
     story_ = outerStory;
 

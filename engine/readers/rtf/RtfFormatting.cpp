@@ -121,7 +121,11 @@ void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index, const 
 bool TRtfReader::HandleCharacterWord(const TRtfToken& token, int32_t index,
                                      const TTargets& targets) {
     const int32_t n = RtfGetControlParam(token);
-    const int32_t toggle = RtfGetControlParamOr1(token);
+    // A switch is on or off: \b2 is on, as it is for every reader and writer of a format
+    // that holds no other value. A style's 129 is the opposite of its base's, settled once
+    // the style sheet is read.
+    const int32_t given = RtfGetControlParamOr1(token);
+    const int32_t toggle = given == 0 ? 0 : given == 129 && style_ ? 129 : 1;
     switch (index) {
     case rwF:
         SetAttribute(targets, cfFont, FontIndexOf(n), true);
@@ -245,10 +249,14 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
                                      const TTargets& targets) {
     TParFormat& p = *targets.Par;
     const int32_t n = RtfGetControlParam(token);
-    const int32_t toggle = RtfGetControlParamOr1(token);
+    const int32_t toggle = RtfGetControlParamOr1(token) != 0 ? 1 : 0; // on or off
     auto addTab = [&](int32_t position, int32_t alignment) {
-        st_.ReaderTabs.AddTab(
-            PackTabStop(std::clamp(position, 0, kNoTabPosition - 1), alignment, tabLeader_));
+        // One stop at a place: a later one there replaces the earlier, as no other format
+        // holds two.
+        const int32_t packed =
+            PackTabStop(std::clamp(position, 0, kNoTabPosition - 1), alignment, tabLeader_);
+        st_.ReaderTabs.DeleteTabAt(TabPosition(packed));
+        st_.ReaderTabs.AddTab(packed);
     };
     switch (index) {
     case rwFi:

@@ -136,6 +136,7 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
         } else {
             ReadGroup(false);
         }
+        EndOpenRow();
         // the last paragraph, which no mark ends, is in a table or not as it ends, too
         TableBreaksAsLines();
         st_.CloseOpenFields();
@@ -819,7 +820,7 @@ void TRtfReader::RegisterTabs(TParFormat& format) {
     if (tabs)
         if (const TTabTable* existing = tabs->Table(format[paTabs]))
             for (int32_t stop : existing->Stops())
-                st_.ReaderTabs.AddTab(stop);
+                if (!st_.ReaderTabs.HasTabAt(TabPosition(stop))) st_.ReaderTabs.AddTab(stop);
     st_.ReaderTabs.Sort();
     format[paTabs] = tabs ? tabs->RegisterTable(st_.ReaderTabs) : -1;
     st_.ReaderTabs.Clear();
@@ -897,18 +898,22 @@ bool BreaksStory(int32_t index) {
 
 } // namespace
 
-bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop) {
+bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop,
+                               uint32_t codePage) {
     // Bytes for the wide text wait until something else comes, so that the two bytes of a
     // double-byte character given as two escapes convert together.
     std::string bytesToConvert;
     auto convertBytes = [&] {
         if (!wide || bytesToConvert.empty()) return;
-        *wide += AnsiToWide(InputCodePage(), bytesToConvert);
+        *wide += AnsiToWide(codePage ? codePage : InputCodePage(), bytesToConvert);
         bytesToConvert.clear();
     };
     auto endsWithStop = [&] {
         if (!stop) return false;
-        convertBytes();
+        // (the stop is ASCII, which no double-byte character ends with: bytes still waiting
+        // stay unconverted, so that the halves of a character given as escapes stay together)
+        if (wide && !bytesToConvert.empty())
+            return static_cast<uint8_t>(bytesToConvert.back()) == stop;
         if (wide) return !wide->empty() && wide->back() == stop;
         return !ansi->empty() && static_cast<uint8_t>(ansi->back()) == stop;
     };

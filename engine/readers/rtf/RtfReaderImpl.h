@@ -203,7 +203,9 @@ private:
     bool IsDestinationWord(int32_t index, const TRtfToken& token) const;
     // The text of the current group (nested groups too) up to its closing brace, or with a
     // stop character until the text ends with it. True when the group's brace closed it.
-    bool ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop = 0);
+    // Bytes for the wide text are in the code page given, or in the current font's (0).
+    bool ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop = 0,
+                       uint32_t codePage = 0);
     // Reads the rest of a group as ordinary text with the state pushed.
     void ReadOrdinaryGroup();
 
@@ -349,6 +351,8 @@ private:
     void EndCell();
     void TableBreaksAsLines();
     void EndRow();
+    // Ends the row of cells that no row end closed where its text or story ends.
+    void EndOpenRow();
     void NewRow();
     void UpdateTextWidth(TSection& section);
 
@@ -362,6 +366,9 @@ private:
     uint32_t tokens_ = 0;          // read so far: progress is reported every few thousand
     int32_t destinationDepth_ = 0; // destinations being read inside each other
     int32_t storyDepth_ = 0;       // notes and headers being read
+    // Where the open fields of the note being read begin in st_.OpenFields: a bookmark ends
+    // in the story it started in.
+    size_t storyOpenFields_ = 0;
     // The story being read: the main text holds notes, headers and footers and text boxes;
     // a header or footer holds text boxes; notes and text boxes hold none of them.
     enum TStoryKind : uint8_t { skBody, skNote, skHeaderFooter, skTextBox };

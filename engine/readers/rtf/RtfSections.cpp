@@ -51,6 +51,20 @@ void MoveRowEndToItsCells(std::vector<TPar*>& pars, int32_t rowEnd) {
     std::rotate(pars.begin() + first, pars.begin() + rowEnd, pars.begin() + rowEnd + 1);
 }
 
+// A shading of the steps the other formats hold (those of 5 % and the eighths between them):
+// a pattern of no percent is none, a whole one is its colour, and any other takes the
+// nearest step; an automatic pattern colour is none given.
+void SettleShading(int32_t& fill, int32_t* further) {
+    int32_t& percent = further[fwShadingPercent];
+    int32_t& pattern = further[fwPatternColor];
+    if (pattern == AUTOMATIC_COLOR) pattern = UNDEFINED_VALUE; // the colour no file names
+    if (percent == UNDEFINED_VALUE) return;
+    const bool eighth = percent % 1250 == 0 && percent / 1250 % 2 == 1;
+    if (!eighth) percent = (percent + 250) / 500 * 500;
+    if (percent >= 10000) fill = pattern != UNDEFINED_VALUE ? pattern : AUTOMATIC_COLOR;
+    if (percent <= 0 || percent >= 10000) percent = pattern = UNDEFINED_VALUE;
+}
+
 int32_t NoteNumberFormat(int32_t index) {
     switch (index) {
     case rwFtnnar:
@@ -362,8 +376,9 @@ void TRtfReader::EndRow() {
     while (cellEnds_ < f.CellCount)
         EndCell();
     // A table paragraph that a row end closes with no cell before it is the row's one cell:
-    // a row of no cells holds nothing a file could give back.
-    if (cellEnds_ == 0) EndCell();
+    // a row of no cells holds nothing a file could give back. Text between the row's last
+    // cell and its end is a cell of its own: no other format holds text in a row end.
+    if (cellEnds_ == 0 || st_.CurPar->CharCount() > 0) EndCell();
     // A row with more cell ends than cell definitions gets cells 720 twips wide.
     while (f.CellCount < cellEnds_ && f.CellCount < MAX_ROW_CELLS) {
         TCellRecord cell;
@@ -371,6 +386,11 @@ void TRtfReader::EndRow() {
         const int32_t left = f.CellCount > 0 ? f.Cells[f.CellCount - 1].RightEdge : f.LeftEdge;
         cell.RightEdge = std::min(left + 720, kMaxTwips);
         f.Cells[f.CellCount++] = cell;
+    }
+    SettleShading(f.Shading, f.Further.data());
+    for (int32_t c = 0; c < std::min(f.CellCount, MAX_ROW_CELLS); ++c) {
+        TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+        SettleShading(cell.Shading, cell.Further.data());
     }
     TTableRow* row = row_.get();
     doc_.Rows.push_back(std::move(row_));
@@ -388,6 +408,27 @@ void TRtfReader::EndRow() {
     EndParagraph(ccRowEnd, static_cast<int32_t>(row->Handle()));
     st_.CurPar->Format[paInTable] = inTable;
     MoveRowEndToItsCells(doc_.Paragraphs, st_.CurParIndex() - 1);
+}
+
+void TRtfReader::EndOpenRow() {
+    if (cellEnds_ == 0) return;
+    // Every other format ends a table's rows, and every writer ends this one after its last
+    // cell, with what follows after the table: the text gets that row end now, so a save
+    // gives back what was read.
+    std::vector<TPar*>& pars = doc_.Paragraphs;
+    size_t lastCell = pars.size() - 1;
+    auto endsCell = [](const TPar& p) {
+        const int32_t n = p.CharCount();
+        return n > 0 && p.Companion.Bytes()[n - 1] == scCellEnd;
+    };
+    while (lastCell > 0 && !endsCell(*pars[lastCell]))
+        --lastCell;
+    for (size_t i = lastCell + 1; i < pars.size(); ++i)
+        pars[i]->Format[paInTable] = 0;
+    if (st_.CurPar->CharCount() > 0) EndParagraph(ccSpecialChar, scParagraphMark);
+    TRowFormat& f = row_->Format;
+    f.CellCount = std::min(f.CellCount, cellEnds_); // the row has the cells the text gave it
+    EndRow();
 }
 
 void TRtfReader::TableBreaksAsLines() {
@@ -582,7 +623,15 @@ bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
         return true;
     case rwCellx:
         if (!doc_.Flag(flTablesAsText) && row.CellCount < MAX_ROW_CELLS) {
+            // A cell's right edge lies past its left one (the row's, or the cell's before);
+            // an edge that does not (a smaller number, or none) gives the cell the narrowest
+            // width a cell is given, as no other format holds such a cell.
+            const int32_t left = row.CellCount > 0
+                                     ? row.Cells[static_cast<size_t>(row.CellCount - 1)].RightEdge
+                                     : row.LeftEdge;
+            constexpr int32_t narrowest = 180;
             cell_.RightEdge = std::min(n, kMaxTwips);
+            if (cell_.RightEdge <= left) cell_.RightEdge = std::min(left + narrowest, kMaxTwips);
             row.Cells[row.CellCount++] = cell_;
             TDocLoadState::AddTableCell(cell_);
         }

@@ -182,7 +182,10 @@ void TWordReader::ApplyListOverride(int32_t number, TWordPapRecord& pap) {
         const TListLevel& level = list.UsedLevel(index);
         for (int w = paInTable - 2; w >= 0; --w)
             if (level.ParFormat[w] != UNDEFINED_VALUE && w != paTabs) pap.V[w] = level.ParFormat[w];
-        if (level.ParFormat[paTabs] != UNDEFINED_VALUE && pap.V[paTabs] == UNDEFINED_VALUE)
+        // (a style's tab stops are its own: its level's stop stays the level's, as RTF and
+        // DOCX files keep it)
+        if (level.ParFormat[paTabs] != UNDEFINED_VALUE && pap.V[paTabs] == UNDEFINED_VALUE &&
+            !readingStyle_)
             pap.V[paTabs] = level.ParFormat[paTabs];
         pap.V[paList] = static_cast<int32_t>(list.Handle());
         return;

@@ -206,6 +206,7 @@ private:
 
     std::vector<TWordStyle> styles_;
     std::vector<std::unique_ptr<TWordPapRecord>> stylePaps_;
+    bool readingStyle_ = false; // a style's own properties are being read
     std::vector<std::vector<uint8_t>> styleChpx_;
     std::vector<std::string> styleNames_;
     std::vector<std::unique_ptr<TWordChpRecord>> charStyleChps_; // resolved base chains

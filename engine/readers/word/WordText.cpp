@@ -171,7 +171,11 @@ void TWordReader::ReadStyle(int32_t istd, std::span<const uint8_t> s, size_t bas
     }
     stylePaps_.push_back(std::make_unique<TWordPapRecord>());
     style.Pap = stylePaps_.back().get();
-    if (!style.Character && upx[0].size() >= 2) sprms_.ApplyPar(upx[0].subspan(2), *style.Pap);
+    if (!style.Character && upx[0].size() >= 2) {
+        readingStyle_ = true;
+        sprms_.ApplyPar(upx[0].subspan(2), *style.Pap);
+        readingStyle_ = false;
+    }
     const auto chpx = style.Character ? upx[0] : upx[1];
     styleChpx_[static_cast<size_t>(istd)].assign(chpx.begin(), chpx.end());
     style.DocIndex = -1;
@@ -253,6 +257,12 @@ void TWordReader::ResolveStyles() {
         for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
             target.ParFormat[w] =
                 base && base->Par[w] == style.Par[w] ? UNDEFINED_VALUE : style.Par[w];
+        // The two indents go together: a left indent of its own alone would keep the base's
+        // hanging first line where it stands and move the left edge by it.
+        if (IsSet(target.ParFormat[paFirstIndent]) || IsSet(target.ParFormat[paLeftIndent])) {
+            target.ParFormat[paFirstIndent] = style.Par[paFirstIndent];
+            target.ParFormat[paLeftIndent] = style.Par[paLeftIndent];
+        }
         target.ParFormat[paStyle] = style.DocIndex;
         // the style's own list, at its own level; the root format's level is no level of
         // the style's, and a base's list is the base's

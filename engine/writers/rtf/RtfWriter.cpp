@@ -188,6 +188,30 @@ void TRtfWriter::NameText(std::string_view name) {
     }
 }
 
+void TRtfWriter::FontName(std::string_view name, int32_t charset) {
+    // A font of no set is read in the default page; one of a Macintosh set in its Macintosh
+    // page, whose bytes this writer does not make.
+    uint32_t page = DefaultCodePage;
+    if (charset == SYMBOL_CHARSET)
+        page = 1252;
+    else if (charset >= MAC_CHARSET && charset <= 89)
+        page = 0;
+    else if (charset != UNDEFINED_VALUE)
+        page = CharsetToCodePage(charset);
+    for (char16_t c : ModelNameToWide(name)) {
+        if (c < 128) {
+            AnsiString(std::string(1, static_cast<char>(c)));
+            continue;
+        }
+        bool lossy = false;
+        const std::string ansi = page ? WideToAnsi(page, std::u16string_view(&c, 1), &lossy) : "";
+        if (!ansi.empty() && !lossy)
+            AnsiString(ansi);
+        else
+            WideText(std::u16string_view(&c, 1));
+    }
+}
+
 void TRtfWriter::WideText(std::u16string_view text) {
     for (char16_t c : text) {
         if (c > 127) {
@@ -299,7 +323,7 @@ void TRtfWriter::WriteFontTable() {
             KeywordValue(rwF, i);
             // a font named without a character set is read back without one
             if (charset != UNDEFINED_VALUE) KeywordValue(rwFcharset, charset);
-            AnsiString(font.Name); // escaped even in 8-bit mode
+            FontName(font.Name, charset); // escaped even in 8-bit mode
             PutChar(';');
             Close();
         }

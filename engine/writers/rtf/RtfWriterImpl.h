@@ -54,6 +54,9 @@ private:
     // Wide text: \uN? above 127, \tab for a tab, control characters as \'hh.
     void WideText(std::u16string_view text);
     void NameText(std::string_view name);
+    // A font's name (kept in UTF-8) in the code page its character set gives its bytes in,
+    // which the reader reads it back in; characters of no such page as \u.
+    void FontName(std::string_view name, int32_t charset);
     // {\word text}, or for text above 127 the \upr / \ud pair; nothing for empty text.
     void Destination(int32_t word, std::u16string_view text);
     // {\*\word text}; nothing for empty text.

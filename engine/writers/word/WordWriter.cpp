@@ -328,6 +328,21 @@ void TWordWriter::WriteStyleEntry(int32_t index, int32_t styleIndex, TWordBytes&
         c[cfCharStyle] = UNDEFINED_VALUE;
         p[paStyle] = std::max(styleIndex, 0);
         p[paList] = style ? style->ParFormat[paList] : UNDEFINED_VALUE;
+        // A reader gives a listed style its level's paragraph words (its indents) unless the
+        // style names its own: it names those it shows, also where its base gives them.
+        if (const TAutoList* listed =
+                style && style->HasList()
+                    ? TAutoList::ResolveFor(static_cast<THandle>(style->ParFormat[paList]), &Doc)
+                          .Own()
+                    : nullptr) {
+            const TListLevel& level =
+                listed->UsedLevel(IsSet(style->ParFormat[paListLevel])
+                                      ? std::clamp(style->ParFormat[paListLevel], 0, 8)
+                                      : 0);
+            const TParFormat& shown = resolvedPar_[static_cast<size_t>(styleIndex)];
+            for (int w = 0; w <= paInTable - 2; ++w)
+                if (w != paTabs && IsSet(level.ParFormat[w]) && !IsSet(p[w])) p[w] = shown[w];
+        }
         p[paInTable] = UNDEFINED_VALUE;
         BuildPapx(p, bytes, true);
         list(bytes);

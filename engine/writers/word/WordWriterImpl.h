@@ -154,6 +154,9 @@ public:
     std::vector<TNoteRef> NoteRefs[2]; // footnotes, endnotes
     // The main text's bookmarks: the positions after their start and end (0: not met).
     std::map<const TField*, std::pair<uint32_t, uint32_t>> Bookmarks;
+    // The same bookmarks in the order the text met them: of those starting at one place, the
+    // file lists them so, and a reader gives them back in that order.
+    std::vector<const TField*> BookmarkOrder;
     void WriteBookmarks(uint32_t textEnd);
     void WriteFieldTable(const TFieldTable& table, size_t fcOffset, uint32_t storyLength);
     uint8_t NoteRefMode = 0;
@@ -255,6 +258,7 @@ private:
     int32_t groupStyle_ = 0;
     uint32_t runStartFc_ = 0x600;
     uint32_t rowEndFc_ = 0;        // after the row end of the paragraph being written
+    uint32_t markEndFc_ = 0;       // after its paragraph mark or cell end
     uint32_t nextParagraphFc_ = 0; // the next paragraph starts here (0: at the text's end)
     TDocRange range_{};
     bool lastOfRange_ = false;

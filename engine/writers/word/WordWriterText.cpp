@@ -960,6 +960,7 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         break;
     case ccCellEnd:
         PutChar(7);
+        markEndFc_ = w_.FcMac;
         break;
     case ccRowEnd:
         PutChar(7);
@@ -972,9 +973,13 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             if (code == ccMarkStart && field->Note)
                 w_.NoteRefs[field->Note->Endnote ? 1 : 0].push_back(
                     {Cp(), (field->Flags & FIELD_AUTO_NUMBERED) != 0, field->Note});
-        } else if (field && field->Kind == fkBookmark && Story == 0 &&
+        } else if (field && field->Kind == fkBookmark && Story != 2 &&
                    !(field->Flags & FIELD_HIDDEN_BOOKMARK)) {
-            auto& mark = w_.Bookmarks[field];
+            // (the text's character positions run on through the notes' stories, where a
+            // bookmark stands as well; those in headers and footers are not kept)
+            auto [at, met] = w_.Bookmarks.try_emplace(field);
+            if (met) w_.BookmarkOrder.push_back(field);
+            auto& mark = at->second;
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
             TDocRange extent;
@@ -1025,6 +1030,7 @@ void TWordTextWriter::Special(uint8_t kind) {
     switch (kind) {
     case scParagraphMark:
         PutChar(13);
+        markEndFc_ = w_.FcMac;
         break;
     case scColumnBreak:
         PutChar(14);
@@ -1133,14 +1139,21 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         }
     }
     w_.MoveHugePapx(scratch_);
-    // A row's paragraph ends with its row end: the ends of fields that follow it belong to
-    // the next paragraph, or a reader gives that paragraph the row's properties.
+    // A paragraph ends with its mark, its cell's or its row's end: the ends of fields that
+    // follow it belong to the next paragraph, or a reader gives that paragraph these
+    // properties (a row's, or a table of contents' entry's after the field ends). The
+    // range's last paragraph written keeps what follows its mark, as no paragraph comes to
+    // take it, unless it ends a row, which the text's closing mark follows.
     uint32_t endFc = w_.FcMac;
-    if (rowEndFc_ > startFc && rowEndFc_ < endFc) {
-        endFc = rowEndFc_;
-        nextParagraphFc_ = rowEndFc_;
+    uint32_t split = rowEndFc_;
+    if (!split && markEndFc_ > startFc && markEndFc_ < endFc)
+        for (int32_t q = index + 1; !split && q <= range_.End.Par; ++q)
+            if (doc_.GetParagraph(q)->CharCount() > 0) split = markEndFc_;
+    if (split > startFc && split < endFc) {
+        endFc = split;
+        nextParagraphFc_ = split;
     }
-    rowEndFc_ = 0;
+    rowEndFc_ = markEndFc_ = 0;
     AddPapxEntry(startFc, endFc, scratch_);
 }
 
@@ -1323,27 +1336,28 @@ void TWordWriter::WriteFieldTable(const TFieldTable& table, size_t fcOffset, uin
 
 namespace vel {
 
-// The bookmarks that start and end in the main text written: their names, their starts in
-// order (each naming its end), and their ends in order.
+// The bookmarks that start in the text written (the main text and the notes): their names,
+// their starts in order (each naming its end), and their ends in order.
 void TWordWriter::WriteBookmarks(uint32_t textEnd) {
     struct TMark {
         uint32_t Start, End;
         const std::u16string* Name;
     };
     std::vector<TMark> marks;
-    for (const auto& [field, cps] : Bookmarks) {
+    for (const TField* field : BookmarkOrder) {
+        const auto& cps = Bookmarks[field];
         if (cps.first == 0 || field->Instruction.empty()) continue;
-        // one that goes on past the range written ends with it
-        const uint32_t end = cps.second >= cps.first ? cps.second - 1 : CcpText;
+        // one that goes on past the range written ends with it (one in a note where it starts)
+        const uint32_t end =
+            cps.second >= cps.first ? cps.second - 1 : std::max(CcpText, cps.first - 1);
         marks.push_back({cps.first - 1, end, &field->Instruction});
     }
     for (const TOwnBookmark& own : OwnBookmarks)
         if (own.Start > 0 && own.End >= own.Start)
             marks.push_back({own.Start - 1, own.End - 1, &own.Name});
     if (marks.empty() || marks.size() > 0xFFFF) return;
-    std::stable_sort(marks.begin(), marks.end(), [](const TMark& a, const TMark& b) {
-        return a.Start != b.Start ? a.Start < b.Start : *a.Name < *b.Name;
-    });
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const TMark& a, const TMark& b) { return a.Start < b.Start; });
     std::vector<size_t> byEnd(marks.size());
     for (size_t i = 0; i < marks.size(); ++i)
         byEnd[i] = i;
