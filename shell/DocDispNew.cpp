@@ -11,6 +11,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
+#include "shell/SaveCommands.h"
 #include "shell/Templates.h"
 #include "ui/MessageBox.h"
 
@@ -102,7 +103,6 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
         TTemplateDocument blank = OpenTemplate(this, GetTemplateNameForFormat(templateFormat));
         if (blank.Document && !MainTextRtf(*blank.Document, content.Rtf)) content.Rtf.clear();
     }
-    // A new encrypted document is asked its password when it is first saved.
     if (docFormat < 0 || docFormat > 6) docFormat = defaultFormat;
     std::unique_ptr<TDoc> doc;
     try {
@@ -111,6 +111,9 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
         doc.reset();
     }
     if (!doc) return false;
+    // An encrypted document has its password from the start, so that nothing of it, not
+    // even a safe copy, is ever written in clear. Cancelled: no document.
+    if (docFormat == dfCOD && !AskDocumentPassword(*doc)) return false;
     if (useTemplate == 1 && !content.Extension.empty())
         doc->FileName = RemoveFileExt(doc->FileName) + content.Extension;
     TDoc& created = *doc;

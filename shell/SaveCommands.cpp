@@ -124,15 +124,6 @@ private:
     std::string kept_;
 };
 
-// Asks the password of an encrypted save and keeps it in protected form; false on Cancel.
-bool AskPassword(TDoc& doc) {
-    std::string password;
-    if (!FileDialogs().AskPasswordForSaving(password)) return false;
-    doc.File.Password = GetEncryptionManager().EncryptMemoryText(password);
-    std::fill(password.begin(), password.end(), '\0');
-    return true;
-}
-
 TDocSavingOptions WholeDocument(TDoc& doc, int32_t format, uint8_t flags) {
     TDocSavingOptions options;
     options.Range = doc.GetMainTextRange();
@@ -161,6 +152,14 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
                    bool choosingOther);
 
 } // namespace
+
+bool AskDocumentPassword(TDoc& doc) {
+    std::string password;
+    if (!FileDialogs().AskPasswordForSaving(password)) return false;
+    doc.File.Password = GetEncryptionManager().EncryptMemoryText(password);
+    std::fill(password.begin(), password.end(), '\0');
+    return true;
+}
 
 std::string OverwriteOpenDocumentMessage(const std::string& name) {
     return FillPlaceholders(
@@ -485,7 +484,7 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
 
     TPasswordKeeper password(doc);
     if (format == dfCOD && withDialog && (doc.File.Password.empty() || doc.Flag(flNeverSaved)) &&
-        !AskPassword(doc))
+        !AskDocumentPassword(doc))
         return srCancelled;
 
     const std::string oldName = doc.FileName;
@@ -549,7 +548,7 @@ template <class Accept> std::string RunSaveLoop(TFileDialogRequest& request, Acc
 // one); the document's own format and password are kept.
 uint8_t SaveCopyInFormat(TDoc& doc, const std::string& file, int32_t format) {
     TPasswordKeeper password(doc);
-    if (format == dfCOD && !AskPassword(doc)) return srCancelled;
+    if (format == dfCOD && !AskDocumentPassword(doc)) return srCancelled;
     const int32_t ownFormat = doc.FormatCode;
     doc.FormatCode = format;
     const uint8_t result = SaveToFile(doc, file, false);
@@ -723,7 +722,7 @@ uint8_t SaveSelectionAs(TDoc& doc) {
         request.FilterIndex = SaveFilterIndexOfFormat(Options().General.DefDocTemplates.DefDocFmt);
         doc.File.FormatLossWarned = false;
     }
-    if (format == dfCOD && !AskPassword(doc)) return srCancelled;
+    if (format == dfCOD && !AskDocumentPassword(doc)) return srCancelled;
     std::string title = CleanFileNameChars(text, true);
     while (!title.empty() && (title.back() == '.' || title.back() == ' ' || title.back() == ','))
         title.pop_back();

@@ -38,6 +38,9 @@ uint8_t SaveToFile(TDoc& doc, const std::string& name, bool asHtml);
 bool SaveRangeToFile(TDoc& doc, const std::string& name, int32_t format);
 // The Document Properties dialog before a save: true to go on.
 bool OfferDocumentProperties(TDoc& doc, bool force);
+// Asks the password of an encrypted document and keeps it in protected form; false on
+// Cancel.
+bool AskDocumentPassword(TDoc& doc);
 // The document's writing statistics go with its (new) file name.
 void StoreEditingTime(TDoc& doc);
 

@@ -1,7 +1,8 @@
 // The table of contents: one entry paragraph per heading of the main text, each a hyperlink
 // to a bookmark on its heading with a PAGEREF field as page number, all inside a TOC field.
-// Entries take a heading's text only: its notes, bookmarks, index entries and fields stay
-// behind, so that a table never copies a footnote, a bookmark name or a TOC into itself.
+// Entries take a heading's text and the character formats of its words only: its notes,
+// bookmarks, index entries and fields stay behind, so that a table never copies a footnote,
+// a bookmark name or a TOC into itself.
 
 #include "engine/ops/TableOfContents.h"
 #include "core/Languages.h"
@@ -24,6 +25,7 @@
 #include "ui/Tabs.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vel {
 
@@ -71,23 +73,62 @@ int32_t ScanEnd(TDoc& doc, int32_t from) {
 }
 
 // The heading's text as one line: breaks and tabs become spaces, at most 256 characters.
-std::u16string EntryText(TDoc& doc, int32_t paragraph) {
+// Each character of the heading's own text comes with the character format it has there
+// (the list label, typed before it, has none of its own).
+struct TEntryText {
+    std::u16string Text;
+    std::vector<TCharFormat> Formats; // per character of Text
+    std::vector<bool> Copied;         // the character came from the heading's text
+};
+
+TEntryText EntryText(TDoc& doc, int32_t paragraph) {
+    TEntryText out;
     const TPar* p = doc.GetParagraph(paragraph);
-    if (!p) return {};
-    std::u16string text;
-    if (p->IsNumbered()) text = p->GetListLabelText();
-    std::u16string body = doc.GetRangeTextW(
-        {{paragraph, 0, 0, 0}, {paragraph, std::max(0, p->CharCount() - 1), 0, 0}}, 0);
-    text += body;
-    std::u16string out;
-    for (char16_t c : text) {
-        if (c == u'\t' || c == u'\v' || c == u'\n' || c == u'\r' || c == 12 || c == 14)
-            out += out.empty() ? std::u16string() : u" ";
-        else if (c >= 32)
-            out += c;
+    if (!p) return out;
+    auto add = [&](char16_t c, const TCharFormat& format, bool copied) {
+        if (c == u'\t' || c == u'\v' || c == u'\n' || c == u'\r' || c == 12 || c == 14) {
+            if (out.Text.empty()) return;
+            c = u' ';
+        } else if (c < 32) {
+            return;
+        }
+        out.Text += c;
+        out.Formats.push_back(format);
+        out.Copied.push_back(copied);
+    };
+    if (p->IsNumbered())
+        for (char16_t c : p->GetListLabelText())
+            add(c, UndefinedCharFormat, false);
+    for (int32_t offset = 0; offset < p->CharCount() - 1 && out.Text.size() < 256; ++offset) {
+        TCharFormat format;
+        doc.GetParagraphCharFormat(*p, offset + 1, format);
+        for (char16_t c :
+             doc.GetRangeTextW({{paragraph, offset, 0, 0}, {paragraph, offset + 1, 0, 0}}, 0))
+            add(c, format, true);
     }
-    if (out.size() > 256) out.resize(256);
+    if (out.Text.size() > 256) {
+        out.Text.resize(256);
+        out.Formats.resize(256);
+        out.Copied.resize(256);
+    }
     return out;
+}
+
+// The heading's character formats over the entry's copy of its text, run by run.
+void CopyCharacterFormats(TDoc& doc, int32_t entry, const TEntryText& text) {
+    const size_t length = text.Text.size();
+    for (size_t from = 0; from < length;) {
+        size_t to = from + 1;
+        while (to < length && text.Copied[to] == text.Copied[from] &&
+               text.Formats[to] == text.Formats[from])
+            ++to;
+        if (text.Copied[from]) {
+            const TDocRange run{{entry, static_cast<int32_t>(from), 0, 0},
+                                {entry, static_cast<int32_t>(to), 0, 0}};
+            doc.FormatFont(nullptr, &run, text.Formats[from], 0);
+        }
+        from = to;
+    }
 }
 
 std::u16string HeadingBookmark(TDoc& doc, int32_t paragraph) {
@@ -137,15 +178,15 @@ std::u16string PageRefTo(const std::u16string& bookmark) {
 void BuildEntry(TDoc& doc, int32_t heading, int32_t entry, int32_t level,
                 const TTocOptions& options) {
     const std::u16string bookmark = HeadingBookmark(doc, heading);
-    std::u16string text = EntryText(doc, heading);
-    const int32_t textLength = static_cast<int32_t>(text.size());
+    const TEntryText headingText = EntryText(doc, heading);
+    std::u16string text = headingText.Text;
     if (options.PageNumbers) text += options.RightAligned ? u"\t?" : u" ?";
     TypeAt(doc, {entry, 0, 0, 0}, text + u"\r");
+    CopyCharacterFormats(doc, entry, headingText);
     const int32_t length = static_cast<int32_t>(text.size());
     if (options.PageNumbers)
         AddFieldWithMarks(doc, fkField, ftPageRef, PageRefTo(bookmark), {entry, length - 1, 0, 0},
                           {entry, length, 0, 0}, INT32_MAX, 0);
-    (void)textLength;
     AddFieldWithMarks(doc, fkField, ftHyperlink, BuildHyperlinkField(u"", bookmark, u""),
                       {entry, 0, 0, 0}, {entry, length, 0, 0}, 0, INT32_MAX);
     FormatEntry(doc, entry, level);
@@ -391,8 +432,12 @@ int32_t GenerateTableOfContents(TDoc& doc, const TTocOptions& requested, bool up
     if (count == 0) return 0;
     const TDocPosition end{at.Par + count, 0, 0, 0};
     const TDocRange table{at, {end.Par - 1, doc.GetParagraph(end.Par - 1)->CharCount(), 0, 0}};
+    // The entries take their look from the TOC styles and keep the language of their
+    // headings' words; the format text typed at the caret would take has no part in them.
+    doc.PushFlagOff(flTypingFormatPending);
     doc.ResetFormatToStyle(nullptr, &table, false);
     doc.ResetFormatToStyle(nullptr, &table, true);
+    doc.PopFlag();
     if (options.PageNumbers && options.RightAligned)
         SetPageNumberTabs(doc, at.Par, end.Par - 1, options.Leader);
     AddFieldWithMarks(doc, fkField, ftTOC,

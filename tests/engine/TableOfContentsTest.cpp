@@ -231,6 +231,30 @@ TEST_F(TableOfContents, HostileHeadingsGiveCleanEntries) {
     EXPECT_EQ(doc->ParagraphCount(), paragraphs);
 }
 
+TEST_F(TableOfContents, AnEntryKeepsTheLanguageOfItsHeadingsWords) {
+    // A French word in an English heading stays French in the entry, so that the contents
+    // are spell checked as the heading is; the TOC style still decides the entry's look.
+    auto doc = Read(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}") + kSheet +
+                    "\\pard Body\\par\\pard\\s1\\lang1033 Intro {\\i\\lang1036 Chapitre}\\par}");
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->Caret = {1, 0, 0, 0};
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), false), 1);
+    ASSERT_EQ(Text(*doc, 1), "Intro Chapitre 1");
+    EXPECT_EQ(doc->GetLanguageAt(1, 1), 1033);
+    EXPECT_EQ(doc->GetLanguageAt(1, 7), 1036);
+    EXPECT_EQ(doc->GetLanguageAt(1, 14), 1036);
+    // The heading's bookmark is not copied into its entry.
+    doc->RebuildFieldIndex();
+    int32_t bookmarksInEntry = 0;
+    for (const TBookmarkName& b : doc->FieldIndex.BookmarkNames)
+        if (b.Field->Start.Par == 1 && b.Name != u"_Table_Of_Contents") ++bookmarksInEntry;
+    EXPECT_EQ(bookmarksInEntry, 0);
+    // Undo takes the whole table away again.
+    doc->Undo(false);
+    EXPECT_EQ(Text(*doc, 1), "Intro Chapitre");
+}
+
 TEST_F(TableOfContents, HeadingLevelsFollowTheParagraphsStyles) {
     auto doc = Read(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
                                 "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}"

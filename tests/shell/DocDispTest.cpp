@@ -394,12 +394,7 @@ TEST_F(DocDispTest, NewDocumentsTakeTheFormatAndFreshDefaultNames) {
     EXPECT_EQ(D().GetDocument(1)->FileName, Documents() + "Doc02.txt");
     EXPECT_EQ(D().GetDocument(1)->FormatCode, dfTXT);
     EXPECT_FALSE(D().GetDocument(1)->Modified);
-    // A new encrypted document is made at once; its first save asks the password.
-    ASSERT_TRUE(D().NewDocument("", dfCOD, 0));
-    EXPECT_EQ(D().GetDocument(2)->FormatCode, dfCOD);
-    EXPECT_TRUE(D().GetDocument(2)->Flag(flNeverSaved));
-    EXPECT_EQ(D().DocumentCount(), 3);
-    EXPECT_EQ(D().OpenedCounter, 3);
+    EXPECT_EQ(D().OpenedCounter, 2);
 }
 
 TEST_F(DocDispTest, ClosingTheLastActiveDocumentRemembersItsWindowState) {

@@ -1,9 +1,11 @@
 #include "shell/SaveCommands.h"
 
 #include "core/DateTime.h"
+#include "core/Encrypt.h"
 #include "core/ProgramData.h"
 #include "core/TempFiles.h"
 #include "platform/system/Files.h"
+#include "shell/SafeCopies.h"
 #include "tests/shell/SaveFixture.h"
 
 #include <fcntl.h>
@@ -149,23 +151,47 @@ TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
     EXPECT_TRUE(fs::exists(Folder + "new.txt"));
 }
 
-// A new encrypted document is made at once; its first save asks the name, then the password,
-// and writes the file enciphered.
-TEST_F(SaveCommandsTest, ANewEncryptedDocumentAsksItsPasswordAtItsFirstSave) {
+// A new encrypted document is asked its password when it is made: cancelled, there is no
+// document; given, it is kept enciphered and even a safe copy is written encrypted. The
+// first save asks the name and, the document being untitled, the password again; later
+// saves use the kept password without asking.
+TEST_F(SaveCommandsTest, ANewEncryptedDocumentHasItsPasswordFromTheStart) {
+    const int32_t before = D().DocumentCount();
+    EXPECT_FALSE(D().NewDocument("", dfCOD, 0)) << "the password dialog was cancelled";
+    EXPECT_EQ(D().DocumentCount(), before);
+
+    Dialogs.Passwords = {"secret"};
     ASSERT_TRUE(D().NewDocument("", dfCOD, 0));
+    EXPECT_TRUE(Dialogs.Passwords.empty()) << "the password was asked";
     TDoc& doc = *D().GetDocument(D().DocumentCount() - 1);
     ASSERT_EQ(doc.FormatCode, dfCOD);
+    EXPECT_FALSE(doc.Modified);
+    ASSERT_FALSE(doc.File.Password.empty());
+    EXPECT_EQ(doc.File.Password.find("secret"), std::string::npos) << "kept enciphered";
+    EXPECT_EQ(GetEncryptionManager().DecryptMemoryText(doc.File.Password), "secret");
+
+    doc.SetModified(true);
+    doc.SetFlag(flChangedSinceSafeCopy, true);
+    ASSERT_TRUE(WriteSafeCopy(doc));
+    EXPECT_NE(ReadWholeFile(doc.File.SafeCopyName).rfind("{\\rtf", 0), 0u)
+        << "the safe copy is encrypted";
+
     Dialogs.Answers = {[this](TFileDialogRequest& request) {
         request.FileName = Folder + std::filesystem::path(request.FileName).filename().string();
         return true;
     }};
     Dialogs.Passwords = {"secret"};
     ASSERT_EQ(SaveDocument(doc), srSaved);
-    EXPECT_TRUE(Dialogs.Passwords.empty()) << "the password was asked";
+    EXPECT_TRUE(Dialogs.Passwords.empty()) << "Save As of an untitled document asks it";
     EXPECT_EQ(doc.FormatCode, dfCOD);
     EXPECT_FALSE(doc.Flag(flNeverSaved));
     ASSERT_TRUE(fs::exists(doc.FileName));
     EXPECT_NE(ReadWholeFile(doc.FileName).rfind("{\\rtf", 0), 0u) << "not plain RTF";
+
+    Dialogs.Asked.clear();
+    doc.SetModified(true);
+    EXPECT_EQ(SaveDocument(doc), srSaved) << "saved with the kept password, nothing asked";
+    EXPECT_TRUE(Dialogs.Asked.empty());
 }
 
 TEST_F(SaveCommandsTest, ANewDocumentInAFormatWithoutAWriterIsOfferedTheFirstWritableOne) {
