@@ -191,6 +191,9 @@ void TDocAreaHost::DocumentsChanged() {
     for (QMdiSubWindow* sub : area_.subWindowList())
         if (auto* form = dynamic_cast<TDocForm*>(sub->widget()); form && form->FDoc)
             form->setWindowTitle(WindowCaption(*form->FDoc));
+    // A document saved under another name is named so on its button too.
+    if (TMainForm* main = GetMainForm())
+        if (TDocBar* bar = main->DocumentBar()) bar->Rebuild();
 }
 
 void TDocAreaHost::LastDocumentClosed() {
