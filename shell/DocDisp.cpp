@@ -446,6 +446,8 @@ void TDocDispatcher::AddToRecentLists(const std::string& path) {
     FileHistory(fhRecentDocs).AddFile(path, keep);
     const std::string folder = FolderOf(path);
     if (!folder.empty()) FileHistory(fhOpenDocFolders).AddFile(folder, keep);
+    // Whoever opened it (a dialog, the command line, another start), File's list shows it.
+    GetCommandManager().StateFlags |= sfRebuildRecent;
 }
 
 int32_t TDocDispatcher::CompareDocumentNames(const TDoc& a, const TDoc& b) {
