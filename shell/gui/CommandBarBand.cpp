@@ -73,8 +73,7 @@ void OverlayBand(TMainForm& form, TCommandBarBand& band) {
     else if (band.Position == 1)
         place = QRect(0, documents.top(), thickness, documents.height());
     else
-        place = QRect(client->width() - thickness, documents.top(), thickness,
-                      documents.height());
+        place = QRect(client->width() - thickness, documents.top(), thickness, documents.height());
     if (band.geometry() != place) band.setGeometry(place);
     band.raise();
 }
@@ -394,7 +393,12 @@ void UpdateCommandBand(uint32_t visibleBars) {
     uint32_t shown = visibleBars;
     for (const int32_t hidden : manager->GetActiveSettings().HiddenBars)
         shown &= ~(1u << hidden);
-    const bool overlaid = options.View.Toolbars == 2;
+    // Full Screen hides shown toolbars unless its options keep them: they then come when the
+    // pointer reaches the band's edge, as auto-hidden ones do.
+    const bool autoHide =
+        options.View.Toolbars == 2 ||
+        (options.View.Toolbars == 1 && form->Flags.FullScreen && !KeptInFullScreen(fsToolbars));
+    const bool overlaid = autoHide;
     const bool rebuild = band->Position != position || band->Bars[0]->children().isEmpty();
     if (band->Position != position || band->Overlaid != overlaid) {
         band->Position = position;
@@ -414,9 +418,8 @@ void UpdateCommandBand(uint32_t visibleBars) {
         band->Arrange();
     }
     // Hidden (0) takes no room; auto-hide (2) shows the band while the pointer is near it.
-    const bool visible =
-        options.View.Toolbars == 1 || (options.View.Toolbars == 2 && PointerNearBand(*form, *band));
-    band->WatchPointer(options.View.Toolbars == 2);
+    const bool visible = autoHide ? PointerNearBand(*form, *band) : options.View.Toolbars == 1;
+    band->WatchPointer(autoHide);
     if (visible && overlaid) OverlayBand(*form, *band);
     if (band->isVisible() != visible) band->setVisible(visible);
     if (visible) band->UpdateAllBars();

@@ -444,9 +444,8 @@ void UninstallControlBoard() {
 void UpdateControlBoard(TMainForm& form) {
     const TViewOptions& view = Options().View;
     const TDoc* doc = GetActiveDocument();
-    const bool fullScreenKeeps = (view.FS_GUI & (1u << 4)) != 0;
     const bool shown = view.ControlBoard && doc && !doc->PrintPreview &&
-                       (!(form.isFullScreen() || form.Flags.FullScreen) || fullScreenKeeps) &&
+                       (!form.Flags.FullScreen || KeptInFullScreen(fsControlBoard)) &&
                        (view.DisabledControlBoardTabs & 0x3FF) != 0x3FF;
     TControlBoard* board = form.ControlBoard;
     if (!shown) {

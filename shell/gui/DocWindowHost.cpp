@@ -193,9 +193,12 @@ void TDocAreaHost::DocumentsChanged() {
     for (QMdiSubWindow* sub : area_.subWindowList())
         if (auto* form = dynamic_cast<TDocForm*>(sub->widget()); form && form->FDoc)
             form->setWindowTitle(WindowCaption(*form->FDoc));
-    // The recent documents and the Window menu list the documents too.
+    // The recent documents and the Window menu list the documents too, and a document saved
+    // under another name is named so on its document bar button.
     GetCommandManager().StateFlags |= sfRebuildRecent | sfRebuildWindowList;
     RequestUIUpdate();
+    if (TMainForm* main = GetMainForm())
+        if (TDocBar* bar = main->DocumentBar()) bar->Rebuild();
 }
 
 void TDocAreaHost::LastDocumentClosed() {

@@ -175,7 +175,6 @@ public:
     // folders; the menu is built again at the next update.
     void AddRecentDocument(const std::string& fileName) override {
         if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->AddToRecentLists(fileName);
-        GetCommandManager().StateFlags |= sfRebuildRecent;
     }
     void RequestInterfaceUpdate(bool) override { form_.RequestUIUpdate(); }
     // Undo and redo know the saved state again: undoing past the save makes the document

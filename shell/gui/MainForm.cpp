@@ -179,8 +179,11 @@ void TMainForm::UpdateDocBar() {
     TDocDispatcher* dispatcher = GetDocDispatcher();
     const int32_t count = dispatcher ? dispatcher->DocumentCount() : 0;
     constexpr uint16_t hiddenForOne = 0x100;
+    // Inside the tool band it comes and goes with the band; elsewhere Full Screen hides it
+    // unless its options keep it.
     const bool shown =
-        view.DocBar && GetActiveDocument() && (count > 1 || (view.ViewFlags & hiddenForOne) == 0);
+        view.DocBar && GetActiveDocument() && (count > 1 || (view.ViewFlags & hiddenForOne) == 0) &&
+        (view.DocBarAlign == dbpEmbedded || !Flags.FullScreen || KeptInFullScreen(fsDocBar));
     // Top and bottom in the column of the window, left and right beside the documents.
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
     column->removeWidget(bar);

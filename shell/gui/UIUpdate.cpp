@@ -7,6 +7,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/EmergencySave.h"
+#include "shell/EnablingRules.h"
 #include "shell/Main.h"
 #include "shell/Projects.h"
 #include "shell/ShellManagers.h"
@@ -114,8 +115,8 @@ void TMainForm::UpdateUI() {
         UpdateCommandBand(VisibleBars);
         UpdateControlBoard(*this);
 
-        const bool showStatus =
-            StatusBarShown(Options().NormalView.StatusBar, Customizing(), Flags.FullScreen, false);
+        const bool showStatus = StatusBarShown(Options().NormalView.StatusBar, Customizing(),
+                                               Flags.FullScreen, KeptInFullScreen(fsStatusBar));
         if (StatusBar->isHidden() == showStatus) StatusBar->setVisible(showStatus);
         if (showStatus)
             StatusBarWidget()->UpdateFromDocument(StartupFlag ? nullptr : active, ShownSections());

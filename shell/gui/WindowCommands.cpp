@@ -8,9 +8,10 @@
 #include "shell/SideBySideCommands.h"
 #include "shell/Sounds.h"
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/MainForm.h"
 
-#include <QMdiArea>
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
@@ -210,8 +211,15 @@ void RegisterWindowCommands(TCommandManager& manager, QMdiArea& area, QWidget& m
     manager.RegisterHandler({7000,
                              7000,
                              [watchedArea, watchedMain](int32_t) {
-                                 if (watchedArea && watchedMain)
-                                     fullScreen.Toggle(*watchedArea, *watchedMain);
+                                 if (!watchedArea || !watchedMain) return;
+                                 fullScreen.Toggle(*watchedArea, *watchedMain);
+                                 // The bars the full-screen options do not keep go, and
+                                 // come back on leaving.
+                                 if (auto* form = dynamic_cast<TMainForm*>(watchedMain.data())) {
+                                     form->Flags.FullScreen = form->isFullScreen();
+                                     form->UpdateDocBar();
+                                     form->UpdateUI();
+                                 }
                              },
                              {}});
     new TSideBySideResizeWatch(*area.viewport());

@@ -12,12 +12,16 @@
 #include "shell/gui/CommandBarBand.h"
 #include "shell/gui/MainForm.h"
 #include "tests/shell/gui/InProcessProgram.h"
+#include "ui/gui/FileDialogs.h"
 
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace vel {
 namespace {
@@ -123,6 +127,37 @@ TEST_F(DocBarGuiTest, AClickOnAButtonActivatesItsDocument) {
         EXPECT_EQ(GetActiveDocument(), bar.Button(other)->Document());
         EXPECT_TRUE(bar.Button(other)->isChecked());
         EXPECT_FALSE(bar.Button(active)->isChecked());
+    });
+}
+
+TEST_F(DocBarGuiTest, ADocumentSavedUnderANewNameIsNamedSoOnItsButton) {
+    RunWith([&](TMainForm& form, TDocBar& bar) {
+        ASSERT_TRUE(GetCommandManager().Execute(100)) << "File > New";
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        QApplication::processEvents();
+        ASSERT_EQ(bar.ButtonCount(), 3);
+        const std::string untitled =
+            std::filesystem::path(doc->FileName).stem().string(); // as "Doc01"
+        EXPECT_EQ(bar.Button(bar.IndexOfDocument(doc))->DisplayName().toStdString(), untitled);
+
+        const std::string file = Home.Root + "minutes.rtf";
+        form.SaveAsDlg.OnShow = [file](TOpenDialog* shown) {
+            QFileDialog* box = shown->Dialog();
+            ASSERT_NE(box, nullptr);
+            box->setDirectory(QString::fromStdString(std::filesystem::path(file).parent_path()));
+            box->selectFile(QString::fromStdString(std::filesystem::path(file).filename()));
+            QMetaObject::invokeMethod(box, "accept", Qt::DirectConnection);
+        };
+        ASSERT_TRUE(GetCommandManager().Execute(200)) << "File > Save As";
+        form.SaveAsDlg.OnShow = nullptr;
+        ASSERT_EQ(doc->FileName, file);
+        QApplication::processEvents();
+        const int32_t index = bar.IndexOfDocument(doc);
+        ASSERT_NE(index, -1);
+        EXPECT_EQ(bar.Button(index)->DisplayName().toStdString(), "minutes");
+        EXPECT_EQ(bar.Button(index)->toolTip().toStdString(), file);
+        EXPECT_EQ(bar.Button(index)->text().toStdString(), "minutes");
     });
 }
 
@@ -295,9 +330,9 @@ TEST_F(DocBarGuiTest, AButtonDraggedBetweenTheBarAndItsOverflowBarReordersAcross
         EXPECT_EQ(GetDocDispatcher()->DocumentCount(), 2) << "nothing was closed";
 
         ASSERT_TRUE(bar.OverflowOpen());
-        DragButton(bar, 0,
-                   across(*overflow, bar,
-                          overflow->Button(0)->geometry().topRight() + QPoint(-3, 5)));
+        DragButton(
+            bar, 0,
+            across(*overflow, bar, overflow->Button(0)->geometry().topRight() + QPoint(-3, 5)));
         EXPECT_EQ(Names(bar), "first");
         EXPECT_EQ(Names(*overflow), "second");
         EXPECT_EQ(GetDocDispatcher()->GetDocument(1), overflow->Button(0)->Document());

@@ -6,13 +6,13 @@
 #include "core/Settings.h"
 #include "core/TempFiles.h"
 #include "dialogs/gui/BookmarkDlgs.h"
-#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/ListFrm.h"
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "dialogs/gui/OverusedWordsForm.h"
 #include "dialogs/gui/PrintDlg.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "docwindow/gui/DocForm.h"
 #include "docwindow/gui/FilePreviewPanel.h"
 #include "engine/layout/HyphenationLookup.h"
@@ -474,6 +474,39 @@ TEST_F(ProgramMainTest, NewTypeSaveAsCloseOpenAndTheRecentDocumentsMenu) {
     EXPECT_TRUE(done);
 }
 
+// A file named on the command line is opened as File > Open opens it: it heads the recent
+// documents, and File's menu lists it at once.
+TEST_F(ProgramMainTest, AFileNamedOnTheCommandLineHeadsTheRecentDocumentsMenu) {
+    const std::string file = Home.Root + "agenda.txt";
+    WriteFileAtomic(file, "Agenda\r\n");
+    bool done = false;
+    // Its assertions end this alone; the program closes all the same.
+    auto check = [&](TMainForm& form) {
+        ASSERT_NE(GetActiveDocument(), nullptr);
+        EXPECT_EQ(GetActiveDocument()->FileName, file);
+        const std::vector<std::string>& recent = Options().RecentLists[fhRecentDocs].Items;
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent.front(), file);
+        form.UpdateUI();
+        // The File menu alone: the Window menu names the open documents too.
+        const QList<QAction*> menus = form.menuBar()->actions();
+        ASSERT_FALSE(menus.isEmpty());
+        ASSERT_NE(menus.front()->menu(), nullptr);
+        std::vector<std::string> items;
+        CollectItemTexts(*menus.front()->menu(), items);
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const std::string& text) {
+            return text.find("agenda.txt") != std::string::npos;
+        })) << "File's recent documents list the file";
+        done = true;
+    };
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        check(form);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_TRUE(done);
+}
+
 // Started with a file, the program's first keys go to that document: select all, then the
 // character format hot keys change the text instead of telling that no document is open.
 TEST_F(ProgramMainTest, TheFirstHotKeysAfterStartUpFormatTheOpenDocument) {
@@ -646,10 +679,9 @@ std::set<int32_t> NamedCommandIds() {
         if (std::string_view(resource.Type) == "_MENU")
             CollectMenuCommands(LoadMenuEntries(resource.Name), ids);
     auto readLe32 = [](std::span<const uint8_t> data, size_t at) {
-        return static_cast<int32_t>(static_cast<uint32_t>(data[at]) |
-                                    static_cast<uint32_t>(data[at + 1]) << 8 |
-                                    static_cast<uint32_t>(data[at + 2]) << 16 |
-                                    static_cast<uint32_t>(data[at + 3]) << 24);
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+            static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24);
     };
     // The hot-key table: N key codes, then the N commands.
     const std::span<const uint8_t> keys = GetResourceData("HOTKEYTABLE", "RCDATA");
@@ -1051,7 +1083,8 @@ TEST_F(ProgramMainTest, OverusedWordsOpensItsWindowAndBrowsingFindsRepetitions) 
     EXPECT_TRUE(shown);
     EXPECT_EQ(ranges, 2) << "'cat' and 'cat'";
     EXPECT_EQ(rangesAfter, 2) << "nothing further: the selection stays";
-    for (const auto& asked : Box.Asked) EXPECT_NE(asked.Text, "No word repetitions.");
+    for (const auto& asked : Box.Asked)
+        EXPECT_NE(asked.Text, "No word repetitions.");
 }
 
 // Default Language from its command: the dialog offers the document's language and changes
