@@ -144,8 +144,9 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
     };
     for (const auto& [name, text] : expected) {
         // a picture that fits itself to the page is ours alone: the file shows it at its size
-        if (name != "rtf-program" && name != "rtf-pictures")
+        if (name != "rtf-program" && name != "rtf-pictures") {
             EXPECT_EQ(PdfPages(folder / "out" / (name + ".pdf")), pages[name]) << name;
+        }
         std::string converted = ReadFileBytes(folder / "out" / (name + ".txt"));
         if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
         std::vector<std::string> theirs = Lines(plain(converted));
