@@ -1,11 +1,13 @@
 #include "docwindow/DocFormServices.h"
 
+#include "core/HookSlots.h"
+
 namespace vel {
 
 namespace {
 
 TDocFormServices baseServices;
-TDocFormServices* installed = nullptr;
+THookSlot<TDocFormServices*> installed("SetDocFormServices");
 
 } // namespace
 

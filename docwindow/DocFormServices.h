@@ -5,6 +5,8 @@
 // then (and in tests that install none) the base answers as a program without those parts
 // would: commands do not run, nothing is saved, closing a window only forgets it.
 
+#include "core/HookSlots.h"
+
 #include <any>
 #include <cstdint>
 #include <string>
@@ -114,6 +116,19 @@ public:
     // no main window to own them.
     virtual bool PreparePopupMenus(const std::vector<std::string>& /*names*/) { return false; }
 };
+
+// What the program's services override.
+VEL_HOOK_SERVICES(TDocFormServices, ExecuteCommand, IsCommandEnabled, ExecuteCommandWithParam,
+                  CommandHint, CommandStatusText, PlaySoundEvent, RequestUIUpdate,
+                  ClearStatusMessage, NoteUserActivity, SetActiveDocument, SaveDocument,
+                  CloseDocument, FullScreen, RulersInFullScreen, ScrollBarsInFullScreen,
+                  Customizing, Terminating, ProcessHotKey, HotKeyUp, TakeAltNumPadKey,
+                  LongOperationRunning, OvertypeMode, InPrintPreview, PersonalizeHighlight,
+                  HasEventSound, TypingSoundEnabled, PlayKeystrokeSound, PlayWarningSound,
+                  SoundsAsynchronous, SuspendSounds, OfferToDisableKeystrokeSounds, PointerMode,
+                  OpenLinkAddress, SoundEventDisabled, ShowStatusMessage, PasteDroppedData,
+                  InsertDroppedClip, HandleDroppedFiles, DeleteDraggedText, RunPendingUIUpdate,
+                  PreparePopupMenus)
 
 // The installed services; the base when none is installed.
 TDocFormServices& DocFormServices();

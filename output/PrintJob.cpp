@@ -26,6 +26,17 @@ const char* const NoPagesToPrintMessage = "There is no page to print in the chos
 
 namespace {
 
+// Jobs inside Prepare; nested when a question box of one runs another.
+int32_t preparingJobs = 0;
+
+class TPreparingJob {
+public:
+    TPreparingJob() { ++preparingJobs; }
+    ~TPreparingJob() { --preparingJobs; }
+    TPreparingJob(const TPreparingJob&) = delete;
+    TPreparingJob& operator=(const TPreparingJob&) = delete;
+};
+
 // The papers the print system lists for a printer, in the units the paper choice works in.
 TPrinterPaperList PrintSystemPapers(const std::string& printer) {
     TPrinterPaperList list;
@@ -206,7 +217,12 @@ bool TPrintJob::SwitchEnvelopeMedia(int32_t page) {
     return true;
 }
 
+bool PrintJobPreparing() {
+    return preparingJobs > 0;
+}
+
 bool TPrintJob::Prepare() {
+    const TPreparingJob preparing;
     prepared_ = true;
     if (target_.File.empty() && !target_.Printer.empty())
         papers_ = host_.PrinterPapers(target_.Printer);

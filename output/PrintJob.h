@@ -79,6 +79,10 @@ struct TPrintOutcome {
     int32_t Sheets = 0;
 };
 
+// A job is being prepared (TPrintJob::Prepare, whose questions run their own event loops):
+// the main window's timers and idle work leave the interface alone meanwhile.
+bool PrintJobPreparing();
+
 class TPrintJob {
 public:
     TPrintJob(TDoc& doc, TPrintChoices choices, TPrintTarget target, TPrintHost& host);

@@ -29,6 +29,7 @@
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/Sounds.h"
+#include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -574,6 +575,15 @@ TFileInsertionScope::~TFileInsertionScope() {
 
 bool IsInsertingFile() {
     return insertingFile;
+}
+
+void TDocDispatcher::SelectColorPalette(const TDoc* document) {
+    TColorManager* colors = ColorManager();
+    if (!document || !colors) return;
+    if (document->PrintPreview)
+        colors->UseDefaultPalette();
+    else
+        colors->UseSchemePalette();
 }
 
 } // namespace vel

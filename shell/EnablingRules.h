@@ -12,6 +12,7 @@
 // TEnablingRules::Install registers one rule per block with the command manager; a block's
 // rule decides alone, and the manager then still refuses an id whose handler is not built.
 
+#include "core/HookSlots.h"
 #include "shell/CommandData.h"
 
 #include <cstdint>
@@ -345,6 +346,18 @@ struct TEnablingEnvironment {
     // The browse object is Page (4225, 4226).
     std::function<bool()> BrowsingByPage;
 };
+VEL_HOOK_SLOTS(TEnablingEnvironment, MainWindowEnabled, FullScreen, OpenDocuments,
+               AnyDocumentNeedsSaving, WritingDataKept, AnyWritingTime, WritingSeconds,
+               DavevuVodeLoaded, DavevuVodeHasContent, DavevuVodeNeedsSaving, ProjectOpen,
+               SelectionMisspelt, CaretWordMisspelt, ThesaurusFound, InternetLibraryLoaded,
+               ToolbarsHidden, ToolBandsStyle, DocBarShown, DocBarEmbedded, ControlBoardShown,
+               ViewNarrowerThanPage, Highlighted, ListsPageExists, WholeHighlightedListSelected,
+               HighlightedListIsSelections, HighlightedStyleHasParagraphs,
+               HighlightedStyleIsDefault, SectionHighlightedIsFirst, SectionHighlightedIsLast,
+               ClipSelected, ClipFolderShownWithClips, DocumentMapReady, DocumentMapHasHeadings,
+               DocumentMapLevels, HeadingCanBePromoted, HeadingCanBeDemoted, FormatPaletteEmpty,
+               FormatPaletteIsDefault, SomeWindowNotMinimised, SomeWindowMinimisedByAll,
+               ActiveWindowState, FontFormatCopied, ParagraphFormatCopied, BrowsingByPage)
 
 class TEnablingRules {
 public:

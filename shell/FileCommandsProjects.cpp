@@ -6,6 +6,7 @@
 #include "dialogs/DialogServices.h"
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
@@ -13,7 +14,6 @@
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
-#include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ std::string RunProjectDialog(uint8_t kind, const std::string& fileName) {
 }
 
 void ProjectCaptionChanged() {
-    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
+    EditorHost().UpdateUI();
     FileDialogs().RefreshInterface();
 }
 

@@ -95,20 +95,15 @@ void TIdleWork::Run() {
             if (*it) env_.DeferredDocumentWork(**it, *it == active);
     }
 
-    // 4. The interface update.
-    if (!Call(env_.PrintJobPreparing) &&
-        (flags_.UIUpdateRequested || Call(env_.InterfaceUpdateDue)))
-        Call(env_.UpdateUI);
+    // 4. The interface update. Whoever marks the command bars for a rebuild requests it too.
+    if (!Call(env_.PrintJobPreparing) && flags_.UIUpdateRequested) Call(env_.UpdateUI);
 
     // 5. to 8. One-shot requests, each cleared before its work.
     if (Requests.CursorRefresh) {
         Requests.CursorRefresh = false;
         Call(env_.RefreshCursor);
     }
-    if (Requests.SideBySideCheck) {
-        Requests.SideBySideCheck = false;
-        if (!flags_.CloseInProgress) Call(env_.SideBySideCheck);
-    }
+    // (6. The side-by-side check runs from the document area's own queue.)
     if (Requests.StartupDavevuVode) {
         Requests.StartupDavevuVode = false;
         Call(env_.ExecuteCommand6400);
@@ -153,8 +148,8 @@ void TIdleWork::Run() {
         }
     }
 
-    // 16. and 17.
-    Call(env_.UpdateDocumentBar);
+    // (16. The document bar follows the documents' opening, closing and activation itself.)
+    // 17.
     if (Requests.DropOnDocumentButton) {
         Requests.DropOnDocumentButton = false;
         if (env_.ShowInformation) env_.ShowInformation(DropOnDocumentButtonMessage);
@@ -166,9 +161,8 @@ void TIdleWork::Run() {
         env_.LoadOverusedWords();
     }
 
-    // 19. and 20.
+    // 19. (20. The bookmarks and index pages request an update when their item changes.)
     Call(env_.RefreshCustomizeToolbars);
-    if (Call(env_.ControlBoardItemChanged)) flags_.UIUpdateRequested = true;
 
     // 21. and 22. The active document's instance counting and the Spotlight's dimming.
     if (active && active->InstanceState >= 0 && env_.CountInstancesStep)

@@ -10,6 +10,8 @@
 // clears its request before its work starts, and the steps that can open a box carry an
 // under-way marker, so a nested call never repeats the work.
 
+#include "core/HookSlots.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,13 +50,10 @@ struct TIdleEnvironment {
     // A document's deferred window work: layout, scroll bars, scrolling the caret into view,
     // rulers, a pending temporary highlight. active: the document is the active one.
     std::function<void(TDoc&, bool active)> DeferredDocumentWork;
-    // The interface update is due for other reasons than a request (the bars need a rebuild
-    // while the band shows, or the auto-hide decision changed).
-    std::function<bool()> InterfaceUpdateDue;
+    // A print job is being prepared: the interface is not updated meanwhile.
     std::function<bool()> PrintJobPreparing;
     std::function<void()> UpdateUI;
     std::function<void()> RefreshCursor;
-    std::function<void()> SideBySideCheck;
     std::function<void()> ExecuteCommand6400; // start-up Davevu Vode
     std::function<void()> ActivateDocumentAfterStart;
     std::function<void()> RefreshClipLibrary;
@@ -67,19 +66,24 @@ struct TIdleEnvironment {
     std::function<bool()> CountsShown;
     std::function<void(int32_t event)> PlaySoundEvent;
     std::function<void(TDoc&)> ActivateDocument;
-    std::function<void()> UpdateDocumentBar;
     std::function<void(const std::string& text)> ShowInformation;
     std::function<void()> LoadOverusedWords;
     std::function<void()> RefreshCustomizeToolbars;
-    std::function<bool()> ControlBoardItemChanged;
     std::function<void(TDoc&)> CountInstancesStep;
     std::function<void(TDoc&)> SpotlightDim;
 };
+VEL_HOOK_SLOTS(TIdleEnvironment, Clock, IdleTime, Terminating, Starting, FailureBeingHandled,
+               MainWindowEnabled, ActiveDocument, OpenDocuments, Clipboard, AddHistoryItem,
+               CaptureIntoDavevuVode, DeferredDocumentWork, PrintJobPreparing, UpdateUI,
+               RefreshCursor, ExecuteCommand6400, ActivateDocumentAfterStart, RefreshClipLibrary,
+               ShowNextDeferredMessage, RelayoutAllDocuments, FullListPreview,
+               ShowNextSpellingProblem, CountsShown, PlaySoundEvent, ActivateDocument,
+               ShowInformation, LoadOverusedWords, RefreshCustomizeToolbars, CountInstancesStep,
+               SpotlightDim)
 
 // Requests the idle work carries out, beside those of the main window's flags.
 struct TIdleRequests {
     bool CursorRefresh = false;
-    bool SideBySideCheck = false;
     bool StartupDavevuVode = false;
     bool ClipLibraryRefresh = false;
     bool Relayout = false;

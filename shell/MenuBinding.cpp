@@ -231,9 +231,7 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
     switch (id) {
     case 660:
         // A portable copy installs to the PC; any other to a removable drive.
-        update.Caption = Ask(Environment.InstallToRemovable, !PortableMode())
-                             ? "Install to Removable Drive..."
-                             : "Install to PC...";
+        update.Caption = !PortableMode() ? "Install to Removable Drive..." : "Install to PC...";
         return;
     case 811: {
         const std::string name =
@@ -305,8 +303,7 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
     case 90400: {
         std::string caption;
         const auto& sideBySide = manager_.Environment.SideBySide;
-        const std::string other = Environment.OtherDocumentName ? Environment.OtherDocumentName()
-                                                                : OtherSideBySideDocumentName();
+        const std::string other = OtherSideBySideDocumentName();
         if (sideBySide && sideBySide())
             caption = "Close Side by Side";
         else if (!other.empty())

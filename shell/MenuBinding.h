@@ -8,6 +8,7 @@
 // hot-key text follows a tab, which Qt shows right-aligned.
 
 #include "core/DisplayText.h"
+#include "core/HookSlots.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,8 +50,6 @@ struct TMenuItemUpdate {
 // What the captions and states read beyond the command manager and the command document.
 // Empty entries answer as a program without that part would.
 struct TMenuEnvironment {
-    // The install target offered by 660: true "Install to Removable Drive...".
-    std::function<bool()> InstallToRemovable;
     // The spell-check manager's language name (811) and whether its current spellchecker
     // ignores words (814); recent languages exist (12600-12602).
     std::function<std::string()> SpellLanguageName;
@@ -59,9 +58,9 @@ struct TMenuEnvironment {
     std::function<bool()> DocBarEmbedded;
     // The document window types in insert (not overwrite) mode (3720); true when empty.
     std::function<bool()> InsertMode;
-    // With exactly two documents open, the file name of the one that is not active (90400).
-    std::function<std::string()> OtherDocumentName;
 };
+VEL_HOOK_SLOTS(TMenuEnvironment, SpellLanguageName, IgnoredWordsExist, RecentLanguagesExist,
+               DocBarEmbedded, InsertMode)
 
 class TMenuBinder {
 public:

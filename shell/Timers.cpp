@@ -91,9 +91,9 @@ bool TMainTimers::Tick(int32_t timer) {
         return animating;
     }
     case tmAutoScroll:
-        if (!env_.AutoScrollStep) return false;
-        env_.AutoScrollStep();
-        return true;
+        // The document window scrolls for its middle button on a timer of its own, and the
+        // file dialogs keep their names themselves: nothing is left for this timer.
+        return false;
     case tmCallback:
         return Call(env_.TimerCallback);
     case tmPictureDownloads:
@@ -101,7 +101,7 @@ bool TMainTimers::Tick(int32_t timer) {
     case tmHousekeeping:
         ReportDesktopFailures();
         if (env_.ReadOptions) env_.ReadOptions(env_);
-        if (env_.PrintDialogUpkeep) env_.PrintDialogUpkeep();
+        // (The print dialog keeps its page controls consistent as they change.)
         BackupRun();
         SafeCopyRun();
         if (env_.ZoomRepeat) env_.ZoomRepeat();

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's timers and the background work they drive, without the window system:
 // background pagination in slices of at most 50 ms, the arrival of linked web pictures,
-// backups and safe copies on their intervals, the spelling-icon counter, middle-button
-// auto-scroll and the zoom buttons' auto-repeat; the housekeeping tick also tells the user of
+// backups and safe copies on their intervals, the spelling-icon counter and the zoom
+// buttons' auto-repeat (the document window scrolls for its middle button on a timer of its
+// own); the housekeeping tick also tells the user of
 // outside programs started for them (the desktop's opener, the mail program) that ended in
 // failure. Every comparison of ticks uses one monotonic 64-bit millisecond clock, which tests
 // replace.
@@ -10,6 +11,8 @@
 // A save inside a timer may show a message box whose own event loop delivers timer ticks
 // again: the backup and safe-copy runs carry an under-way marker, so that a nested tick
 // never starts a second run.
+
+#include "core/HookSlots.h"
 
 #include <climits>
 #include <cstdint>
@@ -92,14 +95,12 @@ struct TTimerEnvironment {
     // Once idle for 5 s: offers the spelling dictionaries found missing. What it downloads
     // is data only; nothing downloaded is ever run.
     std::function<void()> OfferMissingDictionaries;
-    std::function<void()> AutoScrollStep;
     // What the status bar says of the active document's picture downloads (empty: they
     // ended, so a message of theirs goes).
     std::function<void(const std::string& message)> ShowPictureDownloadMessage;
     // Timer 12's installed callback; false when none is installed.
     std::function<bool()> TimerCallback;
     std::function<void()> ZoomRepeat; // the status bar's zoom buttons
-    std::function<void()> PrintDialogUpkeep;
 
     // Backups and safe copies: the writing belongs to the saving code.
     // Called before each housekeeping tick, so that changed options take effect: it may set
@@ -117,6 +118,13 @@ struct TTimerEnvironment {
     std::function<void()> ReportSafeCopyFailure;
     std::function<bool(const TDoc&)> IsEmptyClipboardHistory;
 };
+VEL_HOOK_SLOTS(TTimerEnvironment, Clock, IdleTime, Terminating, FailureBeingHandled, Starting,
+               CancellableCommandRunning, ActiveDocument, SideBySideLeft, SideBySideRight,
+               OpenDocuments, DocumentBusy, RequestUIUpdate, PrintJobPreparing, SelectColorPalette,
+               RefreshLayoutDependentFields, SortSharedFonts, SpellingStep, SpellingInProgress,
+               OfferMissingDictionaries, ShowPictureDownloadMessage, TimerCallback, ZoomRepeat,
+               ReadOptions, BackupEnabled, BackupIntervalIndex, SafeguardMinutes, MakeBackup,
+               WriteSafeCopy, SaveClipboardHistory, ReportSafeCopyFailure, IsEmptyClipboardHistory)
 
 class TMainTimers {
 public:

@@ -4,6 +4,8 @@
 // the paste and the Paste Special dialog use; the clipboard adapter maps them to the
 // desktop's MIME types.
 
+#include "core/HookSlots.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +50,8 @@ struct TPasteEnvironment {
     // The table-selection kind the command manager keeps for the clip (255: none).
     uint8_t ClipboardTableKind = 255;
 };
+VEL_HOOK_SLOTS(TPasteEnvironment, DragDrop, InsertingClip, CtrlHeld, KeepClipFonts,
+               HandleDroppedFiles, AddRecentDocument, AddRecentPicture, ClipboardTableKind)
 TPasteEnvironment& PasteEnvironment();
 
 // Request kinds.

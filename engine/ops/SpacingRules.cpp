@@ -1,12 +1,13 @@
 #include "engine/ops/SpacingRules.h"
 
 #include "core/CharTables.h"
+#include "core/HookSlots.h"
 
 namespace vel {
 
 namespace {
 
-TSpacingRulesSource source = nullptr;
+THookSlot<TSpacingRulesSource> source("SetSpacingRulesSource");
 
 } // namespace
 

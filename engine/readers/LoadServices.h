@@ -4,6 +4,8 @@
 // dispatcher and the password dialog, and the messages the user sees. TDoc::Load (Load.h)
 // defines them.
 
+#include "core/HookSlots.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -76,6 +78,13 @@ public:
     int64_t ProgressPosition = 0;
     int32_t PasswordDialogs = 0;
 };
+// What the program's services override (FetchLinkedPictures answers for the program; the
+// previews' services say no).
+VEL_HOOK_SERVICES(TLoadServices, BeginProgress, SetProgress, EndProgress, SetStatusMessage,
+                  FormatPathForDisplay, OpeningReadOnly, InsertingFile, InsertingClip,
+                  OpeningTemplate, ReopeningDocuments, BatchConversionActive, TemplateNameForFormat,
+                  OpenTemplate, IsInTemplatesFolder, RememberedPassword, AskOpeningPassword,
+                  PictureDownloadsStarted)
 TLoadServices& LoadServices();
 void SetLoadServices(TLoadServices* services); // nullptr restores the default
 

@@ -8,6 +8,7 @@
 // the same folder (TAtomicFile), which is flushed to disk and renamed over the old file only
 // when the writer finished. A failed or killed save leaves the old file as it was.
 
+#include "core/HookSlots.h"
 #include "engine/writers/SaveContext.h"
 
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     int32_t ClipLibraryChanges = 0;
     int32_t SavedStates = 0;
 };
+// What the program's services override.
+VEL_HOOK_SERVICES(TSaveServices, BeginProgress, SetProgress, EndProgress, FormatPathForDisplay,
+                  AddRecentDocument, RequestInterfaceUpdate, ClipLibraryChanged, DocumentSaved)
 TSaveServices& SaveServices();
 void SetSaveServices(TSaveServices* services); // nullptr restores the default
 

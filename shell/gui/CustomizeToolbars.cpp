@@ -107,7 +107,6 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
     savedDocBar_ = Options().View.DocBar;
     savedDocBarAlign_ = Options().View.DocBarAlign;
     GetCommandManager().Customizing = true;
-    ShellManagers().CustomizeToolbarsOpen = [] { return TheForm() != nullptr; };
 
     auto* grid = new QGridLayout(this);
     auto* left = new QVBoxLayout;

@@ -27,8 +27,7 @@ namespace vel {
 
 namespace {
 
-// The save command of the file commands; until it is built the window saves a document
-// that has a file through the saving door itself.
+// The save command of the file commands, which the close query's Yes runs.
 constexpr int32_t SaveCommand = 180;
 
 QString WindowCaption(const TDoc& doc) {
@@ -255,14 +254,9 @@ void TDocAreaHost::SetActiveDocument(TDoc* document) {
 }
 
 bool TDocAreaHost::SaveDocument(TDoc& document) {
-    TCommandManager& manager = GetCommandManager();
-    if (manager.HasHandler(SaveCommand)) {
-        TCommandDocumentScope scope(&document);
-        manager.Execute(SaveCommand);
-        return !document.Modified;
-    }
-    if (document.FileName.empty() || document.Flag(flNeverSaved)) return false;
-    return SaveDocumentAs(document, document.FileName);
+    TCommandDocumentScope scope(&document);
+    GetCommandManager().Execute(SaveCommand);
+    return !document.Modified;
 }
 
 void TDocAreaHost::CloseDocument(TDoc& document) {

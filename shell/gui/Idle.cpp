@@ -3,6 +3,7 @@
 #include "shell/gui/FindCommands.h"
 #include "shell/gui/ListFullPreview.h"
 
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "dialogs/gui/PasswordDlgs.h"
 #include "docwindow/VozezAdidIdle.h"
@@ -16,7 +17,9 @@
 #include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
 #include "language/SpellcheckerDownload.h"
+#include "output/PrintJob.h"
 #include "panels/ClipboardManager.h"
+#include "platform/text/Locale.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -28,6 +31,7 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/Templates.h"
 #include "shell/UpdateCheck.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
@@ -40,6 +44,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethod>
 #include <QTimer>
 
 #include <chrono>
@@ -86,6 +91,17 @@ public:
     void ActivateDocument(TDoc* document) override {
         form_.Background().Idle.Requests.DocumentToActivate = document;
     }
+    // The status bar's section, the Control Board's pages and the style boxes show the
+    // active document again at the next interface update.
+    void RefreshSectionDisplay() override { form_.RequestUIUpdate(); }
+    void RefreshStyleDisplays() override { form_.RequestUIUpdate(); }
+    // The input method's language; the user's language when it names none we know.
+    uint32_t KeyboardLanguage() const override {
+        const QInputMethod* input = QGuiApplication::inputMethod();
+        const uint32_t language =
+            input ? LangTagToId(input->locale().bcp47Name().toStdString()) : 0;
+        return language != 0 ? language : UserDefaultLangId();
+    }
     bool OpenLinkTarget(TDoc& doc, const std::string& address,
                         const std::u16string& location) override {
         return OpenHyperlinkTarget(doc, address, location, OpenWithDesktop);
@@ -122,6 +138,22 @@ public:
     // A batch conversion reports its own progress and lists what failed in its summary.
     bool BatchConversionActive() override { return SaveEnvironment().BatchConversion; }
     void PictureDownloadsStarted() override { form_.WakeTimer(tmPictureDownloads); }
+    bool OpeningReadOnly() override {
+        const TDocDispatcher* dispatcher = GetDocDispatcher();
+        return dispatcher && dispatcher->OpeningReadOnly;
+    }
+    // Templates as the dispatcher has them: an open template document is used as it stands.
+    std::string TemplateNameForFormat(int32_t format) override {
+        return GetTemplateNameForFormat(format);
+    }
+    TDoc* OpenTemplate(const std::string& name, bool& open) override {
+        TTemplateDocument opened = vel::OpenTemplate(GetDocDispatcher(), name);
+        open = opened.IsOpenDocument();
+        return opened.Owned ? opened.Owned.release() : opened.Document;
+    }
+    bool IsInTemplatesFolder(const std::string& path) override {
+        return vel::IsInTemplatesFolder(path);
+    }
 
 private:
     TMainForm& form_;
@@ -177,6 +209,8 @@ TBackgroundWork::TBackgroundWork(TMainForm& form)
     SetLoadServices(loadServices_.get());
     saveServices_ = std::make_unique<TMainFormSaveServices>(form);
     SetSaveServices(saveServices_.get());
+    // Long documents refresh their layout-dependent fields only once the user rests.
+    FieldIdleClock() = [this] { return IdleTime(); };
 }
 
 TBackgroundWork::~TBackgroundWork() {
@@ -184,6 +218,7 @@ TBackgroundWork::~TBackgroundWork() {
     if (&EditorHost() == editorHost_.get()) SetEditorHost(nullptr);
     if (&LoadServices() == loadServices_.get()) SetLoadServices(nullptr);
     if (&SaveServices() == saveServices_.get()) SetSaveServices(nullptr);
+    FieldIdleClock() = nullptr;
     SetSpellcheckerDownloadServices({});
 }
 
@@ -223,6 +258,7 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
             clipboard.AddHistoryItem(Options().General.DocsToKeep);
     };
     env.CaptureIntoDavevuVode = CaptureIntoDavevuVode;
+    env.PrintJobPreparing = PrintJobPreparing;
     env.UpdateUI = [this] { form_.UpdateUI(); };
     env.RefreshCustomizeToolbars = [] {
         if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())
@@ -289,6 +325,8 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     // under it.
     env.DocumentBusy = [](TDoc&) { return QGuiApplication::mouseButtons() != Qt::NoButton; };
     env.RequestUIUpdate = [this] { form_.RequestUIUpdate(); };
+    env.PrintJobPreparing = PrintJobPreparing;
+    env.SelectColorPalette = [](TDoc& doc) { TDocDispatcher::SelectColorPalette(&doc); };
     env.RefreshLayoutDependentFields = [](TDoc& doc) { RefreshLayoutDependentFields(doc); };
     env.SortSharedFonts = [] {
         if (TFontManager* fonts = FontManager()) fonts->SortSharedFonts();

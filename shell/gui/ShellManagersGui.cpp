@@ -2,6 +2,7 @@
 
 #include "panels/ClipboardManager.h"
 #include "panels/PasteClipboard.h"
+#include "panels/gui/ClipThumbnails.h"
 #include "panels/gui/QtClipboard.h"
 #include "shell/ShellManagers.h"
 
@@ -29,6 +30,9 @@ void InstallClipboardManager() {
         theClipboard.reset();
     };
     m.ClipboardCheckBeforeExit = [] { return !theManager || theManager->CheckBeforeExit(); };
+    // The clip thumbnails are made with the clipboard manager and let go at shutdown.
+    m.InlinePreviewCache.Create = [] { InlinePreviewCache(); };
+    m.InlinePreviewCache.Free = [] { InlinePreviewCache().Clear(); };
 }
 
 } // namespace vel

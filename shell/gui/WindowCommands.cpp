@@ -8,8 +8,9 @@
 #include "shell/SideBySideCommands.h"
 #include "shell/Sounds.h"
 
-#include <QMdiArea>
+#include <QApplication>
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
@@ -218,6 +219,10 @@ void RegisterWindowCommands(TCommandManager& manager, QMdiArea& area, QWidget& m
         return watchedMain && watchedMain->isFullScreen();
     };
     FillRuleAnswers(area);
+    if (TEnablingRules* rules = EnablingRules())
+        rules->Environment.MainWindowEnabled = [watchedMain] {
+            return watchedMain && watchedMain->isEnabled() && !QApplication::activeModalWidget();
+        };
 }
 
 } // namespace vel

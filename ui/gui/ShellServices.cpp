@@ -1,5 +1,6 @@
 #include "ui/gui/ShellServices.h"
 
+#include "core/HookSlots.h"
 #include "ui/KeyNames.h"
 #include "ui/gui/Menus.h"
 
@@ -11,7 +12,7 @@ namespace vel {
 namespace {
 
 TShellServices defaults;
-TShellServices* installed = nullptr;
+THookSlot<TShellServices*> installed("SetShellServices");
 
 // Children before their parent, as the command manager updates them.
 void DisableCommandItems(QWidget& menu) {

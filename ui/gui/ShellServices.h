@@ -5,6 +5,8 @@
 // would: no main window, silence, no help, no hot keys, and every menu command disabled,
 // since no command has a handler yet.
 
+#include "core/HookSlots.h"
+
 #include <cstdint>
 #include <string>
 
@@ -42,6 +44,10 @@ public:
     virtual std::string KeyCodeToText(int32_t code);
     virtual bool IsChordPrefix(int32_t code);
 };
+
+// What the program's services override (KeyCodeToText's own answer is the program's naming).
+VEL_HOOK_SERVICES(TShellServices, MainWindow, PlaceFormAtBottom, RequestUIUpdate, HookFormMessage,
+                  BindMenu, UpdateMenu, PlaySoundEvent, ShowHelpTopic, IsChordPrefix)
 
 // The installed services; the defaults when none is installed.
 TShellServices& ShellServices();
