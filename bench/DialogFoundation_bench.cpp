@@ -83,7 +83,7 @@ void BM_LangManagerLoad(benchmark::State& state) {
 BENCHMARK(BM_LangManagerLoad)->Unit(benchmark::kMillisecond);
 
 // The password a user types into the dialog.
-class TTypedPassword : public vel::TLoadServices {
+class TTypedPassword : public vel::TRecordingLoadServices {
 public:
     bool AskOpeningPassword(const std::string&, std::string& password) override {
         password = kPassword;

@@ -6,7 +6,16 @@ namespace vel {
 
 namespace {
 
-TDocFormServices baseServices;
+// No main window: no full screen, no toolbars to customise.
+class TWindowlessServices final : public TDocFormServices {
+public:
+    bool FullScreen() const override { return false; }
+    bool RulersInFullScreen() const override { return false; }
+    bool ScrollBarsInFullScreen() const override { return false; }
+    bool Customizing() const override { return false; }
+};
+
+TWindowlessServices baseServices;
 THookSlot<TDocFormServices*> installed("SetDocFormServices");
 
 } // namespace

@@ -2,8 +2,10 @@
 // What a document window asks of the program around it: running commands, sounds, the main
 // window's interface refresh and active document, saving and closing through the
 // dispatcher. The shell installs its implementation when it makes the main window; until
-// then (and in tests that install none) the base answers as a program without those parts
-// would: commands do not run, nothing is saved, closing a window only forgets it.
+// then (and in tests that install none) DocFormServices() answers as a program without those
+// parts would: commands do not run, nothing is saved, closing a window only forgets it. What
+// the main window's modes decide (full screen, customising the toolbars) has no answer here:
+// every implementation gives its own.
 
 #include "core/HookSlots.h"
 
@@ -41,11 +43,12 @@ public:
     // The window was closed: the dispatcher closes the document, which frees the window.
     virtual void CloseDocument(TDoc& /*document*/) {}
     // The main window's full-screen mode and what it keeps shown there.
-    virtual bool FullScreen() const { return false; }
-    virtual bool RulersInFullScreen() const { return false; }
-    virtual bool ScrollBarsInFullScreen() const { return false; }
-    // The toolbar customisation dialog is open.
-    virtual bool Customizing() const { return false; }
+    virtual bool FullScreen() const = 0;
+    virtual bool RulersInFullScreen() const = 0;
+    virtual bool ScrollBarsInFullScreen() const = 0;
+    // The toolbar customisation dialog is open: the windows show no rulers, scroll bars or
+    // caret and take no keys or clicks.
+    virtual bool Customizing() const = 0;
     // The program is ending or an emergency close is under way: windows only let go.
     virtual bool Terminating() const { return false; }
 
@@ -84,9 +87,10 @@ public:
     // The main window's mouse tool (TPointerMode, set by the commands 700 to 706 as
     // id - 700): 0 normal, 1 Easy Hand, 3 Magnifying Glass, 6 picking a format.
     virtual uint8_t PointerMode() const { return 0; }
-    // Opens a web or mail address (http, https or mailto, checked by the window) with the
-    // desktop's opener; false when nothing was opened.
-    virtual bool OpenLinkAddress(const std::string& /*address*/) { return false; }
+    // Opens a link's target (command 202500): a web or mail address, a document or picture,
+    // another file once the user agreed; a relative path is taken from the document's folder.
+    // False when nothing was opened (the program said why).
+    virtual bool OpenLink(TDoc& /*document*/, const std::string& /*target*/) { return false; }
     // The user switched the sound of the event off.
     virtual bool SoundEventDisabled(int32_t /*event*/) const { return false; }
 
@@ -117,22 +121,22 @@ public:
     virtual bool PreparePopupMenus(const std::vector<std::string>& /*names*/) { return false; }
 };
 
-// What the program's services override.
+// What the program's services override (the pure virtuals need no listing: the compiler
+// asks every implementation for them).
 VEL_HOOK_SERVICES(TDocFormServices, ExecuteCommand, IsCommandEnabled, ExecuteCommandWithParam,
                   CommandHint, CommandStatusText, PlaySoundEvent, RequestUIUpdate,
                   ClearStatusMessage, NoteUserActivity, SetActiveDocument, SaveDocument,
-                  CloseDocument, FullScreen, RulersInFullScreen, ScrollBarsInFullScreen,
-                  Customizing, Terminating, ProcessHotKey, HotKeyUp, TakeAltNumPadKey,
+                  CloseDocument, Terminating, ProcessHotKey, HotKeyUp, TakeAltNumPadKey,
                   LongOperationRunning, OvertypeMode, InPrintPreview, PersonalizeHighlight,
                   HasEventSound, TypingSoundEnabled, PlayKeystrokeSound, PlayWarningSound,
                   SoundsAsynchronous, SuspendSounds, OfferToDisableKeystrokeSounds, PointerMode,
-                  OpenLinkAddress, SoundEventDisabled, ShowStatusMessage, PasteDroppedData,
+                  OpenLink, SoundEventDisabled, ShowStatusMessage, PasteDroppedData,
                   InsertDroppedClip, HandleDroppedFiles, DeleteDraggedText, RunPendingUIUpdate,
                   PreparePopupMenus)
 
-// The installed services; the base when none is installed.
+// The installed services; those of a program without a main window when none is installed.
 TDocFormServices& DocFormServices();
-// nullptr goes back to the base. The caller keeps ownership.
+// nullptr goes back to those. The caller keeps ownership.
 void SetDocFormServices(TDocFormServices* services);
 
 // Sound events of the document window.

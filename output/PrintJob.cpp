@@ -26,16 +26,8 @@ const char* const NoPagesToPrintMessage = "There is no page to print in the chos
 
 namespace {
 
-// Jobs inside Prepare; nested when a question box of one runs another.
-int32_t preparingJobs = 0;
-
-class TPreparingJob {
-public:
-    TPreparingJob() { ++preparingJobs; }
-    ~TPreparingJob() { --preparingJobs; }
-    TPreparingJob(const TPreparingJob&) = delete;
-    TPreparingJob& operator=(const TPreparingJob&) = delete;
-};
+// The jobs that exist (one at a time in the program; tests may make more).
+int32_t runningJobs = 0;
 
 // The papers the print system lists for a printer, in the units the paper choice works in.
 TPrinterPaperList PrintSystemPapers(const std::string& printer) {
@@ -112,6 +104,7 @@ TPrintJob::TPrintJob(TDoc& doc, TPrintChoices choices, TPrintTarget target, TPri
     ++pushedFlags_;
     doc_.SetZoom(PrintZoom);
     doc_.PaginateAll();
+    ++runningJobs; // counted once made: a constructor that throws leaves no job behind
 }
 
 TPrintJob::~TPrintJob() {
@@ -123,6 +116,11 @@ TPrintJob::~TPrintJob() {
     if (doc_.ViewMode != savedViewMode_) doc_.SetViewMode(savedViewMode_);
     for (TPage* page : doc_.Pages)
         page->ComputePixelRects();
+    --runningJobs;
+}
+
+bool PrintJobRunning() {
+    return runningJobs > 0;
 }
 
 TPrintJob::TPageInfo TPrintJob::PageInfo(int32_t page) const {
@@ -217,12 +215,7 @@ bool TPrintJob::SwitchEnvelopeMedia(int32_t page) {
     return true;
 }
 
-bool PrintJobPreparing() {
-    return preparingJobs > 0;
-}
-
 bool TPrintJob::Prepare() {
-    const TPreparingJob preparing;
     prepared_ = true;
     if (target_.File.empty() && !target_.Printer.empty())
         papers_ = host_.PrinterPapers(target_.Printer);

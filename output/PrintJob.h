@@ -79,10 +79,6 @@ struct TPrintOutcome {
     int32_t Sheets = 0;
 };
 
-// A job is being prepared (TPrintJob::Prepare, whose questions run their own event loops):
-// the main window's timers and idle work leave the interface alone meanwhile.
-bool PrintJobPreparing();
-
 class TPrintJob {
 public:
     TPrintJob(TDoc& doc, TPrintChoices choices, TPrintTarget target, TPrintHost& host);
@@ -153,5 +149,9 @@ private:
     bool savedDirect_ = false;
     int32_t pushedFlags_ = 0;
 };
+
+// A print job exists: its document is laid out for the printer until the job is gone, so
+// the main window's idle work does not bring the interface up to date from it meanwhile.
+bool PrintJobRunning();
 
 } // namespace vel

@@ -21,9 +21,9 @@ namespace vel {
 class TDoc;
 class TField;
 
-// The highlighted item of a page in one document and the list's top row.
+// The list's top row of a page in one document (the highlighted bookmark is the document's,
+// TDoc::PanelItems, as a selection change forgets it).
 struct TListPageDocState {
-    THandle Highlighted = NO_HANDLE;
     int32_t TopIndex = 0;
     // The order the list was last shown in for the document (-1: never shown); another
     // order brings the highlighted item into view.

@@ -48,6 +48,23 @@ int32_t TableSelectionKind(const TDoc& doc) {
     return kind >= 0 && kind <= 3 ? kind : 255;
 }
 
+// The range without the final paragraph mark of its story, which a copy never carries (a
+// table row's end stays: the row needs it).
+TDocRange WithoutFinalMark(const TDoc& doc, TDocRange range) {
+    const int32_t story = doc.GetStoryOfParagraph(range.End.Par);
+    int32_t last = doc.GetStoryLastParagraph(story);
+    const TPar* p = doc.GetParagraph(last);
+    // An empty open paragraph after the last mark: the mark before it ends the text.
+    if (p && p->CharCount() == 0 && last > doc.GetStoryFirstParagraph(story))
+        p = doc.GetParagraph(--last);
+    if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scParagraphMark)
+        return range;
+    const TDocPosition beforeMark{last, p->CharCount() - 1, 0, 0};
+    if (ComparePositions(range.End, beforeMark) > 0) range.End = beforeMark;
+    if (ComparePositions(range.Start, range.End) > 0) range.Start = range.End;
+    return range;
+}
+
 bool IsColumnBlock(const TDoc& doc) {
     return doc.Selection && doc.Selection->BlockMark != 0;
 }
@@ -180,18 +197,12 @@ std::string HyperlinkText(const TClipRenderInput& input) {
 TDocRange ClipContentRange(const TDoc& doc) {
     TDocRange range = doc.GetMainTextRange();
     const TPar* last = doc.GetParagraph(range.End.Par);
+    // An empty open paragraph after the last mark is no mark of its own: the text before it
+    // keeps its last paragraph mark, so that a copied paragraph keeps its list, style and
+    // alignment.
     if (last && range.End.Offset > 0 &&
-        IsParagraphEndChar(last->Companion.Bytes()[range.End.Offset - 1])) {
+        IsParagraphEndChar(last->Companion.Bytes()[range.End.Offset - 1]))
         --range.End.Offset;
-    } else if (last && range.End.Offset == 0 && range.End.Par > 0) {
-        // An empty open paragraph after the last mark: the range ends before that mark,
-        // unless it ends a table row, which the row needs.
-        --range.End.Par;
-        const TPar* previous = doc.GetParagraph(range.End.Par);
-        const int32_t n = previous->CharCount();
-        range.End.Offset = n > 0 && previous->Companion.Bytes()[n - 1] == scRowEnd ? n : n - 1;
-        range.End.Offset = std::max(0, range.End.Offset);
-    }
     return range;
 }
 
@@ -228,7 +239,7 @@ void TDavevuVode::AppendSelection(TDoc& source) {
     const std::vector<int32_t>& gaps = source.ColumnBlockGaps;
     size_t gap = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const TDocRange& range = *SelectionRange(source, i);
+        const TDocRange range = WithoutFinalMark(source, *SelectionRange(source, i));
         int32_t emptyRows = 0;
         if (block)
             for (; gap < gaps.size() && gaps[gap] <= i; ++gap)

@@ -190,6 +190,10 @@ public:
     std::string DavevuVodeFile;
     // Writes it to its file when it is loaded and changed; false when that save failed.
     bool SaveDavevuVode();
+    // The document is the loaded Davevu Vode's.
+    bool IsDavevuVodeDocument(const TDoc& doc) const;
+    // Frees it (after a failure inside an operation on it); the next use loads it again.
+    void FreeDavevuVode();
     // The collect mode (command 3485): everything that reaches the clipboard is appended to
     // the Davevu Vode, and the clipboard history takes nothing meanwhile.
     bool DavevuVodeCollecting = false;

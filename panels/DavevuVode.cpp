@@ -380,6 +380,14 @@ bool TClipboardManager::SaveDavevuVode() {
     return SaveDavevuVodeDocument(*davevuVode_->ClipDoc, DavevuVodeFileName());
 }
 
+bool TClipboardManager::IsDavevuVodeDocument(const TDoc& doc) const {
+    return davevuVode_ && davevuVode_->ClipDoc.get() == &doc;
+}
+
+void TClipboardManager::FreeDavevuVode() {
+    davevuVode_.reset();
+}
+
 // ---- TDavevuVode: the Davevu Vode ----
 
 TDavevuVode::TDavevuVode(std::unique_ptr<TDoc> document) : ClipDoc(std::move(document)) {

@@ -139,8 +139,8 @@ void Run(const TSectionPageActions& actions, int32_t command) {
     if (actions.RunCommand) actions.RunCommand(command);
 }
 
-void Highlight(TSectionPageState& state, const TSection* section) {
-    state.Highlighted = section ? section->Handle() : NO_HANDLE;
+void Highlight(TDoc& doc, const TSection* section) {
+    doc.PanelItems.Section = section ? section->Handle() : NO_HANDLE;
 }
 
 // The caret on a character of the text, scrolled into view, the selection cleared.
@@ -206,15 +206,15 @@ void PreviewHeaderFooter(TDoc& doc, int32_t index) {
     PanelServices().PreviewSectionDocument(scratch);
 }
 
-void HeaderFooterLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_t slot,
-                      int32_t action, const TSectionPageActions& actions) {
+void HeaderFooterLink(TDoc& doc, int32_t index, int32_t slot, int32_t action,
+                      const TSectionPageActions& actions) {
     TSection* s = SectionAt(doc, index);
     if (!s) return;
     if (doc.ViewMode != 0) doc.SetViewMode(0);
     TField* current = s->HeaderFooter[static_cast<size_t>(slot)];
     if (action == hfaDelete) {
         DeleteSectionHeaderFooter(doc, index, slot);
-        Highlight(state, SectionAt(doc, index));
+        Highlight(doc, SectionAt(doc, index));
         Update(actions);
         Focus(actions);
         return;
@@ -239,7 +239,7 @@ void HeaderFooterLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_
     if (!text) return;
     const int32_t page = FindHeaderFooterPage(doc, index, text, actions.Cancelled);
     s = SectionAt(doc, index);
-    Highlight(state, s);
+    Highlight(doc, s);
     if (page >= 0) {
         // The switch the question turned on and the new text are one step for the user.
         if (doc.GetLastOperationSerial() != asked) JoinOperationsSince(doc, asked);
@@ -318,8 +318,7 @@ bool TSectionPageStamp::operator==(const TSectionPageStamp& other) const {
     return true;
 }
 
-TSectionPageStamp SectionPageStamp(const TDoc& doc, const TSectionPageState& state,
-                                   uint8_t openGroups, int32_t visibleRows) {
+TSectionPageStamp SectionPageStamp(const TDoc& doc, uint8_t openGroups, int32_t visibleRows) {
     TSectionPageStamp stamp;
     stamp.Document = doc.Serial;
     stamp.Change = doc.ChangeCounter;
@@ -329,7 +328,7 @@ TSectionPageStamp SectionPageStamp(const TDoc& doc, const TSectionPageState& sta
             stamp.Selection.push_back(doc.Selection->GetItem(i));
     stamp.EditedHeaderFooter = doc.EditedHeaderFooter;
     stamp.EditedPage = doc.EditedPage;
-    stamp.Highlighted = state.Highlighted;
+    stamp.Highlighted = doc.PanelItems.Section;
     stamp.OpenGroups = openGroups;
     stamp.VisibleRows = visibleRows;
     return stamp;
@@ -371,7 +370,7 @@ TSectionPagePlan PlanSectionsPage(TDoc& doc, TSectionPageState& state,
     for (const TSection* s : doc.SectionsByPosition)
         plan.Items.push_back(s->Handle());
     const int32_t count = static_cast<int32_t>(plan.Items.size());
-    int32_t h = SectionIndexOf(doc, state.Highlighted);
+    int32_t h = SectionIndexOf(doc, doc.PanelItems.Section);
     if (h < 0) {
         h = CursorSectionIndex(doc);
         if (h >= 0) {
@@ -661,8 +660,8 @@ void EditSectionNotes(TDoc& doc, int32_t index, int32_t kind, const TSectionPage
     Focus(actions);
 }
 
-void RunSectionLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_t id, int32_t x,
-                    int32_t y, const TSectionPageActions& actions) {
+void RunSectionLink(TDoc& doc, int32_t index, int32_t id, int32_t x, int32_t y,
+                    const TSectionPageActions& actions) {
     doc.UpdateSectionRanges();
     const int32_t count = static_cast<int32_t>(doc.SectionsByPosition.size());
     const TSectionLink link = DecodeSectionLink(id, count);
@@ -674,7 +673,7 @@ void RunSectionLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_t 
         return;
     }
     if (link.Kind == K::Section) {
-        Highlight(state, SectionAt(doc, link.Section));
+        Highlight(doc, SectionAt(doc, link.Section));
         Update(actions);
         return;
     }
@@ -696,7 +695,7 @@ void RunSectionLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_t 
             const TPar* p = doc.GetParagraph(s->LastParagraph);
             PutCaret(doc, s->LastParagraph, p ? p->CharCount() - 1 : 0);
         }
-        Highlight(state, s);
+        Highlight(doc, s);
         PanelServices().ShowSectionBreakMenu(x, y);
         break;
     }
@@ -735,7 +734,7 @@ void RunSectionLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_t 
         EditSectionNotes(doc, index, link.Kind == K::FootnoteOptions ? 1 : 2, actions);
         return;
     case K::HeaderFooter:
-        HeaderFooterLink(doc, state, index, link.Slot, link.Action, actions);
+        HeaderFooterLink(doc, index, link.Slot, link.Action, actions);
         return;
     default:
         return;

@@ -25,9 +25,9 @@ class TDoc;
 class TField;
 class TSection;
 
-// What the page remembers of each document.
+// What the page remembers of each document (the highlighted section is the document's,
+// TDoc::PanelItems, as a selection change forgets it).
 struct TSectionPageState {
-    THandle Highlighted = NO_HANDLE;
     int32_t TopIndex = 0;          // the list's first shown row
     int32_t DescriptionScroll = 0; // the description's first shown line
 };
@@ -65,8 +65,7 @@ struct TSectionPageStamp {
 
 inline constexpr char kNoSectionText[] = "\x0E<No section selected>";
 
-TSectionPageStamp SectionPageStamp(const TDoc& doc, const TSectionPageState& state,
-                                   uint8_t openGroups, int32_t visibleRows);
+TSectionPageStamp SectionPageStamp(const TDoc& doc, uint8_t openGroups, int32_t visibleRows);
 
 // The position of the one section the cursor concerns: the edited header's or footer's page,
 // else the sections the selection touches, else the caret's paragraph; -1 when that is not
@@ -136,8 +135,8 @@ bool DeleteSectionAt(TDoc& doc, int32_t index);
 
 // The description's link at `id` for the section at `index`, clicked at a screen point.
 // Returns what became of the highlighted section: its new position, or -1 for unchanged.
-void RunSectionLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_t id, int32_t x,
-                    int32_t y, const TSectionPageActions& actions);
+void RunSectionLink(TDoc& doc, int32_t index, int32_t id, int32_t x, int32_t y,
+                    const TSectionPageActions& actions);
 // The notes dialog for the section at `index`; kind 1 footnotes, 2 endnotes.
 void EditSectionNotes(TDoc& doc, int32_t index, int32_t kind, const TSectionPageActions& actions);
 

@@ -2,9 +2,10 @@
 
 #include "core/Languages.h"
 #include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/ops/EditorHost.h"
 #include "platform/text/TypographicBytes.h"
 #include "shell/Command.h"
-#include "shell/CommandSupport.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -115,10 +116,10 @@ bool ValidateBookmarkNameIn(TDoc* doc, const std::string& proposed) {
     }
     if (doc) {
         doc->FieldIndex.Dirty = true;
-        if (doc->FindBookmark(name)) {
-            // the Control Board's bookmarks page, which would show it, is not part of this
-            // version: the interface is only brought up to date
-            RequestInterfaceUpdate();
+        if (TField* existing = doc->FindBookmark(name)) {
+            // The bookmarks page shows the one that has the name before the user is told.
+            doc->PanelItems.Bookmark = existing->Handle();
+            EditorHost().UpdateUI();
             ShowInfoMessage(Format(BookmarkNameExistsMessage, WideToUtf8(name)));
             return false;
         }

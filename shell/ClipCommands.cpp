@@ -8,6 +8,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/PasteRequest.h"
 #include "engine/ops/Perform.h"
+#include "engine/writers/Save.h"
 #include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
 #include "panels/DavevuVode.h"
@@ -22,6 +23,7 @@
 #include "ui/MessageBox.h"
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 #include <utility>
 
@@ -36,6 +38,36 @@ bool IsFile(const std::string& name) {
     return !name.empty() && stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::function<bool()> controlKeyHeld;
+
+constexpr uint32_t kWiseCutPasteFlag = 0x20;
+
+// What a clip insertion tells the paste for its time, put back afterwards: with Ctrl held the
+// clip keeps its own formatting; a clip of the "Symbols" folder keeps its font and takes no
+// smart spacing, since its character means something only in that font.
+class TClipPasteScope {
+public:
+    TClipPasteScope(bool controlHeld, bool symbol)
+        : env_(PasteEnvironment()), ctrlBefore_(env_.CtrlHeld), fontsBefore_(env_.KeepClipFonts),
+          editFlagsBefore_(Options().Edit.EditFlags) {
+        env_.CtrlHeld = controlHeld;
+        env_.KeepClipFonts = symbol;
+        if (symbol) Options().Edit.EditFlags &= ~kWiseCutPasteFlag;
+    }
+    ~TClipPasteScope() {
+        env_.CtrlHeld = ctrlBefore_;
+        env_.KeepClipFonts = fontsBefore_;
+        Options().Edit.EditFlags = editFlagsBefore_;
+    }
+    TClipPasteScope(const TClipPasteScope&) = delete;
+    TClipPasteScope& operator=(const TClipPasteScope&) = delete;
+
+private:
+    TPasteEnvironment& env_;
+    bool ctrlBefore_, fontsBefore_;
+    uint32_t editFlagsBefore_;
+};
+
 void InsertClipCommand() {
     TDoc* doc = GetCommandDocument();
     const std::string name = ClipNameToInsert();
@@ -44,6 +76,8 @@ void InsertClipCommand() {
     // picture file is pasted as a picture by the same request.
     {
         const TClipInsertionScope inserting;
+        const TClipPasteScope pasting(controlKeyHeld(),
+                                      IsPathInFolder(name, GetClipLibraryFolder() + "Symbols"));
         doc->InsertFile(name, 7);
     }
     RequestInterfaceUpdate();
@@ -199,7 +233,8 @@ std::string& ClipNameToInsert() {
     return name;
 }
 
-void RegisterClipCommands(TCommandManager& manager) {
+void RegisterClipCommands(TCommandManager& manager, std::function<bool()> controlHeld) {
+    controlKeyHeld = std::move(controlHeld);
     InstallDavevuVode(manager);
     manager.RegisterHandler({5200, 5200, [](int32_t) { InsertClipCommand(); }, {}});
     // Quick Tables (5260) open the Clip Library page: shell/gui/ClipLibraryPage.cpp.

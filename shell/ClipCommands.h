@@ -4,6 +4,7 @@
 // The quick tables of the toolbar name their file for the length of the command.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vel {
@@ -22,7 +23,9 @@ inline constexpr const char* QuickTablesInfo =
     "other clip of the Clip Library.";
 
 // Also has files inserted by a paste join the recent inserted files and pictures.
-void RegisterClipCommands(TCommandManager& manager);
+// controlHeld tells whether the Ctrl key is down as 5200 runs: the clip then keeps its own
+// formatting.
+void RegisterClipCommands(TCommandManager& manager, std::function<bool()> controlHeld);
 
 // The idle work's hook after the clipboard changed (the clipboard is open): in the collect
 // mode (3485) the new content is appended to the Davevu Vode, as plain text when

@@ -13,6 +13,11 @@ constexpr uint16_t kBarSortedFlag = 0x400;
 
 } // namespace
 
+bool DocBarEmbedded() {
+    // Positions are numbered as their commands from 6120: 0 is the toolbars.
+    return Options().View.DocBarAlign == 0;
+}
+
 bool ApplyDocBarCommand(int32_t id) {
     TViewOptions& view = Options().View;
     if (id == cmDocBar)

@@ -14,6 +14,9 @@ constexpr int32_t cmDocBarRight = 6124;
 constexpr int32_t cmDocBarFileExts = 6131;
 constexpr int32_t cmDocBarSortButtons = 6132;
 
+// The Document Bar's place is inside the toolbars (6120), where it shows when it is on.
+bool DocBarEmbedded();
+
 // Applies one of the commands to the options; false for another id.
 bool ApplyDocBarCommand(int32_t id);
 

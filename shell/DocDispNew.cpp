@@ -11,18 +11,9 @@
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
 #include "shell/Templates.h"
-#include "ui/Bitmap.h"
-#include "ui/Gif.h"
 #include "ui/MessageBox.h"
-#include "ui/Pcx.h"
-#include "ui/PhotoCd.h"
-#include "ui/Png.h"
-#include "ui/Targa.h"
-#include "ui/Tiff.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace vel {
 
@@ -59,76 +50,8 @@ std::unique_ptr<TDoc> MakeUntitledDocument(std::string_view rtf, int32_t format)
     return doc;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
-}
-
-// The picture decoded by the codec of its type and written again as PNG; empty when it
-// cannot be read.
-std::string ConvertToPng(uint8_t pictureType, const std::string& bytes) {
-    std::unique_ptr<TBitmap> picture;
-    switch (pictureType) { // no reader of Windows bitmaps (0) exists yet
-    case 4:
-        picture = std::make_unique<TGIFImage>();
-        break;
-    case 6:
-        picture = std::make_unique<TTiffImage>();
-        break;
-    case 7:
-        picture = std::make_unique<TPCDImage>();
-        break;
-    case 8:
-        picture = std::make_unique<TPCXImage>();
-        break;
-    case 9:
-        picture = std::make_unique<TTargaImage>();
-        break;
-    default:
-        return {};
-    }
-    try {
-        picture->LoadFromStream(
-            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-        TPNGImage png;
-        png.Assign(*picture);
-        std::string out;
-        png.SaveToStream(out);
-        return out;
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-// One centred paragraph holding the picture, as RTF; empty when the file cannot be read as
-// a picture. The bytes go in binary (\bin), so the text is no larger than the file.
-std::string PictureDocumentRtf(const std::string& path) {
-    const uint8_t type = GetPictureTypeOfFile(path);
-    std::string bytes = ReadWholeFile(path);
-    if (bytes.empty()) return {};
-    const char* blip = nullptr;
-    switch (type) {
-    case 1:
-        blip = "\\emfblip";
-        break;
-    case 2:
-        blip = "\\wmetafile8";
-        break;
-    case 3:
-        blip = "\\jpegblip";
-        break;
-    case 5:
-        blip = "\\pngblip";
-        break;
-    default:
-        bytes = ConvertToPng(type, bytes);
-        if (bytes.empty()) return {};
-        blip = "\\pngblip";
-        break;
-    }
-    return std::string("{\\rtf1\\ansi\\pard\\qc{\\pict") + blip + "\\bin" +
-           std::to_string(bytes.size()) + " " + bytes + "}\\par}";
-}
+// One empty centred paragraph: a picture file opens centred in it.
+constexpr std::string_view kCentredParagraphRtf = "{\\rtf1\\ansi\\pard\\qc\\par}";
 
 } // namespace
 
@@ -196,22 +119,33 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
 }
 
 bool TDocDispatcher::OpenPicture(const std::string& path) {
-    const std::string rtf = PictureDocumentRtf(path);
+    TDoc* activeBefore = GetActiveDocument();
     std::unique_ptr<TDoc> doc;
     try {
-        if (!rtf.empty())
-            doc = MakeUntitledDocument(rtf, Options().General.DefDocTemplates.DefDocFmt);
+        doc =
+            MakeUntitledDocument(kCentredParagraphRtf, Options().General.DefDocTemplates.DefDocFmt);
     } catch (const std::exception&) {
         doc.reset();
     }
-    if (!doc || doc->Objects.empty()) {
+    if (!doc) {
         ShowErrorMessage(CannotOpenFileMessage(path));
         return false;
     }
+    // Put in as a paste of the file puts it: any picture type the program reads, whatever
+    // the extension says, sized to fit the page. A file that is no picture was reported by
+    // the picture reader.
+    doc->InsertFile(path, DETECT_FORMAT);
+    if (doc->Objects.empty()) return false;
+    doc->ClearUndoHistory();
+    doc->SetModified(false);
     const std::string named = PictureDocumentName(path, doc->FileName);
     if (!FindDocument(named, false)) doc->FileName = named;
-    AdmitDocument(std::move(doc), GetActiveDocument());
+    TDoc& opened = *doc;
+    AdmitDocument(std::move(doc), activeBefore);
     ++OpenedCounter;
+    // A picture wider than the window shows its middle first.
+    if (opened.View && opened.ViewSize[0] > opened.ClientSize[0])
+        opened.ScrollTo((opened.ViewSize[0] - opened.ClientSize[0]) / 2, opened.ScrollPos[1]);
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "shell/Command.h"
+#include "shell/DocBarCommands.h"
 #include "shell/DocDisp.h"
+#include "shell/NavigationCommands.h"
 #include "shell/Projects.h"
 
 namespace vel {
@@ -25,15 +27,6 @@ bool In(int32_t id, int32_t first, int32_t last) {
     return id >= first && id <= last;
 }
 
-// Window elements that the "FS_GUI" option keeps available in Full Screen, by bit.
-enum : uint32_t {
-    fsToolbars = 1,
-    fsRulers = 2,
-    fsScrollBars = 3,
-    fsControlBoard = 4,
-    fsDocBar = 5,
-    fsStatusBar = 6,
-};
 // View flag: the Document Bar is hidden while only one document is open.
 constexpr uint16_t vfDocBarHiddenForOne = 0x100;
 // Spelling option: Spellcheck As-You-Type.
@@ -85,10 +78,12 @@ bool TEnablingRules::FormatBrushOff() {
     return manager_.MainFormMode != mmFormatBrush || Refuse(erFormatBrush);
 }
 
-bool TEnablingRules::FullScreenKeeps(uint32_t element) {
-    if (!Ask(Environment.FullScreen)) return true;
-    return (static_cast<uint32_t>(Options().View.FS_GUI) & (1u << element)) != 0 ||
-           Refuse(erFullScreen);
+bool KeptInFullScreen(TFullScreenElement element) {
+    return (static_cast<uint32_t>(Options().View.FS_GUI) & (1u << element)) != 0;
+}
+
+bool TEnablingRules::FullScreenKeeps(TFullScreenElement element) {
+    return !Ask(Environment.FullScreen) || KeptInFullScreen(element) || Refuse(erFullScreen);
 }
 
 void TEnablingRules::Install() {
@@ -326,7 +321,7 @@ bool TEnablingRules::Editing(int32_t id) {
         return !doc->HasBreaks() || Refuse(erBreaksInSelection);
     case 4225:
     case 4226:
-        return !(Ask(Environment.BrowsingByPage) && doc->ViewMode() != vmPrintLayout) ||
+        return !(Options().Internal.NavObjType == boPage && doc->ViewMode() != vmPrintLayout) ||
                Refuse(erNotPrintLayout);
     case 4510:
     case 4511:
@@ -404,7 +399,7 @@ bool TEnablingRules::View6100(TCommandDocQueries* doc) {
     if ((Options().View.ViewFlags & vfDocBarHiddenForOne) != 0 &&
         Count(Environment.OpenDocuments) < 2)
         return Refuse(erOneDocument);
-    return FullScreenKeeps(fsDocBar) || Ask(Environment.DocBarEmbedded);
+    return DocBarEmbedded() || FullScreenKeeps(fsDocBar);
 }
 
 bool TEnablingRules::View(int32_t id) {
@@ -482,7 +477,7 @@ bool TEnablingRules::View(int32_t id) {
         const int32_t zoomMode = doc->ZoomMode();
         if (zoomMode == zmPageWidth || zoomMode == zmTextWidth) return Refuse(erPageWidthVisible);
         if (doc->ViewMode() == vmDraftWrapped) return Refuse(erWrapToWindow);
-        return zoomMode != 0 || Ask(Environment.ViewNarrowerThanPage) || Refuse(erPageWidthVisible);
+        return zoomMode != 0 || doc->ViewNarrowerThanPage() || Refuse(erPageWidthVisible);
     }
     case 6081:
         return FullScreenKeeps(fsScrollBars);

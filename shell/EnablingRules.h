@@ -158,6 +158,8 @@ public:
     virtual bool PrintPreview() const = 0;
     virtual int32_t ViewMode() const = 0; // 0 Print Layout, 1 Draft, 2 Draft wrapped
     virtual int32_t ZoomMode() const = 0; // 1 page width, 2 text width, 0 an explicit zoom
+    // The document's view is narrower than its widest page plus 20 pixels.
+    virtual bool ViewNarrowerThanPage() const = 0;
     virtual bool EditingHeaderFooter() const = 0;
     virtual bool SpotlightActive() const = 0;
     virtual bool PaginationComplete() const = 0;
@@ -293,6 +295,18 @@ enum TBoardPage : uint8_t {
     bpClipLibrary,
 };
 
+// Window elements that the "FS_GUI" option keeps available in Full Screen, by bit.
+enum TFullScreenElement : uint32_t {
+    fsToolbars = 1,
+    fsRulers = 2,
+    fsScrollBars = 3,
+    fsControlBoard = 4,
+    fsDocBar = 5,
+    fsStatusBar = 6,
+};
+// The option keeps the element in Full Screen.
+bool KeptInFullScreen(TFullScreenElement element);
+
 struct TEnablingEnvironment {
     // The main window has no modal dialog open.
     std::function<bool()> MainWindowEnabled;
@@ -312,12 +326,10 @@ struct TEnablingEnvironment {
     std::function<bool()> SelectionMisspelt, CaretWordMisspelt;
     std::function<bool()> ThesaurusFound;
     std::function<bool()> InternetLibraryLoaded;
-    // Bars: the toolbars hidden, the Tool Bands style chosen, the Document Bar shown or
-    // embedded in the toolbars, the Control Board shown.
+    // Bars: the toolbars hidden, the Tool Bands style chosen, the Document Bar shown, the
+    // Control Board shown.
     std::function<bool()> ToolbarsHidden, ToolBandsStyle;
-    std::function<bool()> DocBarShown, DocBarEmbedded, ControlBoardShown;
-    // The document view is narrower than the widest page plus 20 pixels.
-    std::function<bool()> ViewNarrowerThanPage;
+    std::function<bool()> DocBarShown, ControlBoardShown;
     // Items highlighted in a Control Board page (0 when the page does not exist).
     std::function<int32_t(TBoardPage)> Highlighted;
     std::function<bool()> ListsPageExists;
@@ -343,21 +355,19 @@ struct TEnablingEnvironment {
     std::function<int32_t()> ActiveWindowState;
     // Copy Formatting has kept a font format, a paragraph format.
     std::function<bool()> FontFormatCopied, ParagraphFormatCopied;
-    // The browse object is Page (4225, 4226).
-    std::function<bool()> BrowsingByPage;
 };
 VEL_HOOK_SLOTS(TEnablingEnvironment, MainWindowEnabled, FullScreen, OpenDocuments,
                AnyDocumentNeedsSaving, WritingDataKept, AnyWritingTime, WritingSeconds,
                DavevuVodeLoaded, DavevuVodeHasContent, DavevuVodeNeedsSaving, ProjectOpen,
                SelectionMisspelt, CaretWordMisspelt, ThesaurusFound, InternetLibraryLoaded,
-               ToolbarsHidden, ToolBandsStyle, DocBarShown, DocBarEmbedded, ControlBoardShown,
-               ViewNarrowerThanPage, Highlighted, ListsPageExists, WholeHighlightedListSelected,
-               HighlightedListIsSelections, HighlightedStyleHasParagraphs,
-               HighlightedStyleIsDefault, SectionHighlightedIsFirst, SectionHighlightedIsLast,
-               ClipSelected, ClipFolderShownWithClips, DocumentMapReady, DocumentMapHasHeadings,
-               DocumentMapLevels, HeadingCanBePromoted, HeadingCanBeDemoted, FormatPaletteEmpty,
-               FormatPaletteIsDefault, SomeWindowNotMinimised, SomeWindowMinimisedByAll,
-               ActiveWindowState, FontFormatCopied, ParagraphFormatCopied, BrowsingByPage)
+               ToolbarsHidden, ToolBandsStyle, DocBarShown, ControlBoardShown, Highlighted,
+               ListsPageExists, WholeHighlightedListSelected, HighlightedListIsSelections,
+               HighlightedStyleHasParagraphs, HighlightedStyleIsDefault, SectionHighlightedIsFirst,
+               SectionHighlightedIsLast, ClipSelected, ClipFolderShownWithClips, DocumentMapReady,
+               DocumentMapHasHeadings, DocumentMapLevels, HeadingCanBePromoted,
+               HeadingCanBeDemoted, FormatPaletteEmpty, FormatPaletteIsDefault,
+               SomeWindowNotMinimised, SomeWindowMinimisedByAll, ActiveWindowState,
+               FontFormatCopied, ParagraphFormatCopied)
 
 class TEnablingRules {
 public:
@@ -391,7 +401,7 @@ private:
     bool Refuse(uint8_t reason);
     bool FormatBrushOff();
     bool PasteAllowed(int32_t id, TCommandDocQueries& doc);
-    bool FullScreenKeeps(uint32_t element);
+    bool FullScreenKeeps(TFullScreenElement element);
     bool View6100(TCommandDocQueries* doc);
 
     TCommandManager& manager_;

@@ -31,6 +31,11 @@ public:
     bool PrintPreview() const override { return doc_.PrintPreview != 0; }
     int32_t ViewMode() const override { return doc_.ViewMode; }
     int32_t ZoomMode() const override { return doc_.ZoomMode; }
+    bool ViewNarrowerThanPage() const override {
+        TLargestPage largest;
+        doc_.GetMaxPageSize(largest);
+        return doc_.ClientSize[0] < largest.ZoomedWidth + 20;
+    }
     bool EditingHeaderFooter() const override { return doc_.EditedHeaderFooter != nullptr; }
     bool SpotlightActive() const override { return doc_.IsSpotlightActive(); }
     bool PaginationComplete() const override { return doc_.Pagination.Complete; }

@@ -18,7 +18,6 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 namespace vel {
@@ -240,54 +239,20 @@ void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<T
                   kUndoNameDeleteText);
 }
 
-std::optional<std::string> LinkedDocumentPath(const std::string& documentPath,
-                                              std::string address) {
-    namespace fs = std::filesystem;
-    if (address.rfind("file://", 0) == 0) address.erase(0, 7);
-    if (address.empty() || address.find("://") != std::string::npos ||
-        std::any_of(address.begin(), address.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 32; }))
-        return std::nullopt;
-    fs::path path(address);
-    if (path.is_relative()) {
-        if (documentPath.empty()) return std::nullopt;
-        path = fs::path(documentPath).parent_path() / path;
-    }
-    std::error_code error;
-    path = fs::weakly_canonical(path, error);
-    if (error) return std::nullopt;
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static const char* const kReadable[] = {".rtf", ".doc", ".docx", ".odt", ".wri", ".txt"};
-    if (std::none_of(std::begin(kReadable), std::end(kReadable),
-                     [&](const char* e) { return extension == e; }))
-        return std::nullopt;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    return path.string();
-}
-
 bool OpenHyperlinkTarget(TDoc& doc, const std::string& address, const std::u16string& location,
-                         const std::function<bool(const std::string&)>& openWithDesktop) {
-    std::string web = address;
-    if (!location.empty()) web += "#" + WideToUtf8(location);
-    if (const std::optional<std::string> checked = LinkAddressToOpen(web)) {
-        if (openWithDesktop && openWithDesktop(*checked)) return true;
-        EditorHost().ShowStatusMessage("The address could not be opened: " + *checked);
-        return false;
+                         const TDesktopOpener& openWithDesktop) {
+    // A web or e-mail address takes the location as its fragment.
+    if (LooksLikeUrl(address) && address.find("file://") == std::string::npos) {
+        const std::string web = location.empty() ? address : address + "#" + WideToUtf8(location);
+        return OpenLink(web, doc.FileName, openWithDesktop);
     }
-    const std::optional<std::string> path = LinkedDocumentPath(doc.FileName, address);
+    if (!OpenLink(address, doc.FileName, openWithDesktop)) return false;
+    // A document the program has open goes on to the location.
     TDocDispatcher* dispatcher = GetDocDispatcher();
-    if (!path || !dispatcher) {
-        EditorHost().ShowStatusMessage(
-            "Only web and e-mail addresses and documents are opened from a document.");
-        return false;
-    }
-    if (!dispatcher->OpenPath(*path)) return false;
-    if (!location.empty())
-        for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
-            if (TDoc* other = dispatcher->GetDocument(i); other && other->FileName == *path)
-                GoToBookmark(*other, location, false, nullptr);
+    if (location.empty() || !dispatcher) return true;
+    if (const std::optional<std::string> path = LinkedFilePath(doc.FileName, address))
+        if (TDoc* other = dispatcher->FindDocument(*path, true))
+            GoToBookmark(*other, location, false, nullptr);
     return true;
 }
 

@@ -3,8 +3,8 @@
 // bookmark steps, following hyperlinks and their history, the field context menu, updating
 // every field (Shift+F9) and locking the selection.
 
-#include <functional>
-#include <optional>
+#include "shell/Links.h"
+
 #include <string>
 #include <vector>
 
@@ -21,15 +21,10 @@ void CopyFields(TCommandManager& manager, TDoc& doc, const std::vector<TField*>&
 // Removes the fields and deletes their ranges, joined into one undo step.
 void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<TField*> fields);
 
-// The local document a hyperlink names: a file of a type the program reads, resolved against
-// the folder of the linking document (never the process's current folder). Nothing for a
-// program, a script, a ".desktop" file or any other kind of file.
-std::optional<std::string> LinkedDocumentPath(const std::string& documentPath, std::string address);
-
-// What a document's hyperlink may open: a web or e-mail address goes to the desktop opener,
-// a document the program reads is opened inside it (and its bookmark gone to); anything else
-// is refused with a status message. False when nothing was opened.
+// Follows a document's hyperlink (OpenLink): a web or e-mail address with the location as
+// its fragment; a file resolved against the document's folder, and when the program has it
+// open, its window comes to the front at the location. False when nothing was opened.
 bool OpenHyperlinkTarget(TDoc& doc, const std::string& address, const std::u16string& location,
-                         const std::function<bool(const std::string&)>& openWithDesktop);
+                         const TDesktopOpener& openWithDesktop);
 
 } // namespace vel

@@ -12,6 +12,7 @@
 #include "engine/model/Section.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/EbookCommands.h"
@@ -26,6 +27,7 @@
 #include "shell/Timers.h"
 #include "ui/MessageBox.h"
 
+#include <optional>
 #include <unistd.h>
 
 #include <utility>
@@ -173,6 +175,8 @@ void OpenCommand(TDocDispatcher& dispatcher) {
     if (!FileDialogs().Run(request)) return;
     const int32_t filter = request.FilterIndex;
     const int32_t format = filter >= 1 && filter <= 7 ? filter - 1 : DETECT_FORMAT;
+    std::optional<TReadOnlyOpeningScope> readOnly;
+    if (request.ReadOnly) readOnly.emplace();
     for (const std::string& file : request.Files) {
         if (!dispatcher.CanOpenMore()) break;
         // Read-only: the file is never opened for writing, so a file another program holds
@@ -480,6 +484,23 @@ void InstallFileCommands(TCommandManager& manager) {
     // a writer installed before (a test's) stays
     if (!ShellManagers().WriteSafeCopy)
         ShellManagers().WriteSafeCopy = [](TDoc& doc) { return WriteSafeCopy(doc); };
+    if (!ShellManagers().ResetEngineState) ShellManagers().ResetEngineState = ResetEngineState;
+}
+
+namespace {
+bool openingReadOnly = false;
+} // namespace
+
+TReadOnlyOpeningScope::TReadOnlyOpeningScope() : before_(openingReadOnly) {
+    openingReadOnly = true;
+}
+
+TReadOnlyOpeningScope::~TReadOnlyOpeningScope() {
+    openingReadOnly = before_;
+}
+
+bool IsOpeningReadOnly() {
+    return openingReadOnly;
 }
 
 } // namespace vel

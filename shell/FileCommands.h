@@ -30,8 +30,24 @@ enum TFileCommandSound : int32_t {
     fsEmailDocument = 2120,
 };
 
-// Registers the handlers with the manager and fills the shell's safe-copy slot.
+// Registers the handlers with the manager and fills the shell's slots of the safe copy and
+// of the engine's reset after a failed operation.
 void InstallFileCommands(TCommandManager& manager);
+
+// The dispatcher opens documents for reading only (the Open dialog's "Open as read-only"
+// box) for the time of a scope: the loads open the files without writing to them or locking
+// them. Put back as it was.
+class TReadOnlyOpeningScope {
+public:
+    TReadOnlyOpeningScope();
+    ~TReadOnlyOpeningScope();
+    TReadOnlyOpeningScope(const TReadOnlyOpeningScope&) = delete;
+    TReadOnlyOpeningScope& operator=(const TReadOnlyOpeningScope&) = delete;
+
+private:
+    bool before_;
+};
+bool IsOpeningReadOnly();
 // The ids that have a handler here (for tests and the menus).
 const std::vector<std::pair<int32_t, int32_t>>& FileCommandIds();
 void ExecuteFileCommand(int32_t id);

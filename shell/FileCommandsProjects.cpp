@@ -8,6 +8,7 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
+#include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/FileCommands.h"
@@ -53,8 +54,9 @@ std::string RunProjectDialog(uint8_t kind, const std::string& fileName) {
     return kind == fdSaveProject ? WithProjectExtension(request.FileName) : request.FileName;
 }
 
+// The main window's caption names the project, and bar 14 shows while one is open.
 void ProjectCaptionChanged() {
-    EditorHost().UpdateUI();
+    RequestInterfaceUpdate();
     FileDialogs().RefreshInterface();
 }
 

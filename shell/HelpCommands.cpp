@@ -2,10 +2,12 @@
 
 #include "dialogs/DialogServices.h"
 #include "docwindow/MouseDecisions.h"
+#include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
 #include "shell/Help.h"
+#include "shell/Links.h"
 #include "ui/MessageBox.h"
 
 #include <any>
@@ -54,7 +56,12 @@ void RunHelpCommand(int32_t id) {
 
 void RunLinkCommand(TCommandManager& manager, int32_t id, const std::any& param) {
     if (id == cmOpenHyperlink) {
-        if (!OpenAddress(std::any_cast<const TLinkParam&>(param).Target))
+        // A relative path is taken from the folder of the document the command acts on.
+        const TDoc* doc = GetCommandDocument();
+        THelpManager& help = GetHelpManager();
+        const TDesktopOpener opener = help.OpenAddress ? help.OpenAddress : OpenWithDesktop;
+        if (!OpenLink(std::any_cast<const TLinkParam&>(param).Target, doc ? doc->FileName : "",
+                      opener))
             manager.CommandFailed = true;
         return;
     }

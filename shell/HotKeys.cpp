@@ -647,13 +647,10 @@ int32_t THotKeyManager::HandleKeyUp(uint8_t virtualKey) {
 int32_t THotKeyManager::WMSysChar(char16_t character, uint8_t shiftState) {
     GetEncryptionManager().AddEntropy(static_cast<uint8_t>(character));
     if (KeyConsumed) return 0;
-    uint8_t key = 0;
-    if (character <= 127)
-        key = static_cast<uint8_t>(character);
-    else if (Environment.VirtualKeyOfChar)
-        key = Environment.VirtualKeyOfChar(character);
-    if (key == 0) return 0;
-    return ProcessKey(shiftState, key);
+    // A character beyond ASCII has no key of its own here: the key press that typed it
+    // already carried its key to the windows.
+    if (character == 0 || character > 127) return 0;
+    return ProcessKey(shiftState, static_cast<uint8_t>(character));
 }
 
 // ---------------------------------------------------------------------------------------

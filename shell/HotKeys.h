@@ -69,8 +69,6 @@ struct THotKeyEnvironment {
     std::function<void(int32_t id)> UnregisterHotKey;
     // The right Alt key (AltGr) is held: its characters are typed, never hot keys.
     std::function<bool()> RightAltDown;
-    // The virtual key of a character above 127 under the current keyboard layout, 0 none.
-    std::function<uint8_t(char16_t character)> VirtualKeyOfChar;
     // The main window shows help for the extended tooltip's command.
     std::function<void(int32_t helpContext)> ShowHelpTopic;
     // Tells that a command bound to the key cannot run now, and why.
@@ -79,7 +77,7 @@ struct THotKeyEnvironment {
 VEL_HOOK_SLOTS(THotKeyEnvironment, ViewReady, InsertCharByCode, CloseToolbarHintWindow,
                FormatPaletteItemOfKey, ApplyFormatPaletteItem, FormatPaletteItemName,
                TakeFormatPaletteItemKey, RegisterHotKey, UnregisterHotKey, RightAltDown,
-               VirtualKeyOfChar, ShowHelpTopic, ShowUnavailable)
+               ShowHelpTopic, ShowUnavailable)
 
 // One record of the user's overrides: the command uses exactly these keys (none at all for
 // an empty list) instead of its default keys.

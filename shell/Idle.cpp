@@ -13,12 +13,6 @@
 
 namespace vel {
 
-const char* const DropOnDocumentButtonMessage =
-    "Sorry, but you cannot drop an item onto a document button.\r\rBut if you drag the item "
-    "over a document button without releasing the mouse button for about a second, the "
-    "corresponding document window will be activated and you can then drag the item into the "
-    "document window.";
-
 namespace {
 
 constexpr int64_t SliceMs = 10;
@@ -95,23 +89,26 @@ void TIdleWork::Run() {
             if (*it) env_.DeferredDocumentWork(**it, *it == active);
     }
 
-    // 4. The interface update. Whoever marks the command bars for a rebuild requests it too.
+    // 4. The interface update. The command bars that need a rebuild and the auto-hidden
+    // band ask for it themselves.
     if (!Call(env_.PrintJobPreparing) && flags_.UIUpdateRequested) Call(env_.UpdateUI);
 
-    // 5. to 8. One-shot requests, each cleared before its work.
+    // 5., 7. and 8. One-shot requests, each cleared before its work. (6.: the side-by-side
+    // check runs from the document area's own queue.)
     if (Requests.CursorRefresh) {
         Requests.CursorRefresh = false;
         Call(env_.RefreshCursor);
     }
-    // (6. The side-by-side check runs from the document area's own queue.)
     if (Requests.StartupDavevuVode) {
         Requests.StartupDavevuVode = false;
         Call(env_.ExecuteCommand6400);
         Call(env_.ActivateDocumentAfterStart);
     }
-    if (Requests.ClipLibraryRefresh && env_.RefreshClipLibrary) {
+    if (Requests.ClipLibraryRefresh) {
         Requests.ClipLibraryRefresh = false;
-        env_.RefreshClipLibrary();
+        // A page without its folder tree reads the library when it makes the tree; the
+        // request waits for it.
+        if (!Call(env_.RefreshClipLibrary)) Requests.ClipLibraryRefresh = true;
     }
 
     // 9. Deferred messages, one at a time: a box's own loop comes back here meanwhile.
@@ -130,10 +127,11 @@ void TIdleWork::Run() {
     // 12. The full-list preview button.
     Call(env_.FullListPreview);
 
-    // 13. The next spelling problem, once the check had 10 ms to go on.
+    // 13. The next spelling problem, once the check had 10 ms to go on; asked again while
+    // the check has not reached one yet.
     if (Requests.ShowNextSpellingProblem && Idle() >= 10) {
         Requests.ShowNextSpellingProblem = false;
-        Call(env_.ShowNextSpellingProblem);
+        if (Call(env_.ShowNextSpellingProblem)) Requests.ShowNextSpellingProblem = true;
     }
 
     // 14. Counts and the writing target.
@@ -148,12 +146,9 @@ void TIdleWork::Run() {
         }
     }
 
-    // (16. The document bar follows the documents' opening, closing and activation itself.)
-    // 17.
-    if (Requests.DropOnDocumentButton) {
-        Requests.DropOnDocumentButton = false;
-        if (env_.ShowInformation) env_.ShowInformation(DropOnDocumentButtonMessage);
-    }
+    // 16., 17. and 20.: the document bar and the Control Board's pages follow the pointer and
+    // their selections through their own events; a drop on a document button is answered by
+    // the bar itself.
 
     // 18. The overused-words data, once the program has rested for 5 s.
     if (!overusedLoaded_ && env_.LoadOverusedWords && Idle() >= 5000) {
@@ -161,13 +156,24 @@ void TIdleWork::Run() {
         env_.LoadOverusedWords();
     }
 
-    // 19. (20. The bookmarks and index pages request an update when their item changes.)
+    // 19.
     Call(env_.RefreshCustomizeToolbars);
 
-    // 21. and 22. The active document's instance counting and the Spotlight's dimming.
+    // 21. and 22. The active document's instance counting and the Spotlight's recentre.
     if (active && active->InstanceState >= 0 && env_.CountInstancesStep)
         CountInstancesSlice(*active);
-    if (active && env_.SpotlightDim) env_.SpotlightDim(*active);
+    if (active) SpotlightStep(*active);
+}
+
+void TIdleWork::SpotlightStep(TDoc& doc) {
+    TCaretState& caret = doc.CaretState;
+    if (!caret.DelayedSpotlightRecentre) return;
+    // The clock's milliseconds as the document window stamps its clicks (wrapping alike).
+    const auto now = static_cast<uint32_t>(Now());
+    if (now - caret.SpotlightTime <= SPOTLIGHT_RECENTRE_DELAY_MS) return;
+    caret.DelayedSpotlightRecentre = 0;
+    doc.RequestSpotlightRecentre(); // only a Spotlight kept centred asks for it
+    if (doc.Flag(flSpotlightRecentre)) doc.Repaint();
 }
 
 void TIdleWork::CountInstancesSlice(TDoc& document) {

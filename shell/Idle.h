@@ -50,27 +50,31 @@ struct TIdleEnvironment {
     // A document's deferred window work: layout, scroll bars, scrolling the caret into view,
     // rulers, a pending temporary highlight. active: the document is the active one.
     std::function<void(TDoc&, bool active)> DeferredDocumentWork;
-    // A print job is being prepared: the interface is not updated meanwhile.
+    // A print job is under way: the document is laid out for the printer meanwhile, so the
+    // interface is not brought up to date from it.
     std::function<bool()> PrintJobPreparing;
     std::function<void()> UpdateUI;
     std::function<void()> RefreshCursor;
     std::function<void()> ExecuteCommand6400; // start-up Davevu Vode
     std::function<void()> ActivateDocumentAfterStart;
-    std::function<void()> RefreshClipLibrary;
+    // Re-reads the clip library into its page; false while the page has no folder tree yet
+    // (the request then waits for it).
+    std::function<bool()> RefreshClipLibrary;
     // Deferred message boxes: true when one was shown.
     std::function<bool()> ShowNextDeferredMessage;
+    // Re-arranges, re-zooms and repaints every document window, then the interface.
     std::function<void()> RelayoutAllDocuments;
     std::function<void()> FullListPreview;
-    std::function<void()> ShowNextSpellingProblem;
+    // Moves to the next spelling problem and opens its menu; true when nothing was found
+    // while the background check still runs, so that the search is tried again.
+    std::function<bool()> ShowNextSpellingProblem;
     // The status bar shows one of the count sections, so counting is worth its time.
     std::function<bool()> CountsShown;
     std::function<void(int32_t event)> PlaySoundEvent;
     std::function<void(TDoc&)> ActivateDocument;
-    std::function<void(const std::string& text)> ShowInformation;
     std::function<void()> LoadOverusedWords;
     std::function<void()> RefreshCustomizeToolbars;
     std::function<void(TDoc&)> CountInstancesStep;
-    std::function<void(TDoc&)> SpotlightDim;
 };
 VEL_HOOK_SLOTS(TIdleEnvironment, Clock, IdleTime, Terminating, Starting, FailureBeingHandled,
                MainWindowEnabled, ActiveDocument, OpenDocuments, Clipboard, AddHistoryItem,
@@ -78,8 +82,7 @@ VEL_HOOK_SLOTS(TIdleEnvironment, Clock, IdleTime, Terminating, Starting, Failure
                RefreshCursor, ExecuteCommand6400, ActivateDocumentAfterStart, RefreshClipLibrary,
                ShowNextDeferredMessage, RelayoutAllDocuments, FullListPreview,
                ShowNextSpellingProblem, CountsShown, PlaySoundEvent, ActivateDocument,
-               ShowInformation, LoadOverusedWords, RefreshCustomizeToolbars, CountInstancesStep,
-               SpotlightDim)
+               LoadOverusedWords, RefreshCustomizeToolbars, CountInstancesStep)
 
 // Requests the idle work carries out, beside those of the main window's flags.
 struct TIdleRequests {
@@ -88,7 +91,6 @@ struct TIdleRequests {
     bool ClipLibraryRefresh = false;
     bool Relayout = false;
     bool ShowNextSpellingProblem = false;
-    bool DropOnDocumentButton = false;
     // A progress display runs (the status bar's); the idle work clears it while the main
     // window is enabled, in case its end was skipped.
     bool ProgressActive = false;
@@ -96,7 +98,9 @@ struct TIdleRequests {
 };
 
 inline constexpr int32_t TARGET_REACHED_SOUND = 15000;
-extern const char* const DropOnDocumentButtonMessage;
+// The Spotlight recentre that a click or typing left waiting is made once the pointer has
+// rested this long after the last click (ms).
+inline constexpr uint32_t SPOTLIGHT_RECENTRE_DELAY_MS = 500;
 
 class TIdleWork {
 public:
@@ -113,6 +117,10 @@ public:
     // that the status bar's panel shows the count.
     void CountInstancesSlice(TDoc& document);
     static constexpr int64_t InstanceSliceMs = 10, InstanceStepMs = 300;
+    // Step 22: the Spotlight recentre left waiting by a click or by typing, made once
+    // SPOTLIGHT_RECENTRE_DELAY_MS have passed since the last click: the band moves to the
+    // caret and the document is painted again.
+    void SpotlightStep(TDoc& document);
 
     TIdleRequests Requests;
     TIdleEnvironment& Environment() { return env_; }

@@ -6,7 +6,9 @@
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "shell/Command.h"
+#include "shell/DocBarCommands.h"
 #include "shell/DocDisp.h"
+#include "shell/EditCommands.h"
 #include "shell/EnablingRules.h"
 
 #include <algorithm>
@@ -159,7 +161,7 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
         break;
     case 646:
     case 150333:
-        update.Visible = Ask(Environment.DocBarEmbedded);
+        update.Visible = DocBarEmbedded();
         break;
     case 814:
         update.Visible = Ask(Environment.IgnoredWordsExist);
@@ -171,7 +173,7 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
         if (!mainMenu) update.Visible = id == 880 ? update.Enabled : manager_.IsEnabled(880);
         break;
     case 3720:
-        update.Checked = Ask(Environment.InsertMode, true);
+        update.Checked = !OvertypeModeOn();
         break;
     case 4510:
     case 4511:

@@ -47,20 +47,15 @@ struct TMenuItemUpdate {
     bool BreakBefore = false; // the item starts a new menu column
 };
 
-// What the captions and states read beyond the command manager and the command document.
-// Empty entries answer as a program without that part would.
+// What the captions and states read of the spelling tools and the language manager, which
+// the GUI's command services supply. Empty entries answer as a program without them would.
 struct TMenuEnvironment {
     // The spell-check manager's language name (811) and whether its current spellchecker
     // ignores words (814); recent languages exist (12600-12602).
     std::function<std::string()> SpellLanguageName;
     std::function<bool()> IgnoredWordsExist, RecentLanguagesExist;
-    // The Document Bar is embedded in the toolbars (646).
-    std::function<bool()> DocBarEmbedded;
-    // The document window types in insert (not overwrite) mode (3720); true when empty.
-    std::function<bool()> InsertMode;
 };
-VEL_HOOK_SLOTS(TMenuEnvironment, SpellLanguageName, IgnoredWordsExist, RecentLanguagesExist,
-               DocBarEmbedded, InsertMode)
+VEL_HOOK_SLOTS(TMenuEnvironment, SpellLanguageName, IgnoredWordsExist, RecentLanguagesExist)
 
 class TMenuBinder {
 public:

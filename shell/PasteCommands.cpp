@@ -9,6 +9,7 @@
 #include "engine/ops/Paste.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
 #include "shell/Events.h"
 #include "shell/Sounds.h"
 
@@ -76,6 +77,14 @@ void SetPasteSpecialChooser(TPasteSpecialChooser chooser) {
 }
 
 void RegisterPasteCommands(TCommandManager& manager) {
+    // Files copied in a file manager reach a paste as a file list: each is inserted at the
+    // caret, as files dropped into the text are.
+    PasteEnvironment().HandleDroppedFiles = [](TDoc& doc, const std::vector<std::string>& files) {
+        TDocDispatcher* dispatcher = GetDocDispatcher();
+        if (!dispatcher) return;
+        const TCommandDocumentScope scope(&doc);
+        dispatcher->HandleDroppedFiles(files, 1);
+    };
     manager.RegisterHandler({3360, 3360, RunPasteCommand, {}});
     manager.RegisterHandler({3380, 3384, RunPasteCommand, {}});
     manager.RegisterHandler({3400, 3400, RunPasteCommand, {}});

@@ -11,6 +11,8 @@
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/FileCommands.h"
+#include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -103,7 +105,7 @@ void SetDocumentCloseQuery(TDocumentCloseQuery query) {
 }
 
 bool QueryCloseDocument(TDoc& doc) {
-    return !closeQuery || closeQuery(doc);
+    return closeQuery ? closeQuery(doc) : DocumentCloseQuery(doc);
 }
 
 bool IsValidProjectText(std::string_view text) {

@@ -50,7 +50,7 @@ bool IsValidProjectText(std::string_view text);
 std::string DriveRelocatedPath(const std::string& path, const std::string& projectPath);
 
 // The close query of a document window (it asks to save a modified document); the window code
-// installs it. Unset: every document agrees to close.
+// installs it. Unset, the file commands' question is asked (DocumentCloseQuery).
 using TDocumentCloseQuery = std::function<bool(TDoc&)>;
 void SetDocumentCloseQuery(TDocumentCloseQuery query);
 bool QueryCloseDocument(TDoc& doc);

@@ -86,6 +86,11 @@ std::string TSpellingTools::LanguageName(int32_t language) const {
     return GetLocaleLangName(static_cast<uint32_t>(language));
 }
 
+std::string TSpellingTools::CaretWordLanguageName() const {
+    const TCaretWord& c = M().CaretWord();
+    return c.Word.Length > 0 ? LanguageName(c.Language) : std::string();
+}
+
 bool TSpellingTools::ReplaceWithSuggestion(TDoc& doc, size_t index) {
     const TCaretWord& c = M().CheckWordAtCaret(doc, true);
     if (!c.Misspelled || c.Doubled || !c.Checker || index >= c.Suggestions.size()) return false;

@@ -39,6 +39,9 @@ public:
     // The recent languages of the language manager.
     std::vector<int32_t> RecentLanguages() const override;
     std::string LanguageName(int32_t language) const override;
+    // The name of the language of the word the spellcheck manager last checked at a caret
+    // (what "< no spellchecker for %s >" names); empty when it found no word.
+    std::string CaretWordLanguageName() const;
     void RunMenuItem(int32_t command, int32_t tag) override;
 
     // The menu's commands on a document; false when the caret word is not misspelt.

@@ -111,6 +111,9 @@ struct TStatusInfo {
     bool Overtype = false;
     std::string Language; // empty when mixed
     uint8_t SpellingState = 0;
+    // The spelling icon's frame (0..5, the main window's animation counter) while the check
+    // runs (state 5).
+    int32_t SpellingPhase = 0;
     bool PrintPreview = false;
     std::array<int32_t, 3> Counts{}; // characters without spaces, with spaces, words
     bool HasSelection = false;

@@ -74,9 +74,8 @@ bool TMainTimers::Tick(int32_t timer) {
         for (const auto& side : {env_.SideBySideLeft, env_.SideBySideRight})
             if (TDoc* other = side ? side() : nullptr; other && other != active)
                 PaginationStep(*other);
-        if (!Call(env_.PrintJobPreparing) && env_.SelectColorPalette)
-            env_.SelectColorPalette(*active);
-        return PaginationPending() || env_.SelectColorPalette;
+        // The screen or the printing palette is chosen by each paint of a document.
+        return PaginationPending();
     }
     case tmFontCache:
         if (env_.SortSharedFonts) env_.SortSharedFonts();
@@ -90,10 +89,6 @@ bool TMainTimers::Tick(int32_t timer) {
         if (animating && env_.RequestUIUpdate) env_.RequestUIUpdate();
         return animating;
     }
-    case tmAutoScroll:
-        // The document window scrolls for its middle button on a timer of its own, and the
-        // file dialogs keep their names themselves: nothing is left for this timer.
-        return false;
     case tmCallback:
         return Call(env_.TimerCallback);
     case tmPictureDownloads:
@@ -101,7 +96,6 @@ bool TMainTimers::Tick(int32_t timer) {
     case tmHousekeeping:
         ReportDesktopFailures();
         if (env_.ReadOptions) env_.ReadOptions(env_);
-        // (The print dialog keeps its page controls consistent as they change.)
         BackupRun();
         SafeCopyRun();
         if (env_.ZoomRepeat) env_.ZoomRepeat();

@@ -2,8 +2,7 @@
 // The main window's timers and the background work they drive, without the window system:
 // background pagination in slices of at most 50 ms, the arrival of linked web pictures,
 // backups and safe copies on their intervals, the spelling-icon counter and the zoom
-// buttons' auto-repeat (the document window scrolls for its middle button on a timer of its
-// own); the housekeeping tick also tells the user of
+// buttons' auto-repeat; the housekeeping tick also tells the user of
 // outside programs started for them (the desktop's opener, the mail program) that ended in
 // failure. Every comparison of ticks uses one monotonic 64-bit millisecond clock, which tests
 // replace.
@@ -46,7 +45,6 @@ enum TMainTimer : int32_t {
     tmFontCache = 2,
     tmSpelling = 9,
     tmIconCounter = 10,
-    tmAutoScroll = 11,
     tmCallback = 12,
     tmDocBarDrag = 13,
     tmPictureDownloads = 14, // linked web pictures arriving in open documents
@@ -83,8 +81,6 @@ struct TTimerEnvironment {
     // A mouse operation runs in the document's window, or the document is locked.
     std::function<bool(TDoc&)> DocumentBusy;
     std::function<void()> RequestUIUpdate;
-    std::function<bool()> PrintJobPreparing;
-    std::function<void(TDoc&)> SelectColorPalette;
     std::function<void(TDoc&)> RefreshLayoutDependentFields;
     std::function<void()> SortSharedFonts;
     // The language tools' background check; true while it has more to do (a typed word
@@ -120,7 +116,7 @@ struct TTimerEnvironment {
 };
 VEL_HOOK_SLOTS(TTimerEnvironment, Clock, IdleTime, Terminating, FailureBeingHandled, Starting,
                CancellableCommandRunning, ActiveDocument, SideBySideLeft, SideBySideRight,
-               OpenDocuments, DocumentBusy, RequestUIUpdate, PrintJobPreparing, SelectColorPalette,
+               OpenDocuments, DocumentBusy, RequestUIUpdate,
                RefreshLayoutDependentFields, SortSharedFonts, SpellingStep, SpellingInProgress,
                OfferMissingDictionaries, ShowPictureDownloadMessage, TimerCallback, ZoomRepeat,
                ReadOptions, BackupEnabled, BackupIntervalIndex, SafeguardMinutes, MakeBackup,

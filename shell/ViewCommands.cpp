@@ -30,9 +30,11 @@ void UpdateInterface() {
     EditorHost().UpdateUI();
 }
 
-// The view settings of the command document's mode: Print Preview keeps its own.
+// The view settings of the command document's mode: Print Preview keeps its own; the normal
+// view's are the live record that the windows and the menus' checks read (its block in the
+// options holder is written from it when the options are saved).
 TViewRecord& ModeViewSettings(const TDoc& doc) {
-    return doc.PrintPreview ? OptionsHolder().PreviewViewFlags : OptionsHolder().NormalViewFlags;
+    return doc.PrintPreview ? OptionsHolder().PreviewViewFlags : Options().NormalView;
 }
 
 void ToggleViewFlag(uint16_t bit) {

@@ -408,10 +408,12 @@ void THyperlinkForm::Finish(int32_t result) {
                 memory.AppendWideString(text);
                 int32_t flags = kWideText;
                 doc_.UndoNameOverride = kFormatHyperlinks;
-                // the link's whole text is typed over: its marks stay around the new text
+                // the link's whole text is typed over: the link stays, its marks around the
+                // new text
                 doc_.PushFlagOn(flKeepSpanningField);
+                doc_.PushFlagOn(flKeepReplacedHyperlink);
                 doc_.Perform(otTypeText, {&memory, &flags});
-                doc_.PopFlag();
+                doc_.PopFlags(2);
             }
         }
     } else {

@@ -5,9 +5,11 @@
 #include "docwindow/CharByCode.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/PageTip.h"
+#include "docwindow/gui/ClipNamePopup.h"
 #include "docwindow/gui/RulerControl.h"
 #include "docwindow/gui/VozezAdidPopup.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "platform/gdi/Canvas.h"
 #include "ui/MessageBox.h"
@@ -987,6 +989,12 @@ bool TDocForm::HasFocus() const {
 
 bool TDocForm::RulersShown() const {
     return shown_.Ruler || shown_.VerRuler;
+}
+
+void TDocForm::SelectionChanged() {
+    HideClipNameCompletion();
+    HideVozezAdidPopup();
+    EditorHost().RequestCursorRefresh();
 }
 
 void TDocForm::RequestUIUpdate() {

@@ -254,6 +254,7 @@ public:
     void PlaceCaret(gdi::TPoint point) override;
     void HideCaret() override;
     void RequestUIUpdate() override;
+    void SelectionChanged() override;
     int32_t ScreenHeight() const override;
     void Present(gdi::TCanvas& source, const gdi::TRect& rect) override;
     void CreateCaret(int32_t width, int32_t height, const gdi::TCanvas* bitmap) override;

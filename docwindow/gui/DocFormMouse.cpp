@@ -14,11 +14,13 @@
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/SelectionSupport.h"
+#include "engine/layout/ViewGeometry.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/EditHelpers.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
 #include "panels/FormatPalette.h"
@@ -452,6 +454,7 @@ THoverContext HoverContextFor(const TDoc& doc, const TDocHitInfo& hit,
     c.CtrlClickFollowsLinks = EditOption(kCtrlClickLinksOption);
     c.EditingHeaderFooter = doc.EditedHeaderFooter != nullptr;
     c.SpotlightView = doc.SpotlightView != 0;
+    c.DimmedParagraph = HasPosition(hit) && doc.IsParagraphDimmed(hit.Pos.Par);
     return c;
 }
 
@@ -507,7 +510,9 @@ void TDocForm::WMMouseMove(gdi::TPoint client, Qt::KeyboardModifiers modifiers,
             return;
         }
     }
-    const bool dimmed = false; // no paragraph is dimmed outside the Spotlight view yet
+    // While a header or footer is edited the main text is dimmed (and the other way round):
+    // a point over it is treated as one over no text.
+    const bool dimmed = HasPosition(hit) && doc.IsParagraphDimmed(hit.Pos.Par);
     const bool heavy = (FState & (dfTextDrag | dfResizing | dfBorderDrag)) != 0;
     if (!((HasPosition(hit) && !dimmed) || heavy)) {
         if (FState & (dfSelecting | dfBlockSelecting)) CheckAutoScroll(client, modifiers);
@@ -756,6 +761,12 @@ void TDocForm::WMLButtonUp(gdi::TPoint client, Qt::KeyboardModifiers modifiers) 
         }
     }
     doc.FixSelectionAnchor();
+    // A Spotlight kept centred follows the click once the pointer has rested: the idle work
+    // counts from this moment.
+    if (doc.IsSpotlightActive() && (Options().View.Spotlight & kSpotlightCentred)) {
+        doc.CaretState.SpotlightTime = TickCount();
+        doc.CaretState.DelayedSpotlightRecentre = 1;
+    }
     if (s & dfSelecting) doc.StartInstanceHighlighting();
     UpdateCaret();
 }
@@ -968,14 +979,7 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
 // Links
 
 void TDocForm::OpenLink(const std::string& text) {
-    TDocFormServices& services = DocFormServices();
-    const std::optional<std::string> address = LinkAddressToOpen(text);
-    if (!address) {
-        services.ShowStatusMessage("Only web and e-mail addresses are opened from a document.");
-        return;
-    }
-    if (!services.OpenLinkAddress(*address))
-        services.ShowStatusMessage("The address could not be opened: " + *address);
+    if (FDoc) DocFormServices().OpenLink(*FDoc, text);
 }
 
 void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
@@ -985,11 +989,13 @@ void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
     std::u16string bookmark;
     if (field->Type == ftHyperlink) {
         const THyperlinkTarget target = ParseHyperlinkInstruction(field->Instruction);
-        bookmark = target.Bookmark;
-        if (bookmark.empty()) {
-            OpenLink(target.Address);
+        // A link out of the document (with or without a place in its target) is the
+        // program's to follow: another document, a picture, an address, a file.
+        if (!target.Address.empty()) {
+            FollowHyperlink(doc, const_cast<TField*>(field));
             return;
         }
+        bookmark = target.Bookmark;
     } else {
         bookmark = FieldBookmarkName(field->Instruction);
     }

@@ -25,7 +25,15 @@ public:
     void SetProgress(int64_t) override {}
     void EndProgress(bool) override {}
     void SetStatusMessage(const std::string&) override {}
+    std::string FormatPathForDisplay(const std::string& path) override {
+        return inner_.FormatPathForDisplay(path);
+    }
     bool OpeningReadOnly() override { return true; }
+    // A preview is shown, never inserted anywhere.
+    bool InsertingFile() override { return false; }
+    bool InsertingClip() override { return false; }
+    bool OpeningTemplate() override { return inner_.OpeningTemplate(); }
+    bool ReopeningDocuments() override { return inner_.ReopeningDocuments(); }
     bool BatchConversionActive() override { return true; } // no progress is set up
     std::string TemplateNameForFormat(int32_t format) override {
         return inner_.TemplateNameForFormat(format);
@@ -39,6 +47,7 @@ public:
     bool RememberedPassword(const std::string&, std::string&) override { return false; }
     bool AskOpeningPassword(const std::string&, std::string&) override { return false; }
     bool FetchLinkedPictures() override { return false; }
+    void PictureDownloadsStarted() override {}
 
 private:
     TLoadServices& inner_;

@@ -119,7 +119,7 @@ void TDocLayout::SetCaret(int32_t paragraph, int32_t offset, int32_t lineHint, u
 void TDocLayout::SetCaretPosition(const TDocPosition& requested, uint8_t flags) {
     if (Doc.ParagraphCount() == 0) return;
     if (!Doc.Flags[flKeepListLabelsSelected]) Doc.Flags[flListLabelsSelected] = 0;
-    // The side panels' current items are forgotten here once the panels exist (flag 140).
+    Doc.ForgetPanelItems();
 
     const TDocPosition old = Doc.Caret;
     TDocPosition position = Doc.ClampPosition(requested);
@@ -190,8 +190,9 @@ void TDocLayout::SetCaretPosition(const TDocPosition& requested, uint8_t flags) 
         GetSpotlightRange(range);
         if (!SameFragments(range, SpotlightRange) || SpotlightRedraw) Repaint();
     }
-    // Checking a word the user was typing belongs to the editing operations (a pending
-    // word is watched there); nothing is watched until they exist.
+    // A word being typed is checked once the caret has left it by the idle work
+    // (TDoc::PendingWordDue), not here: each character typed into the word moves the caret
+    // past the span the word had before.
     Doc.Flags[flIgnoreSelectionLanguage] = 0;
     if (!Doc.Flags[flFindSelecting]) Doc.FindScope = 0;
 

@@ -58,6 +58,9 @@ public:
     virtual void HideCaret() = 0;
     // The main window brings its menus, toolbars and status bar up to date when idle.
     virtual void RequestUIUpdate() = 0;
+    // The selection changed: the completion pop-ups close, and the pointer is chosen again
+    // when idle (the text under it may have become selected, or stopped being so).
+    virtual void SelectionChanged() = 0;
     // Height in pixels of the screen that shows the window.
     virtual int32_t ScreenHeight() const = 0;
 
@@ -102,6 +105,7 @@ public:
     void PlaceCaret(gdi::TPoint point) override;
     void HideCaret() override;
     void RequestUIUpdate() override;
+    void SelectionChanged() override { ++SelectionChanges; }
     int32_t ScreenHeight() const override { return Screen; }
     void Present(gdi::TCanvas& source, const gdi::TRect& rect) override;
     void CreateCaret(int32_t width, int32_t height, const gdi::TCanvas* bitmap) override;
@@ -126,6 +130,7 @@ public:
     std::vector<std::string> Log;
     TScrollBarSetting Horizontal, Vertical;
     int32_t ScrollBarUpdates = 0;
+    int32_t SelectionChanges = 0;
 
 private:
     std::shared_ptr<gdi::TCanvas> surface_;

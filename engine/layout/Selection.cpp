@@ -87,9 +87,11 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int3
     if (!Flags[flFindSelecting]) FindScope = SelectionMadeByFind = 0;
     OverusedWordsMark = 0;
     IdleCountPosition = INT32_MAX;
-    if (!(flags & ssNoUIUpdate) && Layout->View) Layout->View->RequestUIUpdate();
-    // The mouse-cursor refresh, hiding the completion pop-ups and forgetting the side panels'
-    // current items (unless flag 140) belong to windows that have no interface down here yet.
+    if (Layout->View) {
+        if (!(flags & ssNoUIUpdate)) Layout->View->RequestUIUpdate();
+        Layout->View->SelectionChanged();
+    }
+    ForgetPanelItems();
 }
 
 void TDoc::ClearSelection(uint8_t flags) {
@@ -138,13 +140,10 @@ void TDoc::FixSelectionAnchor() {
 }
 
 void TDoc::MoveCaretToSelectionStart() {
-    const TDocRange& first = Selection->GetItem(0);
-    SelectionAnchor = first.Start;
-    // Placing the caret on its line and scrolling to it belong to the caret, which is not
-    // built yet: the caret takes the position with the hint for the end of a line.
-    Caret = ClampPosition(first.Start);
-    Caret.Page = 0;
-    Caret.Line = INT32_MAX;
+    const TDocPosition start = Selection->GetItem(0).Start;
+    SelectionAnchor = start;
+    // Located on its line (the later one at a line boundary) and scrolled into view.
+    SetCaret(start.Par, start.Offset, INT32_MAX, 0);
 }
 
 void TDoc::UpdateSelectionFormat() {

@@ -348,7 +348,12 @@ void TDocLayout::SizeSurface(const TArrangement& plan, int32_t bottom) {
             View->SetScrollBars(horizontal, vertical);
         }
     }
-    // Placing the caret belongs to the caret code, which is not built yet: nothing is done.
+    // The pages may have moved under the caret (pagination running on in the background
+    // arranges them again without touching the caret): its place is taken again.
+    if (View) {
+        UpdateCaretCoordinates();
+        if (View->HasFocus()) PlaceSystemCaret();
+    }
     if (Geometry.FixedViewRect && surfaceWidth != previousWidth) Geometry.FixedViewChanged = true;
 }
 

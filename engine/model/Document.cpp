@@ -123,6 +123,12 @@ TDocRange TDoc::GetWholeDocumentRange() const {
     return range;
 }
 
+void TDoc::ForgetPanelItems() {
+    if (Flags[flKeepPanelItems]) return;
+    PanelItems = {};
+    FieldIndex.CurrentIndexEntry = NO_HANDLE;
+}
+
 bool TDoc::IsParagraphDimmed(int32_t index) const {
     if (Flags[flOutput] || PrintPreview) return false;
     bool headerFooter = GetStoryOfParagraph(index) == 3;

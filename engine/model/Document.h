@@ -261,6 +261,17 @@ class TDocLayout;
 class TLayoutListener;
 struct TNewLayout;
 
+// The item each list page of the Control Board shows as current in a document (the index
+// entries page keeps its own, FieldIndex.CurrentIndexEntry), by handle so that an item gone
+// since names none. Every selection or caret change forgets them (TDoc::ForgetPanelItems):
+// the pages then show the items at the caret again.
+struct TPanelItems {
+    THandle Bookmark = NO_HANDLE;
+    THandle List = NO_HANDLE; // a TAutoList
+    THandle Section = NO_HANDLE;
+    int32_t Style = -1; // a style's index in the style sheet; -1 none
+};
+
 class TDoc {
 public:
     // A document made without a window is a hidden one (clipboard, templates, previews,
@@ -1074,6 +1085,10 @@ public:
     // ranges painted (0 to 2).
     int32_t RepaintSelectionChange(const TDocRange& previous);
 
+    // Forgets the side panels' current items (PanelItems and the current index entry),
+    // unless flag 140 keeps them: a hover preview moves the selection only for a moment.
+    void ForgetPanelItems();
+
     // Queries.
     bool HasSelection() const;
     bool IsPositionSelected(const TDocPosition& position) const;
@@ -1217,6 +1232,9 @@ public:
     std::vector<std::unique_ptr<TField>> Fields; // creation order
     TFieldIndex FieldIndex;
     std::vector<std::unique_ptr<TAutoList>> Lists;
+    // While a paste runs: where the lists that its text brings into Lists are noted, so
+    // that the paste can join them to the lists they continue. nullptr otherwise.
+    std::vector<TAutoList*>* PastedLists = nullptr;
     int32_t CachedCounts[3] = {1, 1, 1};
     double CreationTime = 0;
     TField* EditedHeaderFooter = nullptr;
@@ -1233,6 +1251,7 @@ public:
 
     // The selection model.
     TDocPosition SelectionAnchor;                 // the fixed end of shift-selection
+    TPanelItems PanelItems;                       // what the Control Board shows as current
     TCompoundFragment* SelectionBase = nullptr;   // pooled: where a Ctrl multiple selection began
     TCompoundFragment* LockedSelection = nullptr; // pooled: the locked-selection marks' ranges
     bool PaintingLocked = false;                  // the locked selection is swapped in

@@ -131,17 +131,19 @@ void TDoc::SelectCellContent(int32_t paragraph) {
     TDocRange cell;
     if (!GetCellRange(paragraph, cell)) return;
     PushFlagOn(flHideSelectionChanges);
+    TDocPosition caret{cell.Start.Par, 0, 0, 0};
     if (IsBareCellRange(cell)) {
         ClearSelection(0);
-        Caret = {cell.Start.Par, 0, 0, 0};
-        SelectionAnchor = Caret;
+        SelectionAnchor = caret;
     } else {
         // The content without the cell's end mark.
         SetSelection(cell.Start.Par, 0, cell.End.Par, cell.End.Offset - 1, 0);
-        Caret = {cell.End.Par, cell.End.Offset - 1, 0, 0};
+        caret = {cell.End.Par, cell.End.Offset - 1, 0, 0};
     }
     PopFlag();
-    // Scrolling to the caret belongs to the caret code; the view is painted again.
+    // The cell may lie outside the view (Shift+Tab into the row above it): the caret is
+    // located there and the view scrolls to it, then the view is painted again.
+    SetCaret(caret.Par, caret.Offset, 0, 0);
     Repaint();
 }
 

@@ -66,8 +66,8 @@ struct TRowMeasure {
 enum class TCellMove : uint8_t {
     None,  // outside a table, or nothing before the first cell
     Moved, // the caret or selection went to the target cell
-    // Tab in the last cell asks for a new row; the row's text goes in through text
-    // insertion, which this build does not have yet: nothing was changed.
+    // Tab in the last cell asks for a new row, which the Tab operation puts in as text (so
+    // that undo takes it out again): nothing was changed here.
     RowNotAdded,
 };
 

@@ -74,6 +74,9 @@ struct TCaretState {
     int32_t RememberedCell = UNDEFINED_VALUE;
     // The Spotlight recentre the idle handler turns into a repaint once the mouse rests.
     uint8_t DelayedSpotlightRecentre = 0;
+    // When the left button was last released in a centred Spotlight (the milliseconds of
+    // the steady clock, wrapping at 32 bits): the recentre waits for the pointer to rest.
+    uint32_t SpotlightTime = 0;
 };
 
 } // namespace vel

@@ -104,7 +104,9 @@ void MoveList(TDoc& source, TDoc& target, THandle handle, TAddedObjectsStep& ste
     if (it == source.Lists.end()) return;
     std::unique_ptr<TAutoList> list = std::move(*it);
     source.Lists.erase(it);
-    step.Lists.push_back(target.AddList(std::move(list)));
+    TAutoList* added = target.AddList(std::move(list));
+    step.Lists.push_back(added);
+    if (target.PastedLists) target.PastedLists->push_back(added);
 }
 
 // Drops the paragraph-ending record of runs copied from a paragraph (the marks after it

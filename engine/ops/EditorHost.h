@@ -103,6 +103,8 @@ public:
     bool OvertypeMode() const override { return Overtype; }
     uint32_t KeyboardLanguage() const override { return Keyboard; }
     void ShowStatusMessage(const std::string& text) override { StatusMessages.push_back(text); }
+    // Records the address, with "#" and the location when there is one; answers LinksOpen.
+    bool OpenLinkTarget(TDoc&, const std::string& address, const std::u16string& location) override;
 
     int32_t UIUpdateRequests = 0, UIUpdates = 0, CursorRefreshes = 0, RelayoutRequests = 0;
     int32_t SectionDisplayRefreshes = 0, StyleDisplayRefreshes = 0;
@@ -112,6 +114,8 @@ public:
     bool Overtype = false;
     uint32_t Keyboard = 0x0409;
     std::vector<std::string> StatusMessages;
+    std::vector<std::string> FollowedLinks;
+    bool LinksOpen = true;
 
 private:
     bool progress_ = false;

@@ -135,8 +135,10 @@ void ApplyValue(TDoc& doc, TFieldValue& value, TDocPosition& caret) {
     text.AppendWideString(value.Text);
     doc.PushFlagOn(flKeepTypingLanguage);
     doc.PushFlagOn(flKeepSpanningField);
+    // A hyperlink around exactly this field stays around its new result.
+    doc.PushFlagOn(flKeepReplacedHyperlink);
     doc.ReplaceRangeWithText(range.Start, range.End, text, kWideText);
-    doc.PopFlags(2);
+    doc.PopFlags(3);
     TDocRange now;
     if (!doc.GetFieldRange(value.Field, now)) return;
     ShiftCaret(caret, range, now);

@@ -10,6 +10,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
 
 #include <algorithm>
@@ -386,6 +387,21 @@ void TDoc::ClearRedoHistory() {
     while (static_cast<int32_t>(UndoList.size()) > UndoIndex + 1)
         UndoList.pop_back();
     EditorHost().RequestUIUpdate();
+}
+
+void MarkSavedState(TDoc& doc, bool keepUndoHistory) {
+    if (!keepUndoHistory) doc.ClearUndoHistory();
+    doc.SavedIndex = doc.UndoIndex;
+}
+
+void ResetEngineState(TDoc& doc) {
+    // The operations were freed by their owners while the failure travelled out.
+    doc.OpenOperations.clear();
+    doc.PopFlags(doc.FlagStackDepth());
+    for (int32_t flag : {flPerforming, flPaintRequested, flDeferPainting, flUndoing,
+                         flUndoingOrRedoing, flFollowingLink, flScrollMode3})
+        doc.SetFlag(flag, false);
+    doc.UndoNameOverride = 255;
 }
 
 // ---- the undo list ----

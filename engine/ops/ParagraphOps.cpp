@@ -18,6 +18,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <set>
 
 namespace vel {
 
@@ -427,8 +428,19 @@ void TDoc::MoveParagraphs(int32_t direction) {
         Caret = {newFirst, offset, 0, 0};
         GetPostActions().Caret = Caret;
     }
-    // The tables around the old and new places would be repaired by the table
-    // normalisation, which this program does not have yet: rows moved whole need none.
+    // A row moved away from a vertical merge or from the header rows, or into another
+    // table, leaves tables the rest of the program cannot take: the tables at the old place
+    // and at the new one are put right, the later ones first so that rows one of them loses
+    // do not move the others.
+    std::set<int32_t> tables;
+    for (const int32_t p : {first - 1, first, last + 1, newFirst, newLast}) {
+        TDocRange table;
+        if (p >= storyFirst && p <= GetStoryLastParagraph(story) && InTable(*this, p) &&
+            GetTableRange(p, table))
+            tables.insert(table.Start.Par);
+    }
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it)
+        NormalizeTable(*it);
 }
 
 // ---- single steps for other commands ----

@@ -16,7 +16,9 @@
 #include "engine/model/TableRow.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/ops/InsDelOperation.h"
+#include "engine/ops/ListFormatting.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/PasteRun.h"
 #include "engine/readers/Load.h"
@@ -27,6 +29,7 @@
 #include "ui/Png.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -284,8 +287,6 @@ bool TPasteRun::LoadClipboard() {
             format = Clipboard->BestFormat();
         if (format == pfAuto || !Clipboard->GetData(format, data)) return false;
     }
-    // Pictures named by a pasted web page are neither read from local paths nor fetched:
-    // the page is pasted from the clipboard's own formats.
     Result.DataFormat = format;
     if (format == pfRtf) return LoadScratchFromMemory(data, 0, false);
     if (IsTextFormat(format)) {
@@ -295,17 +296,17 @@ bool TPasteRun::LoadClipboard() {
                                      wide.size() * sizeof(char16_t));
         return LoadScratchFromMemory(bytes, 6, true);
     }
-    if (format == pfHtml) return false;
+    // A picture copied from a web page is the one the page names, where it can be had.
+    if (Request.Format == pfAuto && format != pfFileGroup && LoadWebPicture(html, sourceUrl))
+        return true;
     return LoadPictureData(format, data);
 }
 
 void TPasteRun::CollectUpdatedFieldTypes() {
-    static constexpr int32_t updated[] = {10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26,
-                                          27, 28, 29, 31, 32, 33, 37, 65, 66, 69, 72};
+    const TFieldTypeSet updated = AutomaticFieldTypes();
     for (const auto& f : Scratch->Fields)
-        if (f && f->Kind == fkField && f->Type <= 95 &&
-            std::find(std::begin(updated), std::end(updated), f->Type) != std::end(updated))
-            FieldTypes.insert(f->Type);
+        if (f && f->Kind == fkField && f->Type < updated.size() && updated.test(f->Type))
+            FieldTypes.set(f->Type);
 }
 
 // ---- entry ----
@@ -382,16 +383,31 @@ void TPasteRun::Run() {
 
     const size_t stepsBefore =
         Doc.GetCurrentOperation() ? Doc.GetCurrentOperation()->Steps.size() : 0;
-    Doc.PushFlagOn(flPastingClipBank);
-    RunMode();
-    Doc.PopFlag();
+    std::vector<TAutoList*> pastedLists;
+    {
+        // The lists the mode's imports create are noted here, and only while it runs.
+        struct TNoteLists {
+            TDoc& Doc;
+            std::vector<TAutoList*>* Outer;
+            ~TNoteLists() { Doc.PastedLists = Outer; }
+        } noting{Doc, std::exchange(Doc.PastedLists, &pastedLists)};
+        Doc.PushFlagOn(flPastingClipBank);
+        RunMode();
+        Doc.PopFlag();
+    }
     const size_t stepsAfter =
         Doc.GetCurrentOperation() ? Doc.GetCurrentOperation()->Steps.size() : 0;
+    // A copied list item pasted beside its list goes on with the list's numbering.
+    MergePastedLists(Doc, pastedLists);
     if (!Request.Internal && tableToNormalize >= 0 && tableToNormalize < Doc.ParagraphCount() &&
         Doc.GetParagraph(tableToNormalize)->Format[paInTable])
         Doc.NormalizeTable(tableToNormalize);
-    // Joining the lists the paste made to the lists they continue and updating the clip's
-    // fields belong to commands not part of the program yet.
+    // A clip's dates, times, page numbers and the like show this document's values.
+    if (!Request.Internal && FieldTypes.any() && stepsAfter != stepsBefore && !Doc.Flag(flHidden)) {
+        TDocRange story;
+        Doc.GetCurrentStoryRange(story);
+        UpdateFields(Doc, nullptr, &story, FieldTypes);
+    }
     if (stepsAfter == stepsBefore && !Refused) SayNothingPasted();
 }
 
@@ -631,7 +647,11 @@ void TPasteRun::MatchClip(const TDocRange& range) {
             request[a] = here[a];
         }
     }
+    // Only the merged attributes change: a typing format waiting at the caret must not fill
+    // the others (the clip's font among them).
+    Doc.PushFlagOff(flTypingFormatPending);
     Doc.FormatFont(nullptr, &range, request, 0);
+    Doc.PopFlag();
 }
 
 void TDoc::Paste(const TPasteData& request) {

@@ -32,26 +32,28 @@ enum TPasteFormat : int32_t {
     pfTableSelectionType = 0x105, // marker: the table-selection kind of the copy (one byte)
 };
 
-// What the program around the engine tells a paste and does for it. The shell fills these;
-// the defaults answer as a program without a window does.
+// What the program around the engine tells a paste and does for it. The flags are set by
+// the shell for the time of one paste; the functions are supplied at start-up by the paste
+// and clip commands (without them a file list on the clipboard pastes nothing and says so,
+// and nothing joins the recent lists).
 struct TPasteEnvironment {
     // The command manager's drag-and-drop flag: the pasted text becomes the selection.
     bool DragDrop = false;
-    // The dispatcher is inserting a clip of the clip library; the user held Ctrl then.
+    // The dispatcher is inserting a clip of the clip library; the user held Ctrl then (the
+    // clip keeps its own formatting).
     bool InsertingClip = false;
     bool CtrlHeld = false;
-    // Clip fonts are kept as they are when a clip is inserted.
+    // Clip fonts are kept as they are when a clip is inserted (a clip of symbols).
     bool KeepClipFonts = false;
-    // Dropped files arrived through the clipboard: the dispatcher inserts each at the caret.
+    // Files copied in a file manager arrived through the clipboard: the dispatcher inserts
+    // each at the caret.
     void (*HandleDroppedFiles)(TDoc& doc, const std::vector<std::string>& files) = nullptr;
     // A file inserted by a paste joins the recent lists.
     void (*AddRecentDocument)(const std::string& fileName) = nullptr;
     void (*AddRecentPicture)(const std::string& fileName) = nullptr;
-    // The table-selection kind the command manager keeps for the clip (255: none).
-    uint8_t ClipboardTableKind = 255;
 };
 VEL_HOOK_SLOTS(TPasteEnvironment, DragDrop, InsertingClip, CtrlHeld, KeepClipFonts,
-               HandleDroppedFiles, AddRecentDocument, AddRecentPicture, ClipboardTableKind)
+               HandleDroppedFiles, AddRecentDocument, AddRecentPicture)
 TPasteEnvironment& PasteEnvironment();
 
 // Request kinds.

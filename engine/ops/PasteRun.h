@@ -5,10 +5,10 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/TableRow.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/ops/PasteRequest.h"
 
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +55,10 @@ private:
     bool LoadClipboard();
     bool LoadPictureData(int32_t format, const std::string& data);
     void PlacePicture(TDocPicture& picture);
+    // The picture that a pasted HTML fragment names, read from its file or fetched; false
+    // when it names none or the picture cannot be had.
+    bool LoadWebPicture(const std::string& html, const std::string& pageUrl);
+    TDocPicture* FetchWebPicture(const std::string& address);
     void CollectUpdatedFieldTypes();
 
     int32_t ChooseMode();
@@ -110,7 +114,7 @@ private:
     std::unique_ptr<TDoc> Scratch;
     TPasteLoadResult Result;
     TCompoundFragment SelectionCopy;
-    std::set<int32_t> FieldTypes;
+    TFieldTypeSet FieldTypes; // the clip's fields that take this document's values
     int32_t ClipTableKind = 255;
     int32_t Mode = pmPaste;
     bool NormalizeAfter = false;

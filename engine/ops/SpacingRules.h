@@ -1,25 +1,22 @@
 #pragma once
-// The punctuation that smart spacing looks at, per language. The AutoCorrect rule sets own
-// these settings (the characters after which and before which no space is wanted, the
-// quote style, two spaces after a sentence); until they are installed every language has
-// the program's defaults.
+// The punctuation that smart spacing looks at, per language. The AutoCorrect rule set of the
+// language owns these settings (the characters after which and before which no space is
+// wanted, the quote style, two spaces after a sentence); while no rule sets are registered
+// every language has the program's defaults.
 
+#include <array>
 #include <cstdint>
 
 namespace vel {
 
 struct TSpacingRules {
-    const uint8_t* Opening = nullptr; // 256 entries: no space wanted after these
-    const uint8_t* Closing = nullptr; // 256 entries: no space wanted before these
-    int32_t QuoteStyle = 1;           // 1, 2 or 3
+    // By companion byte: no space wanted after these (Opening), before these (Closing).
+    std::array<uint8_t, 256> Opening{}, Closing{};
+    int32_t QuoteStyle = 0; // 2 „…“: the opening “ closes; 3 »…«: the guillemets swap
     bool TwoSpacesAfterSentence = false;
 };
 
-using TSpacingRulesSource = TSpacingRules (*)(int32_t language);
-
-// The rules of a language's rule set.
+// The rules of the language's rule set.
 TSpacingRules SpacingRulesFor(int32_t language);
-// Installs the rule sets' answers (nullptr: the defaults again).
-void SetSpacingRulesSource(TSpacingRulesSource source);
 
 } // namespace vel

@@ -402,8 +402,8 @@ TStylesPageDecision DecideStylesPageRefresh(TStylesPageShown& shown, TStylesPage
             if (shown.Names[r].Style == style) return static_cast<int32_t>(r);
         return -1;
     };
-    int32_t s =
-        state.Highlighted >= 0 && state.Highlighted < sheet.Count() ? state.Highlighted : -1;
+    const int32_t highlighted = doc->PanelItems.Style;
+    int32_t s = highlighted >= 0 && highlighted < sheet.Count() ? highlighted : -1;
     int32_t r = s >= 0 ? rowOf(s) : -1;
     if (s < 0 && input.SelectionStyle >= 0 && input.SelectionStyle < sheet.Count()) {
         s = input.SelectionStyle;

@@ -141,8 +141,8 @@ struct TStylesPageShown {
     std::vector<TStyleName> Names;
     int32_t SelectedRow = -1, TopIndex = 0, TreeStyle = -1;
 };
+// The highlighted style is the document's (TDoc::PanelItems), as a selection change forgets it.
 struct TStylesPageDocState {
-    int32_t Highlighted = -1; // style index, -1 none
     int32_t TopIndex = 0;
 };
 

@@ -395,9 +395,7 @@ void TDoc::GetSpacingContext(int32_t paragraph, int32_t offset, uint8_t context[
     const int32_t last = length > 0 ? length - 1 : 0;
     offset = std::clamp(offset, 0, last);
     const TSpacingRules rules = SpacingRulesFor(GetLanguageAt(*p, offset));
-    uint8_t opening[256], closing[256];
-    std::copy(rules.Opening, rules.Opening + 256, opening);
-    std::copy(rules.Closing, rules.Closing + 256, closing);
+    std::array<uint8_t, 256> opening = rules.Opening, closing = rules.Closing;
     if (rules.QuoteStyle == 2) opening[147] = closing[148];
     if (rules.QuoteStyle == 3) {
         std::swap(opening[171], opening[187]);

@@ -11,6 +11,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/FieldCommands.h"
 #include "engine/ops/ListFormatting.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoSteps.h"
@@ -34,6 +35,18 @@ bool HoldsCR(const TMemory& text, bool wide) {
 
 // The overtype mark of fragment n: a hidden, empty bookmark "\001" + n.
 constexpr int32_t FIELD_OVERTYPE_MARK = 0x4;
+
+// The hyperlink whose range is exactly [start, end], if any.
+TField* HyperlinkSpanning(TDoc& doc, const TDocPosition& start, const TDocPosition& end) {
+    if (ComparePositions(start, end) >= 0) return nullptr;
+    std::vector<TField*> fields;
+    doc.CollectFieldsInRange({start, end}, fields);
+    for (TField* f : fields)
+        if (f->Kind == fkField && f->Type == ftHyperlink &&
+            ComparePositions(f->Start, start) == 0 && ComparePositions(f->End, end) == 0)
+            return f;
+    return nullptr;
+}
 
 } // namespace
 
@@ -156,8 +169,10 @@ void ReplaceRange(TDoc& doc, TDocPosition start, TDocPosition end, int32_t flags
             doc.GetCharFormatAt({i, p.CharCount(), 0, 0}, mark);
             saved.emplace_back(p.Format, mark);
         }
-    // A hyperlink replaced as a whole is removed by the field commands, which take part here
-    // as they are built; until then its marks are carried like any other.
+    // Text typed over exactly a hyperlink replaces the link too: it would otherwise keep the
+    // link's marks and its look.
+    if (plain && !doc.Flag(flKeepReplacedHyperlink))
+        if (TField* link = HyperlinkSpanning(doc, start, end)) RemoveHyperlink(doc, link);
 
     doc.PushFlagOn(flDeletionKeepsMarks);
     const bool callerHoldsMarks = doc.Flag(flCallerHoldsMarks);

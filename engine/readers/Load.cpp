@@ -85,7 +85,7 @@ constexpr std::string_view kPlainTemplate =
 } // namespace
 
 TLoadServices& LoadServices() {
-    static TLoadServices defaults;
+    static TRecordingLoadServices defaults;
     return installedServices ? *installedServices : defaults;
 }
 
@@ -93,22 +93,12 @@ void SetLoadServices(TLoadServices* services) {
     installedServices = services;
 }
 
-void TLoadServices::BeginProgress(int64_t maximum, const std::string& text) {
-    (void)maximum;
+void TRecordingLoadServices::BeginProgress(int64_t, const std::string& text) {
     ProgressTexts.push_back(text);
     ProgressPosition = 0;
 }
-void TLoadServices::SetProgress(int64_t position) {
-    ProgressPosition = position;
-}
-void TLoadServices::EndProgress(bool complete) {
-    (void)complete;
-}
-void TLoadServices::SetStatusMessage(const std::string& text) {
-    StatusMessages.push_back(text);
-}
 
-std::string TLoadServices::TemplateNameForFormat(int32_t format) {
+std::string TRecordingLoadServices::TemplateNameForFormat(int32_t format) {
     const auto& templates = Options().General.DefDocTemplates.Templates;
     // RTF, DOC, DOCX, COD and TXT; the others take the general (RTF) one.
     const int32_t slot = format == dfDOC    ? 1
@@ -121,7 +111,7 @@ std::string TLoadServices::TemplateNameForFormat(int32_t format) {
     return slot == 4 ? DefaultTemplateNames[1] : DefaultTemplateNames[0];
 }
 
-TDoc* TLoadServices::OpenTemplate(const std::string& name, bool& open) {
+TDoc* TRecordingLoadServices::OpenTemplate(const std::string& name, bool& open) {
     open = false;
     const std::string path = GetTemplatesFolder() + name;
     auto doc = std::make_unique<TDoc>(true);
@@ -143,20 +133,18 @@ TDoc* TLoadServices::OpenTemplate(const std::string& name, bool& open) {
     return doc->Load(options) ? doc.release() : nullptr;
 }
 
-bool TLoadServices::IsInTemplatesFolder(const std::string& path) {
+bool TRecordingLoadServices::IsInTemplatesFolder(const std::string& path) {
     const std::string folder = GetTemplatesFolder();
     return !folder.empty() && path.size() > folder.size() &&
            path.compare(0, folder.size(), folder) == 0;
 }
 
-bool TLoadServices::RememberedPassword(const std::string& fileName, std::string& password) {
-    (void)fileName;
+bool TRecordingLoadServices::RememberedPassword(const std::string&, std::string& password) {
     password.clear();
     return false;
 }
 
-bool TLoadServices::AskOpeningPassword(const std::string& fileName, std::string& password) {
-    (void)fileName;
+bool TRecordingLoadServices::AskOpeningPassword(const std::string&, std::string& password) {
     password.clear();
     ++PasswordDialogs;
     return false;

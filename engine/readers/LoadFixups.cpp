@@ -678,8 +678,8 @@ TField* FieldShowing(TDoc& doc, const TDocObject& object) {
     return nullptr;
 }
 
-// The largest picture a download may bring: no larger than what the picture memory still
-// takes, nor than any picture file we read.
+} // namespace
+
 int64_t LinkedPictureRoom() {
     constexpr int64_t largestPictureFile = int64_t{256} << 20;
     const TPictureMemory& memory = PictureMemory();
@@ -688,8 +688,6 @@ int64_t LinkedPictureRoom() {
         room = std::min(room, std::max<int64_t>(0, memory.Budget - memory.DecodedTotal));
     return room;
 }
-
-} // namespace
 
 bool FindObjectRecord(const TDoc& doc, THandle object, int32_t& paragraph, int32_t& offset) {
     for (int32_t i = 0; i < doc.ParagraphCount(); ++i) {

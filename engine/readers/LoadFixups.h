@@ -48,6 +48,9 @@ int32_t SettleLinkPlaceholder(TDoc& doc, const TLinkPlaceholder& placeholder,
 bool FindObjectRecord(const TDoc& doc, THandle object, int32_t& paragraph, int32_t& offset);
 // "host/path" of a web address, as messages name it.
 std::string LinkHostAndPath(const std::string& url);
+// The largest picture a download may bring: no larger than what the picture memory still
+// takes, nor than any picture file we read.
+int64_t LinkedPictureRoom();
 void ApplyNoteReferenceStyles(TDocLoadState& state);
 void FixTables(TDocLoadState& state);
 // Columns of their own none of which has a width (a file that gave the number of columns

@@ -4,8 +4,6 @@
 // dispatcher and the password dialog, and the messages the user sees. TDoc::Load (Load.h)
 // defines them.
 
-#include "core/HookSlots.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -29,64 +27,84 @@ struct TLoadEnvironment {
 };
 TLoadEnvironment& LoadEnvironment();
 
-// What a load asks of the rest of the program. The main window, the dispatcher and the
-// password dialog install their own; the default answers as a program without a window
-// does and records what it was told, so tests can check it.
+// What a load asks of the rest of the program: the main window installs its own, which
+// answers every one of these from the dispatcher, the status bar and the password dialog.
+// TRecordingLoadServices answers where no window is.
 class TLoadServices {
 public:
     virtual ~TLoadServices() = default;
     // Status-bar progress and message.
-    virtual void BeginProgress(int64_t maximum, const std::string& text);
-    virtual void SetProgress(int64_t position);
-    virtual void EndProgress(bool complete);
-    virtual void SetStatusMessage(const std::string& text); // empty clears it
-    virtual std::string FormatPathForDisplay(const std::string& path) { return path; }
+    virtual void BeginProgress(int64_t maximum, const std::string& text) = 0;
+    virtual void SetProgress(int64_t position) = 0;
+    virtual void EndProgress(bool complete) = 0;
+    virtual void SetStatusMessage(const std::string& text) = 0; // empty clears it
+    virtual std::string FormatPathForDisplay(const std::string& path) = 0;
 
     // The dispatcher's states.
-    virtual bool OpeningReadOnly() { return false; }    // opens documents for reading only
-    virtual bool InsertingFile() { return false; }      // a file goes into another document
-    virtual bool InsertingClip() { return false; }      // a clip goes into another document
-    virtual bool OpeningTemplate() { return false; }    // the load opens a template
-    virtual bool ReopeningDocuments() { return false; } // reopening the last session's files
-    virtual bool BatchConversionActive() { return false; }
+    virtual bool OpeningReadOnly() = 0;       // opens documents for reading only
+    virtual bool InsertingFile() = 0;         // a file goes into another document
+    virtual bool InsertingClip() = 0;         // a clip goes into another document
+    virtual bool OpeningTemplate() = 0;       // the load opens a template
+    virtual bool ReopeningDocuments() = 0;    // reopening the last session's files
+    virtual bool BatchConversionActive() = 0; // a batch conversion reports for itself
 
     // Templates: the template of a format for new documents, and the template document
     // itself. `open` tells whether it is one of the open documents (the caller must not
-    // free it then). The default reads the file from the templates folder, or the built-in
-    // plain-text template when that file is missing; nullptr for no template.
-    virtual std::string TemplateNameForFormat(int32_t format);
-    virtual TDoc* OpenTemplate(const std::string& name, bool& open);
-    virtual bool IsInTemplatesFolder(const std::string& path);
+    // free it then); nullptr for no template.
+    virtual std::string TemplateNameForFormat(int32_t format) = 0;
+    virtual TDoc* OpenTemplate(const std::string& name, bool& open) = 0;
+    virtual bool IsInTemplatesFolder(const std::string& path) = 0;
 
     // The password the dispatcher remembers for reopening a file (enciphered); false when
     // it remembers none for that file.
-    virtual bool RememberedPassword(const std::string& fileName, std::string& password);
-    // The "Specify Password" dialog: the typed password, or false when cancelled. Without a
-    // window nobody can type one: cancelled.
-    virtual bool AskOpeningPassword(const std::string& fileName, std::string& password);
+    virtual bool RememberedPassword(const std::string& fileName, std::string& password) = 0;
+    // The "Specify Password" dialog: the typed password, or false when cancelled.
+    virtual bool AskOpeningPassword(const std::string& fileName, std::string& password) = 0;
 
     // Pictures the document links from the web are fetched (PictureDownloads.h); previews
     // fetch none.
-    virtual bool FetchLinkedPictures() { return true; }
+    virtual bool FetchLinkedPictures() = 0;
     // A document shown at once left its linked pictures to arrive in the background: the
     // timer that polls them must run.
-    virtual void PictureDownloadsStarted() {}
+    virtual void PictureDownloadsStarted() = 0;
+};
 
-    // What the default records.
+// The services of a process without a window (tests, tools): no dispatcher state is set,
+// templates are read from the templates folder (the built-in plain-text template when that
+// file is missing), nobody can type a password (cancelled), and what the load said is
+// recorded.
+class TRecordingLoadServices : public TLoadServices {
+public:
+    void BeginProgress(int64_t maximum, const std::string& text) override;
+    void SetProgress(int64_t position) override { ProgressPosition = position; }
+    void EndProgress(bool) override {}
+    void SetStatusMessage(const std::string& text) override { StatusMessages.push_back(text); }
+    std::string FormatPathForDisplay(const std::string& path) override { return path; }
+
+    bool OpeningReadOnly() override { return false; }
+    bool InsertingFile() override { return false; }
+    bool InsertingClip() override { return false; }
+    bool OpeningTemplate() override { return false; }
+    bool ReopeningDocuments() override { return false; }
+    bool BatchConversionActive() override { return false; }
+
+    std::string TemplateNameForFormat(int32_t format) override;
+    TDoc* OpenTemplate(const std::string& name, bool& open) override;
+    bool IsInTemplatesFolder(const std::string& path) override;
+
+    bool RememberedPassword(const std::string& fileName, std::string& password) override;
+    bool AskOpeningPassword(const std::string& fileName, std::string& password) override;
+
+    bool FetchLinkedPictures() override { return true; }
+    void PictureDownloadsStarted() override {}
+
     std::vector<std::string> ProgressTexts;
     std::vector<std::string> StatusMessages;
     int64_t ProgressPosition = 0;
     int32_t PasswordDialogs = 0;
 };
-// What the program's services override (FetchLinkedPictures answers for the program; the
-// previews' services say no).
-VEL_HOOK_SERVICES(TLoadServices, BeginProgress, SetProgress, EndProgress, SetStatusMessage,
-                  FormatPathForDisplay, OpeningReadOnly, InsertingFile, InsertingClip,
-                  OpeningTemplate, ReopeningDocuments, BatchConversionActive, TemplateNameForFormat,
-                  OpenTemplate, IsInTemplatesFolder, RememberedPassword, AskOpeningPassword,
-                  PictureDownloadsStarted)
 TLoadServices& LoadServices();
-void SetLoadServices(TLoadServices* services); // nullptr restores the default
+void SetLoadServices(TLoadServices* services); // nullptr: a TRecordingLoadServices again
 
 // Messages of loading, as the user sees them (%s: the file, then the format's name).
 inline constexpr std::string_view MsgCannotOpenFile = "Cannot open file \"%s\".";

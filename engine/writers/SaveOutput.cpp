@@ -397,7 +397,7 @@ THookSlot<TSaveServices*> installedServices("SetSaveServices");
 } // namespace
 
 TSaveServices& SaveServices() {
-    static TSaveServices recording;
+    static TRecordingSaveServices recording;
     return installedServices ? *installedServices : recording;
 }
 
@@ -406,38 +406,20 @@ void SetSaveServices(TSaveServices* services) {
 }
 
 namespace {
-// The default keeps the last things it was told, not everything a long run says.
+// The recording keeps the last things it was told, not everything a long run says.
 void Remember(std::vector<std::string>& list, const std::string& text) {
     if (list.size() >= 64) list.erase(list.begin());
     list.push_back(text);
 }
 } // namespace
 
-void TSaveServices::BeginProgress(int32_t, const std::string& text) {
+void TRecordingSaveServices::BeginProgress(int32_t, const std::string& text) {
     Remember(ProgressTexts, text);
     ProgressPosition = 0;
 }
 
-void TSaveServices::SetProgress(int32_t position) {
-    ProgressPosition = position;
-}
-
-void TSaveServices::EndProgress(bool) {}
-
-void TSaveServices::AddRecentDocument(const std::string& fileName) {
+void TRecordingSaveServices::AddRecentDocument(const std::string& fileName) {
     Remember(RecentDocuments, fileName);
-}
-
-void TSaveServices::RequestInterfaceUpdate(bool) {
-    ++InterfaceUpdates;
-}
-
-void TSaveServices::ClipLibraryChanged() {
-    ++ClipLibraryChanges;
-}
-
-void TSaveServices::DocumentSaved(TDoc&, bool) {
-    ++SavedStates;
 }
 
 } // namespace vel

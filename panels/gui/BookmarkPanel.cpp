@@ -325,9 +325,8 @@ void TBookmarkPanel::SelectionChanged() {
     TDoc* doc = ActiveDocument();
     const int row = currentRow();
     if (refreshing_ || !doc || row < 0 || row >= static_cast<int>(rows_.size())) return;
-    TListPageDocState& state = StateOf(*doc);
-    state.Highlighted = rows_[static_cast<size_t>(row)].Bookmark;
-    state.TopIndex = TopRow();
+    doc->PanelItems.Bookmark = rows_[static_cast<size_t>(row)].Bookmark;
+    StateOf(*doc).TopIndex = TopRow();
     if (Services().RequestUpdate) Services().RequestUpdate();
 }
 
@@ -352,7 +351,7 @@ void TBookmarkPanel::Refresh() {
         }
         const bool changed = taken ? taken_ != rows_ : rows_.size() != rows.size();
         ShowRows(
-            rows, changed, rows_, texts_, state.Highlighted, state.TopIndex,
+            rows, changed, rows_, texts_, doc->PanelItems.Bookmark, state.TopIndex,
             [](const TBookmarkRow& r) { return r.Bookmark; },
             [](const TBookmarkRow& r) { return r.Name; },
             [&](THandle highlighted) { return HighlightedBookmarkRow(*doc, rows, highlighted); });
@@ -376,7 +375,7 @@ void TBookmarkPanel::GoToSelected() {
     if (!doc) return;
     if (doc->TempHighlight.State != 0) doc->AcceptTemporaryHighlight(false);
     GoToBookmark(*doc, bookmark->Instruction, false, nullptr);
-    StateOf(*doc).Highlighted = bookmark->Handle();
+    doc->PanelItems.Bookmark = bookmark->Handle();
     if (Services().FocusDocument) Services().FocusDocument();
 }
 
@@ -393,9 +392,8 @@ void TBookmarkPanel::RenameSelected() {
     const THandle handle = bookmark->Handle();
     const int32_t top = TopRow();
     if (!RenameBookmark(*doc, bookmark, name)) return;
-    TListPageDocState& state = StateOf(*doc);
-    state.Highlighted = handle;
-    state.TopIndex = ~top;
+    doc->PanelItems.Bookmark = handle;
+    StateOf(*doc).TopIndex = ~top;
     if (Services().RequestUpdate) Services().RequestUpdate();
 }
 
@@ -418,10 +416,12 @@ void TBookmarkPanel::DeleteSelected() {
             if (TField* bookmark = BookmarkOfRow(*doc, rows_[i]))
                 names.push_back(bookmark->Instruction);
     if (names.empty()) return;
-    TListPageDocState& state = StateOf(*doc);
-    state.Highlighted = next >= 0 ? rows_[static_cast<size_t>(next)].Bookmark : NO_HANDLE;
-    state.TopIndex = ~TopRow();
+    // Stored once the deletions (which move the selection) are done.
+    const THandle shown = next >= 0 ? rows_[static_cast<size_t>(next)].Bookmark : NO_HANDLE;
+    const int32_t top = TopRow();
     DeleteBookmarks(*doc, names);
+    doc->PanelItems.Bookmark = shown;
+    StateOf(*doc).TopIndex = ~top;
     Refresh();
     if (Services().RequestUpdate) Services().RequestUpdate();
 }
@@ -433,7 +433,7 @@ void TBookmarkPanel::LinkSelectionToBookmark() {
     if (!doc) return;
     const THandle handle = bookmark->Handle();
     vel::LinkSelectionToBookmark(*doc, bookmark->Instruction);
-    StateOf(*doc).Highlighted = handle;
+    doc->PanelItems.Bookmark = handle;
     if (Services().RequestUpdate) Services().RequestUpdate();
 }
 

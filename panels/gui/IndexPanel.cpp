@@ -137,10 +137,12 @@ void TIndexPanel::DeleteSelectedEntries() {
         if (selected[i])
             if (TField* field = IndexEntryOfRow(*doc, rows_[i])) fields.push_back(field);
     if (fields.empty()) return;
-    doc->FieldIndex.CurrentIndexEntry =
-        next >= 0 ? rows_[static_cast<size_t>(next)].Field : NO_HANDLE;
-    doc->FieldIndex.IndexEntriesTopRow = ~TopRow();
+    // Stored once the deletions (which move the selection) are done.
+    const THandle shown = next >= 0 ? rows_[static_cast<size_t>(next)].Field : NO_HANDLE;
+    const int32_t top = TopRow();
     DeleteIndexEntries(*doc, fields);
+    doc->FieldIndex.CurrentIndexEntry = shown;
+    doc->FieldIndex.IndexEntriesTopRow = ~top;
     Refresh();
     if (Services().RequestUpdate) Services().RequestUpdate();
 }

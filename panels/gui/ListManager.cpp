@@ -132,11 +132,9 @@ TListManager::TListManager(TListPageServices services, QWidget* parent)
             [this](int index) { ShowChoiceChanged(index); });
     connect(Tiles, &QListWidget::currentRowChanged, this, [this](int row) {
         if (updating_) return;
-        if (TDoc* doc = ActiveDocument()) {
-            TDocState& state = states_[doc->Serial];
-            state.Highlighted =
+        if (TDoc* doc = ActiveDocument())
+            doc->PanelItems.List =
                 row >= 0 && row < TileCount() ? handles_[static_cast<size_t>(row)] : NO_HANDLE;
-        }
         if (services_.RequestUpdate) services_.RequestUpdate();
     });
     fullPreview_.Control = Tiles;
@@ -257,11 +255,15 @@ void TListManager::Refresh() {
         return;
     }
     // A caret move that changes nothing the page shows costs this comparison only.
-    const TStamp stamp{doc->Serial, doc->ChangeCounter, Filter(), doc->SelectionParFormat[paList],
-                       static_cast<int32_t>(doc->Lists.size())};
+    const TStamp stamp{doc->Serial,
+                       doc->ChangeCounter,
+                       Filter(),
+                       doc->SelectionParFormat[paList],
+                       static_cast<int32_t>(doc->Lists.size()),
+                       doc->PanelItems.List};
     if (stamp.Serial == stamp_.Serial && stamp.Change == stamp_.Change &&
         stamp.Filter == stamp_.Filter && stamp.SelectionList == stamp_.SelectionList &&
-        stamp.Lists == stamp_.Lists)
+        stamp.Lists == stamp_.Lists && stamp.Highlighted == stamp_.Highlighted)
         return;
     const bool documentChanged = stamp.Serial != stamp_.Serial || stamp.Change != stamp_.Change ||
                                  stamp.Filter != stamp_.Filter || stamp.Lists != stamp_.Lists;
@@ -270,7 +272,7 @@ void TListManager::Refresh() {
     TListsPageInput input;
     input.Document = doc;
     input.Filter = Filter();
-    input.Highlighted = TAutoList::FromHandle(state.Highlighted);
+    input.Highlighted = TAutoList::FromHandle(doc->PanelItems.List);
     input.SelectionList = ListOfFormat(*doc, doc->SelectionParFormat);
     input.StoredTopIndex = state.Top;
     input.ClientHeight = Tiles->viewport()->height();

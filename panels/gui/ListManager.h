@@ -127,10 +127,11 @@ private:
         int32_t Filter = -1;
         int32_t SelectionList = 0;
         int32_t Lists = -1;
-    } stamp_;
-    // Per document (by serial): the highlighted list and the top tile.
-    struct TDocState {
         THandle Highlighted = NO_HANDLE;
+    } stamp_;
+    // Per document (by serial): the top tile (the highlighted list is the document's,
+    // TDoc::PanelItems, as a selection change forgets it).
+    struct TDocState {
         int32_t Top = 0;
     };
     std::map<int32_t, TDocState> states_;

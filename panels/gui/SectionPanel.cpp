@@ -167,7 +167,7 @@ int32_t TSectionPanel::HighlightedIndex() {
     TDoc* doc = ActiveDocument();
     if (!doc) return -1;
     Refresh();
-    return SectionIndexOf(*doc, StateOf(*doc)->Highlighted);
+    return SectionIndexOf(*doc, doc->PanelItems.Section);
 }
 
 void TSectionPanel::ForgetText() {
@@ -192,10 +192,10 @@ void TSectionPanel::Refresh() {
     TSectionPageState& state = *StateOf(*doc);
     // While a hover preview shows, the caret and selection are the preview's: the page then
     // follows only a section the user picked, as a click on the list under the mouse does.
-    if (doc->TempHighlight.State != 0 && state.Highlighted == NO_HANDLE) return;
+    if (doc->TempHighlight.State != 0 && doc->PanelItems.Section == NO_HANDLE) return;
     const uint8_t groups = Options().Internal.SectMan_PropCategories;
     const int32_t rows = VisibleRows();
-    if (built_ && SectionPageStamp(*doc, state, groups, rows) == stamp_) {
+    if (built_ && SectionPageStamp(*doc, groups, rows) == stamp_) {
         if (layoutPending_) LayoutControls(width(), height());
         return;
     }
@@ -226,9 +226,10 @@ void TSectionPanel::Refresh() {
         filling_ = false;
     }
     // As the selected item shows, its section is the document's highlighted one.
-    if (plan.Highlighted >= 0) state.Highlighted = items_[static_cast<size_t>(plan.Highlighted)];
+    if (plan.Highlighted >= 0)
+        doc->PanelItems.Section = items_[static_cast<size_t>(plan.Highlighted)];
     built_ = true;
-    stamp_ = SectionPageStamp(*doc, state, groups, rows);
+    stamp_ = SectionPageStamp(*doc, groups, rows);
     if (Description->width() > 0 && plan.Text != Description->Text) {
         Description->Text = plan.Text;
         Description->LayoutText(0, &state.DescriptionScroll);
@@ -242,14 +243,13 @@ void TSectionPanel::ListSelectionChanged() {
     TDoc* doc = ActiveDocument();
     const int32_t row = List->currentRow();
     if (doc && row >= 0 && row < static_cast<int32_t>(items_.size()))
-        StateOf(*doc)->Highlighted = items_[static_cast<size_t>(row)];
+        doc->PanelItems.Section = items_[static_cast<size_t>(row)];
     if (services_.Actions.RequestUpdate) services_.Actions.RequestUpdate();
 }
 
 void TSectionPanel::LinkClick(const THyperLink& link, QPoint point) {
     TDoc* doc = ActiveDocument();
     if (!doc) return;
-    TSectionPageState& state = *StateOf(*doc);
     // The section of the list's selected item, looked up again: a link of a list that an
     // edit left behind acts on nothing.
     const int32_t row = List->currentRow();
@@ -260,7 +260,7 @@ void TSectionPanel::LinkClick(const THyperLink& link, QPoint point) {
     TSectionEscWatch esc;
     TSectionPageActions actions = services_.Actions;
     actions.Cancelled = [&esc] { return esc.Poll(); };
-    RunSectionLink(*doc, state, index, link.Id, global.x(), global.y(), actions);
+    RunSectionLink(*doc, index, link.Id, global.x(), global.y(), actions);
     // The action may have closed or replaced the document.
     if (ActiveDocument()) Refresh();
 }

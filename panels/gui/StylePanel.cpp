@@ -425,7 +425,7 @@ void TStylePanel::ListSelectionChanged() {
     QListWidgetItem* item = StyleList->currentItem();
     const int32_t style = item ? item->data(Qt::UserRole).toInt() : -1;
     TStylesPageDocState& state = *StateOf(*doc);
-    state.Highlighted = style;
+    doc->PanelItems.Style = style;
     state.TopIndex = StyleList->verticalScrollBar()->value();
     {
         QSignalBlocker b(StyleTree);
@@ -442,8 +442,7 @@ void TStylePanel::TreeSelectionChanged() {
     TDoc* doc = ActiveDocument();
     if (!doc) return;
     const int32_t style = StyleOfTreeItem(StyleTree->currentItem());
-    TStylesPageDocState& state = *StateOf(*doc);
-    state.Highlighted = style;
+    doc->PanelItems.Style = style;
     int32_t row = -1;
     for (size_t r = 0; r < shown_.Names.size(); ++r)
         if (shown_.Names[r].Style == style) row = static_cast<int32_t>(r);
@@ -528,7 +527,7 @@ const QPixmap& TStylePanel::StyleSample(int32_t style, QSize size, qreal scale) 
 void TStylePanel::RunRequest(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> request,
                              int32_t highlight) {
     RunStyleListRequest(doc, std::move(request));
-    StateOf(doc)->Highlighted = highlight;
+    doc.PanelItems.Style = highlight;
     Refresh();
     if (services_.RequestUpdate) services_.RequestUpdate();
 }
@@ -551,7 +550,7 @@ void TStylePanel::RunStyleCommand(int32_t command) {
         });
     PanelServices().FinishPageStyleEdit(edited >= 0);
     if (edited < 0) return;
-    StateOf(*doc)->Highlighted = edited;
+    doc->PanelItems.Style = edited;
     Refresh();
     if (services_.RequestUpdate) services_.RequestUpdate();
 }

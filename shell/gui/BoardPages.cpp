@@ -149,7 +149,7 @@ void ShowSectionProperties(TCommandManager& manager) {
     if (TSectionPanel* page = SectionsPage()) {
         const int32_t index = CursorSectionIndex(*doc);
         TSection* section = SectionAt(*doc, index);
-        page->StateOf(*doc)->Highlighted = section ? section->Handle() : NO_HANDLE;
+        doc->PanelItems.Section = section ? section->Handle() : NO_HANDLE;
         page->Refresh();
     }
     EditorHost().RequestUIUpdate();

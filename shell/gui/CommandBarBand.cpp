@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
+#include "shell/HotKeys.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
@@ -475,6 +476,10 @@ void RegisterToolbarCommands() {
         };
     if (!ShellManagers().SetToolbarMetrics)
         ShellManagers().SetToolbarMetrics = ApplyMetricsOfSettings;
+    // A key that ran something (or F1 that opened the tooltip's help) ends the extended
+    // tooltip of the bars.
+    if (THotKeyManager* keys = GetHotKeyManager())
+        keys->Environment.CloseToolbarHintWindow = HideAllRichHints;
 }
 
 } // namespace vel

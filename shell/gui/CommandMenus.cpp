@@ -4,6 +4,7 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/HotKeys.h"
 #include "shell/Sounds.h"
 #include "shell/SpellingTools.h"
 #include "ui/LangManager.h"
@@ -200,6 +201,15 @@ TCommandShellServices::TCommandShellServices(TCommandManager& manager)
         auto* tools = dynamic_cast<TSpellingTools*>(SpellingMenuSource());
         return tools && tools->IgnoredWordsExist();
     };
+    binder_.Environment.SpellLanguageName = [] {
+        auto* tools = dynamic_cast<TSpellingTools*>(SpellingMenuSource());
+        return tools ? tools->CaretWordLanguageName() : std::string();
+    };
+}
+
+bool TCommandShellServices::IsChordPrefix(int32_t code) {
+    const THotKeyManager* keys = GetHotKeyManager();
+    return keys && keys->IsChordPrefix(code);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -34,6 +34,8 @@ public:
     // The click handler of bound items: runs the item's command, marked as chosen in a
     // pop-up menu when it was.
     void ExecuteMenuItem(QAction& item, bool popup);
+    // The hot-key manager's answer: the code starts a two-stroke hot key.
+    bool IsChordPrefix(int32_t code) override;
 
     // Each rebuilds its items at every placeholder of the main menu when the command
     // manager's flag asks for it, then clears the flag.

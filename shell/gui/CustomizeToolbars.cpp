@@ -8,6 +8,7 @@
 #include "shell/ToolbarMetrics.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
 #include "ui/MessageBox.h"
@@ -107,6 +108,8 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
     savedDocBar_ = Options().View.DocBar;
     savedDocBarAlign_ = Options().View.DocBarAlign;
     GetCommandManager().Customizing = true;
+    // The document windows give up their rulers, scroll bars and caret meanwhile.
+    RearrangeDocumentWindows();
 
     auto* grid = new QGridLayout(this);
     auto* left = new QVBoxLayout;
@@ -549,6 +552,7 @@ void TCustomizeToolbarsForm::RebuildToolbars() {
 void TCustomizeToolbarsForm::done(int result) {
     ready_ = false;
     GetCommandManager().Customizing = false;
+    RearrangeDocumentWindows();
     if (!Accepted) {
         TToolbarManager& manager = *GetToolbarManager();
         manager.Settings[0] = savedBand_;

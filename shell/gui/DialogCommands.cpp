@@ -13,6 +13,7 @@
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/HotKeys.h"
+#include "shell/PasteCommands.h"
 #include "shell/TemplateApplier.h"
 #include "shell/Templates.h"
 #include "shell/gui/FieldDialogCommands.h"
@@ -145,6 +146,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     UninstallDialogServices();
     services = std::make_unique<TShellDialogServices>(main, manager);
     SetDialogServices(services.get());
+    SetPasteSpecialChooser(ShowPasteSpecialDialog);
     manager.RegisterHandler({StatusBarDialogCommand,
                              StatusBarDialogCommand,
                              [](int32_t) { ExecuteModalForm<TCustomizeStatusBar>(); },
@@ -172,6 +174,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
 
 void UninstallDialogServices() {
     SetDialogServices(nullptr);
+    SetPasteSpecialChooser(nullptr);
     services.reset();
 }
 

@@ -3,7 +3,7 @@
 // bar's items (644) and the document's default language (12445). The dialogs reach the
 // program through the dialog services, which this file installs: the command document, the
 // default language changed as an undoable operation, and the status bar brought up to date
-// while its items are ticked.
+// while its items are ticked. It also gives Paste Special (3400) its dialog.
 
 namespace vel {
 

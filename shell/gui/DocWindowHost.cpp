@@ -7,8 +7,11 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/EmergencySave.h"
+#include "shell/EnablingRules.h"
+#include "shell/FileCommands.h"
 #include "shell/Main.h"
 #include "shell/Personalize.h"
+#include "shell/Projects.h"
 #include "shell/Sounds.h"
 #include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
@@ -268,6 +271,35 @@ bool TDocAreaHost::Terminating() const {
     return Terminated || FailureBeingHandled;
 }
 
+bool TDocAreaHost::FullScreen() const {
+    const QWidget* main = area_.window();
+    return main && main->isFullScreen();
+}
+
+bool TDocAreaHost::RulersInFullScreen() const {
+    return KeptInFullScreen(fsRulers);
+}
+
+bool TDocAreaHost::ScrollBarsInFullScreen() const {
+    return KeptInFullScreen(fsScrollBars);
+}
+
+bool TDocAreaHost::Customizing() const {
+    return GetCommandManager().Customizing;
+}
+
+void RearrangeDocumentWindows() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher) return;
+    const bool customizing = DocFormServices().Customizing();
+    for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i) {
+        TDocForm* form = TDocAreaHost::FormOf(*dispatcher->GetDocument(i));
+        if (!form) continue;
+        form->UpdateLayout();
+        if (customizing) form->HideCaret();
+    }
+}
+
 void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     if (TColorManager* colors = ColorManager()) {
         TColorScheme scheme;
@@ -280,6 +312,23 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     SetDocFormServices(host.get());
     dispatcher.SetWindowHost(std::move(host));
     TDocAreaHost::InstallKeyServices();
+    // Whatever closes documents on the user's behalf (opening a project, replacing the
+    // default table) asks each one as its window's close does: save, don't save or cancel.
+    SetDocumentCloseQuery([](TDoc& doc) {
+        TDocForm* form = TDocAreaHost::FormOf(doc);
+        return form ? form->FormCloseQuery() : DocumentCloseQuery(doc);
+    });
+}
+
+void RelayoutAllDocuments(const TDocDispatcher& dispatcher) {
+    for (int32_t i = 0; i < dispatcher.DocumentCount(); ++i) {
+        const TDoc* doc = dispatcher.GetDocument(i);
+        TDocForm* form = doc ? TDocAreaHost::FormOf(*doc) : nullptr;
+        if (!form) continue;
+        // A minimised window is laid out when it is shown again.
+        if (const QWidget* frame = form->parentWidget(); frame && frame->isMinimized()) continue;
+        form->UpdateLayout();
+    }
 }
 
 uint32_t TDocAreaHost::PersonalizeHighlight() const {

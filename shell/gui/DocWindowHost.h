@@ -67,6 +67,12 @@ public:
     bool SaveDocument(TDoc& document) override;
     void CloseDocument(TDoc& document) override;
     bool Terminating() const override;
+    // The main window's Full Screen and what the options keep shown there; the Customize
+    // Toolbars dialog is open.
+    bool FullScreen() const override;
+    bool RulersInFullScreen() const override;
+    bool ScrollBarsInFullScreen() const override;
+    bool Customizing() const override;
 
     // ---- keys and typing (DocWindowKeys.cpp) ----
     bool ProcessHotKey(uint8_t virtualKey, uint8_t modifiers) override;
@@ -87,7 +93,7 @@ public:
 
     // ---- the left button (DocWindowMouse.cpp) ----
     uint8_t PointerMode() const override;
-    bool OpenLinkAddress(const std::string& address) override;
+    bool OpenLink(TDoc& document, const std::string& target) override;
     bool SoundEventDisabled(int32_t event) const override;
     // The Quick Personalization wizard's blinking frames (the rulers read bit 8).
     uint32_t PersonalizeHighlight() const override;
@@ -121,8 +127,18 @@ private:
     bool followingScroll_ = false;
 };
 
+// Every document window arranges its parts again: after the main window entered or left
+// Full Screen, or the Customize Toolbars dialog opened or closed. While the toolbars are
+// customised no window shows its caret.
+void RearrangeDocumentWindows();
+
 // Makes the host for the main window's document area, installs it as the dispatcher's window
 // host and as the windows' services, and registers the zoom-step command.
 void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area);
+
+// After a view option, the colours or the full-screen state changed: every document window
+// that is not minimised arranges its parts again, re-applies its zoom, repaints its rulers
+// and places its caret (TDocForm::UpdateLayout), so that the change shows at once.
+void RelayoutAllDocuments(const TDocDispatcher& dispatcher);
 
 } // namespace vel

@@ -1,11 +1,12 @@
-// What the left button of a document window asks of the program: the mouse tool, opening a
-// link's address, and whether the click sound is switched off.
+// What the left button of a document window asks of the program: the mouse tool, following
+// a link, and whether the click sound is switched off.
 
 #include "shell/gui/DocWindowHost.h"
 
-#include "docwindow/MouseDecisions.h"
+#include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/Help.h"
+#include "shell/Links.h"
 #include "shell/Sounds.h"
 
 namespace vel {
@@ -14,11 +15,8 @@ uint8_t TDocAreaHost::PointerMode() const {
     return GetCommandManager().MainFormMode;
 }
 
-bool TDocAreaHost::OpenLinkAddress(const std::string& address) {
-    // Checked again here: whatever a document holds, only a web or mail address reaches
-    // the opener, as one argument and without a shell.
-    const std::optional<std::string> checked = LinkAddressToOpen(address);
-    return checked && OpenWithDesktop(*checked);
+bool TDocAreaHost::OpenLink(TDoc& document, const std::string& target) {
+    return vel::OpenLink(target, document.FileName, OpenWithDesktop);
 }
 
 bool TDocAreaHost::SoundEventDisabled(int32_t event) const {

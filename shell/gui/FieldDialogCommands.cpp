@@ -14,6 +14,7 @@
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
 #include "engine/model/FieldCodes.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
@@ -81,7 +82,10 @@ void NewBookmark(TCommandManager& manager, int32_t id) {
         return;
     doc->FieldIndex.Dirty = true;
     doc->RebuildFieldIndex();
-    RequestInterfaceUpdate();
+    // The bookmarks page shows the new bookmark (the operation's end moved the selection,
+    // which forgot the one shown before).
+    if (bookmark) doc->PanelItems.Bookmark = bookmark->Handle();
+    EditorHost().UpdateUI();
 }
 
 void SortBookmarks(int32_t id) {

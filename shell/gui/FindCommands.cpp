@@ -143,6 +143,11 @@ void InstallFindCommands(TCommandManager& manager) {
             FreeGoToForm();
             FreeFindReplaceForm();
         };
+    m.HideToolWindows = [previous = m.HideToolWindows] {
+        if (TFindReplaceForm* find = FindReplaceForm()) find->hide();
+        if (TGoToForm* goTo = GoToForm()) goTo->hide();
+        if (previous) previous();
+    };
 }
 
 } // namespace vel

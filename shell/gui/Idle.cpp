@@ -10,6 +10,7 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldUpdate.h"
+#include "engine/ops/Perform.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/PictureDownloads.h"
 #include "engine/writers/Save.h"
@@ -18,7 +19,9 @@
 #include "language/SpellcheckManager.h"
 #include "language/SpellcheckerDownload.h"
 #include "output/PrintJob.h"
+#include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
+#include "panels/gui/ClipLibPanel.h"
 #include "platform/text/Locale.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -33,9 +36,13 @@
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
 #include "shell/UpdateCheck.h"
+#include "shell/gui/ClipLibraryPage.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "shell/gui/WindowDownload.h"
+#include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
@@ -111,9 +118,14 @@ private:
     TMainForm& form_;
 };
 
-// Loading and saving show their progress and messages in the status bar, and an encrypted
-// document's password comes from the dispatcher or the "Specify Password" dialog; everything
-// else answers as the defaults do.
+bool DispatcherState(uint16_t bit) {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    return dispatcher && (dispatcher->State & bit) != 0;
+}
+
+// Loading and saving show their progress and messages in the status bar, an encrypted
+// document's password comes from the dispatcher or the "Specify Password" dialog, the
+// dispatcher tells what kind of opening runs and gives the templates.
 class TMainFormLoadServices : public TLoadServices {
 public:
     explicit TMainFormLoadServices(TMainForm& form) : form_(form) {}
@@ -132,28 +144,31 @@ public:
     bool AskOpeningPassword(const std::string&, std::string& password) override {
         return AskPasswordForOpening(password);
     }
+    bool OpeningReadOnly() override { return IsOpeningReadOnly(); }
     // The dispatcher inserts a clip while a paste runs with its clip-insertion flag set.
     bool InsertingClip() override { return IsInsertingClip(); }
     bool InsertingFile() override { return IsInsertingFile(); }
+    // Inserting a plain-text file loads its template inside the insertion: the template is
+    // read whole, with its final paragraph mark.
+    bool OpeningTemplate() override { return DispatcherState(dsOpeningTemplate); }
+    // The documents of the last session open one after another under the start-up's
+    // message; none of them clears it.
+    bool ReopeningDocuments() override { return DispatcherState(dsReopening); }
     // A batch conversion reports its own progress and lists what failed in its summary.
     bool BatchConversionActive() override { return SaveEnvironment().BatchConversion; }
-    void PictureDownloadsStarted() override { form_.WakeTimer(tmPictureDownloads); }
-    bool OpeningReadOnly() override {
-        const TDocDispatcher* dispatcher = GetDocDispatcher();
-        return dispatcher && dispatcher->OpeningReadOnly;
-    }
-    // Templates as the dispatcher has them: an open template document is used as it stands.
     std::string TemplateNameForFormat(int32_t format) override {
         return GetTemplateNameForFormat(format);
     }
     TDoc* OpenTemplate(const std::string& name, bool& open) override {
-        TTemplateDocument opened = vel::OpenTemplate(GetDocDispatcher(), name);
-        open = opened.IsOpenDocument();
-        return opened.Owned ? opened.Owned.release() : opened.Document;
+        TTemplateDocument found = vel::OpenTemplate(GetDocDispatcher(), name);
+        open = found.IsOpenDocument();
+        return open ? found.Document : found.Owned.release();
     }
     bool IsInTemplatesFolder(const std::string& path) override {
         return vel::IsInTemplatesFolder(path);
     }
+    bool FetchLinkedPictures() override { return true; }
+    void PictureDownloadsStarted() override { form_.WakeTimer(tmPictureDownloads); }
 
 private:
     TMainForm& form_;
@@ -170,9 +185,22 @@ public:
     std::string FormatPathForDisplay(const std::string& path) override {
         return form_.FormatPathForDisplay(path);
     }
-    void RequestInterfaceUpdate(bool commandsChanged) override {
-        TSaveServices::RequestInterfaceUpdate(commandsChanged);
-        form_.RequestUIUpdate();
+    // The file goes to the top of File's recent documents, its folder to the recent
+    // folders; the menu is built again at the next update.
+    void AddRecentDocument(const std::string& fileName) override {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->AddToRecentLists(fileName);
+        GetCommandManager().StateFlags |= sfRebuildRecent;
+    }
+    void RequestInterfaceUpdate(bool) override { form_.RequestUIUpdate(); }
+    // Undo and redo know the saved state again: undoing past the save makes the document
+    // modified, coming back to it makes it saved.
+    void DocumentSaved(TDoc& doc, bool keepUndoHistory) override {
+        MarkSavedState(doc, keepUndoHistory);
+    }
+    // The Clip Library page reads the library again at the next idle step.
+    void ClipLibraryChanged() override {
+        form_.Background().Idle.Requests.ClipLibraryRefresh = true;
+        form_.WakeTimers();
     }
 
 private:
@@ -211,6 +239,8 @@ TBackgroundWork::TBackgroundWork(TMainForm& form)
     SetSaveServices(saveServices_.get());
     // Long documents refresh their layout-dependent fields only once the user rests.
     FieldIdleClock() = [this] { return IdleTime(); };
+    // A new colour scheme shows in every document window at the next idle step.
+    TColorManager::RelayoutAllDocumentsHook = [this] { Idle.Requests.Relayout = true; };
 }
 
 TBackgroundWork::~TBackgroundWork() {
@@ -220,6 +250,7 @@ TBackgroundWork::~TBackgroundWork() {
     if (&SaveServices() == saveServices_.get()) SetSaveServices(nullptr);
     FieldIdleClock() = nullptr;
     SetSpellcheckerDownloadServices({});
+    TColorManager::RelayoutAllDocumentsHook = nullptr;
 }
 
 bool TBackgroundWork::eventFilter(QObject* watched, QEvent* event) {
@@ -252,14 +283,31 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.OpenDocuments = OpenDocuments;
     env.Clipboard = [] { return ClipboardManager(); };
     // The clipboard history keeps what the clipboard held while its option ("ClprdHstr",
-    // editing flag 11) is on, as many entries as "DocsToKeep".
+    // editing flag 11) is on, as many entries as "DocsToKeep"; the same content copied again
+    // makes no second entry.
     env.AddHistoryItem = [](TClipboardManager& clipboard) {
-        if (Options().Edit.EditFlags & (1u << 11))
+        if ((Options().Edit.EditFlags & (1u << 11)) && clipboard.CaptureContent())
             clipboard.AddHistoryItem(Options().General.DocsToKeep);
     };
     env.CaptureIntoDavevuVode = CaptureIntoDavevuVode;
-    env.PrintJobPreparing = PrintJobPreparing;
+    env.PrintJobPreparing = PrintJobRunning;
     env.UpdateUI = [this] { form_.UpdateUI(); };
+    env.RefreshClipLibrary = [] {
+        TClipLibPanel* page = ClipLibraryPage();
+        if (!page || page->FolderTree->topLevelItemCount() == 0) return false;
+        page->RefreshNow();
+        return true;
+    };
+    env.RelayoutAllDocuments = [this] {
+        if (const TDocDispatcher* dispatcher = GetDocDispatcher())
+            RelayoutAllDocuments(*dispatcher);
+        form_.UpdateUI();
+    };
+    env.ShowNextSpellingProblem = [this] {
+        const bool again = StepNextMisspelling();
+        MarkUserActivity();
+        return again;
+    };
     env.RefreshCustomizeToolbars = [] {
         if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())
             customize->ProcessPending();
@@ -290,7 +338,6 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
         if (TDocDispatcher* dispatcher = GetDocDispatcher())
             dispatcher->WindowHost().ActivateWindow(doc);
     };
-    env.ShowInformation = [](const std::string& text) { ShowInfoMessage(text); };
     env.ExecuteCommand6400 = [] { GetCommandManager().Execute(6400); };
     env.ActivateDocumentAfterStart = [] {
         if (TDocDispatcher* dispatcher = GetDocDispatcher())
@@ -325,9 +372,13 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     // under it.
     env.DocumentBusy = [](TDoc&) { return QGuiApplication::mouseButtons() != Qt::NoButton; };
     env.RequestUIUpdate = [this] { form_.RequestUIUpdate(); };
-    env.PrintJobPreparing = PrintJobPreparing;
-    env.SelectColorPalette = [](TDoc& doc) { TDocDispatcher::SelectColorPalette(&doc); };
     env.RefreshLayoutDependentFields = [](TDoc& doc) { RefreshLayoutDependentFields(doc); };
+    // The status bar's spelling icon animates while the check runs (state 5 with checking as
+    // you type on, as the bar shows it).
+    env.SpellingInProgress = [](TDoc& doc) {
+        return (Options().SpellcheckFlags2 & soAsYouType) &&
+               doc.Paint.BackgroundSpelling == bsInProgress;
+    };
     env.SortSharedFonts = [] {
         if (TFontManager* fonts = FontManager()) fonts->SortSharedFonts();
     };
@@ -408,6 +459,21 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         return write && write(doc);
     };
     env.ReportSafeCopyFailure = [] { ShowErrorMessage(SafeCopyFailureMessage); };
+    // The Davevu Vode collects copies over time: it is written with the safe copies, so that
+    // a crash loses no more than one interval of them.
+    env.SaveClipboardHistory = [] {
+        TClipboardManager* clipboard = ClipboardManager();
+        if (!clipboard || !clipboard->IsDavevuVodeLoaded()) return;
+        const TDavevuVode* vode = clipboard->GetDavevuVode();
+        if (vode && vode->ClipDoc && vode->ClipDoc->Flag(flSaving)) return;
+        clipboard->SaveDavevuVode();
+    };
+    // An empty Davevu Vode (cleared, say) is not worth a backup.
+    env.IsEmptyClipboardHistory = [](const TDoc& doc) {
+        TClipboardManager* clipboard = ClipboardManager();
+        return clipboard && clipboard->IsDavevuVodeDocument(doc) &&
+               clipboard->GetDavevuVode()->IsEmpty();
+    };
     return env;
 }
 

@@ -31,6 +31,7 @@
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/Idle.h"
 #include "shell/gui/StatusBarWidget.h"
+#include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/ServiceBitmap.h"
@@ -76,11 +77,10 @@ const QEvent::Type FirstRunEvent = static_cast<QEvent::Type>(QEvent::User + 44);
 constexpr int32_t EscHotKey = 50;
 constexpr uint32_t DragDropEditFlag = 1; // Edit flag "Drag&Drop": the window takes dropped files
 
-// The main window's timers: number and interval in milliseconds.
-// Timer 11 (auto-scroll) ticks once a frame rather than every millisecond: its step scales by
-// the time elapsed, and every tick also wakes the idle work.
-constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100}, {2, 15000}, {9, 10},   {10, 300},
-                                                  {11, 16}, {12, 150},  {14, 100}, {100, 100}};
+// The main window's timers: number and interval in milliseconds. (The middle button's
+// auto-scroll runs on the document window's own timer.)
+constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100},  {2, 15000}, {9, 10},   {10, 300},
+                                                  {12, 150}, {14, 100},  {100, 100}};
 
 const char* const ProjectFilter = "Velmoran Document Project (*.vdpr)|*.vdpr";
 const char* const OpenPictureFilter =
@@ -253,6 +253,7 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     };
     StatusBarWidget()->CompleteInfo = [this](TDoc& document, TStatusInfo& info) {
         info.Overtype = OvertypeMode;
+        info.SpellingPhase = background_->Timers.IconCounter;
         // The writing data the document was opened with (the dispatcher keeps them per file).
         if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
             const TWritingStats stats = dispatcher->WritingStatsOf(document);
@@ -378,6 +379,11 @@ void TMainForm::BuildMenus() {
         rules->Environment.DocBarShown = [] {
             const TMainForm* main = GetMainForm();
             return main && main->DocBar && !main->DocBar->isHidden();
+        };
+        // Exit (360) waits while a dialog holds the main window.
+        rules->Environment.MainWindowEnabled = [] {
+            TMainForm* main = GetMainForm();
+            return !main || main->MainWindowEnabled();
         };
         if (!rules->Environment.OpenDocuments)
             rules->Environment.OpenDocuments = [] {
@@ -518,6 +524,12 @@ bool TMainForm::event(QEvent* event) {
         break;
     case QEvent::ThemeChange:
     case QEvent::ApplicationPaletteChange:
+        // The scheme's colours left to the system follow it, and the documents show them.
+        if (TColorManager* colors = ColorManager()) {
+            TColorScheme scheme;
+            scheme.LoadFromHexText(Options().Colors2);
+            colors->ApplyScheme(scheme);
+        }
         // The off-screen surface is made again at its size, in the new colours.
         if (TServiceBitmap* surface = ServiceBitmap()) {
             surface->AllocateDIB();
@@ -577,6 +589,14 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
             SetServiceBitmap(surface);
         }
     }
+}
+
+// A toolbar's overflow window floats at the place of its bar: it does not follow a moved
+// window, it goes.
+void TMainForm::moveEvent(QMoveEvent* event) {
+    TCommandForm::moveEvent(event);
+    if (Terminated || FailureBeingHandled) return;
+    if (auto* band = static_cast<TCommandBarBand*>(Band)) band->CloseOverflowWindows();
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {

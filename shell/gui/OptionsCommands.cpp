@@ -72,6 +72,10 @@ void InstallOptionsHooks() {
     hooks.ToggleFullScreen = [] {
         if (optionsCommands) optionsCommands->Execute(7000);
     };
+    hooks.InPrintPreview = [] {
+        const TDoc* active = GetActiveDocument();
+        return active && active->PrintPreview;
+    };
     hooks.ShowSpellcheckers = [] {
         TSpellcheckManager& checkers = GetSpellcheckManager();
         if (!SpellcheckerBackup().Active) BackupSpellcheckerFiles(checkers);

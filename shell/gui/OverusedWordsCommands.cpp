@@ -58,6 +58,10 @@ void InstallOverusedWordsCommands(TCommandManager& manager) {
         FreeOverusedWordsForm();
         if (previous) previous();
     };
+    m.HideToolWindows = [previous = m.HideToolWindows] {
+        if (TOverusedWordsForm* form = OverusedWordsForm()) form->hide();
+        if (previous) previous();
+    };
 }
 
 } // namespace vel

@@ -83,12 +83,14 @@
 #include "shell/gui/WindowCommands.h"
 #include "ui/FontManager.h"
 #include "ui/Bitmap.h"
+#include "ui/KeyNames.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/SharedManagers.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/Forms.h"
+#include "ui/gui/Menus.h"
 
 #include <QLocale>
 #include <QScreen>
@@ -308,7 +310,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterHelpCommands(GetCommandManager());
         RegisterModeCommands(GetCommandManager());
         RegisterObjectCommands(GetCommandManager());
-        RegisterClipCommands(GetCommandManager());
+        RegisterClipCommands(GetCommandManager(), [] { return IsKeyDown(VK_CONTROL); });
         RegisterNavigationCommands(GetCommandManager());
         RegisterFieldCommands(GetCommandManager());
         RegisterParamCommands(GetCommandManager());

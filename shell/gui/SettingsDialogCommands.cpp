@@ -7,6 +7,7 @@
 #include "dialogs/gui/FactSettingsForm.h"
 #include "dialogs/gui/SpotlightForm.h"
 #include "dialogs/gui/TargetForm.h"
+#include "docwindow/gui/DocForm.h"
 #include "docwindow/gui/SpotlightPreview.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
@@ -17,6 +18,7 @@
 #include "shell/HotKeys.h"
 #include "shell/Sounds.h"
 #include "shell/ViewCommands.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/HotKeysFrm.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/SoundSettingsForm.h"
@@ -57,6 +59,14 @@ void ToggleSpotlight() {
     RequestInterfaceUpdate();
 }
 
+// The browse buttons' hints name their keys: every document window, the last first.
+void RefreshBrowseButtonHints() {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    for (int32_t i = dispatcher ? dispatcher->DocumentCount() - 1 : -1; i >= 0; --i)
+        if (const TDoc* doc = dispatcher->GetDocument(i))
+            if (TDocForm* form = TDocAreaHost::FormOf(*doc)) form->UpdateNavButtonHints();
+}
+
 } // namespace
 
 TSpotlightPreviewPainter& SpotlightPreviewPainter() {
@@ -91,6 +101,7 @@ void RegisterSettingsDialogCommands(TCommandManager& manager) {
                                      if (auto* main = dynamic_cast<TMainForm*>(
                                              ShellServices().MainWindow()))
                                          main->RebindMenus();
+                                     RefreshBrowseButtonHints();
                                      RequestInterfaceUpdate();
                                  });
                              },

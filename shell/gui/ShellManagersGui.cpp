@@ -4,6 +4,7 @@
 #include "panels/PasteClipboard.h"
 #include "panels/gui/ClipThumbnails.h"
 #include "panels/gui/QtClipboard.h"
+#include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
 
 #include <memory>
@@ -33,6 +34,19 @@ void InstallClipboardManager() {
     // The clip thumbnails are made with the clipboard manager and let go at shutdown.
     m.InlinePreviewCache.Create = [] { InlinePreviewCache(); };
     m.InlinePreviewCache.Free = [] { InlinePreviewCache().Clear(); };
+    // After a failure inside an operation on the Davevu Vode: it is closed without the
+    // emergency copy's question, and freed, so that its next use reads its file again.
+    m.IsClipboardHistory = [](const TDoc& doc) {
+        return theManager && theManager->IsDavevuVodeDocument(doc);
+    };
+    m.FreeClipboardHistory = [] {
+        if (!theManager || !theManager->IsDavevuVodeLoaded()) return;
+        // A window that still shows it keeps it.
+        const TDocDispatcher* dispatcher = GetDocDispatcher();
+        const TDoc* shown = dispatcher ? dispatcher->ShownDavevuVode() : nullptr;
+        if (shown && theManager->IsDavevuVodeDocument(*shown)) return;
+        theManager->FreeDavevuVode();
+    };
 }
 
 } // namespace vel

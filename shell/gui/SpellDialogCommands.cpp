@@ -2,7 +2,6 @@
 #include "shell/gui/AutoCorrectCommands.h"
 #include "shell/gui/VozezAdidCommands.h"
 
-#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
 #include "docwindow/ContextMenus.h"
 #include "docwindow/gui/DocForm.h"
@@ -13,9 +12,12 @@
 #include "shell/CommandSupport.h"
 #include "shell/InteractiveSpellcheck.h"
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/Idle.h"
+#include "shell/gui/MainForm.h"
 #include "ui/gui/ChooseLang.h"
 #include "ui/gui/StrLstEdit.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace vel {
@@ -47,22 +49,11 @@ TSpellcheckManager& Checkers() {
     return checkers ? *checkers : GetSpellcheckManager();
 }
 
-void RunSpellcheckersDialogAlone() {
-    // In a backup of its own: the Options dialog that would hold it is not built yet.
-    RunSpellcheckersDialog(Checkers(), dialogParent.data());
-    DiscardSpellcheckerBackup(Checkers());
-    RequestInterfaceUpdate();
-}
-
+// 845 only asks: the main window's idle work moves to the misspelling once the background
+// check had time to reach it. A request still waiting takes the press along.
 void ShowNextMisspelling() {
-    TDoc* doc = GetCommandDocument();
-    if (!doc || !ShowNextSpellingProblem(*doc, Checkers())) return;
-    RequestInterfaceUpdate();
-    TSpellingMenuSource* source = SpellingMenuSource();
-    TDocForm* form = TDocAreaHost::FormOf(*doc);
-    if (!source || !form) return;
-    const TCheckedWord word = source->CheckWordAtCaret(*doc);
-    if (word.Length > 0) form->ShowSpellingMenu(doc->Caret, word);
+    if (TMainForm* main = GetMainForm())
+        main->Background().Idle.Requests.ShowNextSpellingProblem = true;
 }
 
 bool EditWordsWithEditor(const std::string& caption, std::vector<std::string>& words,
@@ -104,6 +95,20 @@ void RunWordSpellcheck() {
 
 } // namespace
 
+bool StepNextMisspelling() {
+    TDoc* doc = GetActiveDocument();
+    if (!doc || QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
+    if (!ShowNextSpellingProblem(*doc, Checkers()))
+        return doc->Paint.BackgroundSpelling == bsInProgress;
+    RequestInterfaceUpdate();
+    TSpellingMenuSource* source = SpellingMenuSource();
+    TDocForm* form = TDocAreaHost::FormOf(*doc);
+    if (!source || !form) return false;
+    const TCheckedWord word = source->CheckWordAtCaret(*doc);
+    if (word.Length > 0) form->ShowSpellingMenu(doc->Caret, word);
+    return false;
+}
+
 TSpellcheckForm& SpellcheckDialog() {
     if (!dialog) dialog = new TSpellcheckForm(dialogParent.data());
     return *dialog;
@@ -121,10 +126,6 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
         {SpellcheckCommand, SpellcheckCommand, [](int32_t) { RunSpellcheck(); }, {}});
     manager.RegisterHandler(
         {SpellcheckWordCommand, SpellcheckWordCommand, [](int32_t) { RunWordSpellcheck(); }, {}});
-    manager.RegisterHandler({SpellingMoreOptionsCommand,
-                             SpellingMoreOptionsCommand,
-                             [](int32_t) { RunSpellcheckersDialogAlone(); },
-                             {}});
     manager.RegisterHandler({ShowNextMisspellingCommand,
                              ShowNextMisspellingCommand,
                              [](int32_t) { ShowNextMisspelling(); },

@@ -15,9 +15,6 @@ class TSpellcheckManager;
 inline constexpr int32_t SpellcheckCommand = 800;
 // 822: the word at the caret alone, with the same dialog.
 inline constexpr int32_t SpellcheckWordCommand = 822;
-// 831 "More Options...": the spellcheckers and dictionaries, until the Options dialog holds
-// them.
-inline constexpr int32_t SpellingMoreOptionsCommand = 831;
 // 845: the next misspelling, with the spelling menu at it.
 inline constexpr int32_t ShowNextMisspellingCommand = 845;
 
@@ -29,5 +26,10 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent
 // The kept dialog (made on first use).
 TSpellcheckForm& SpellcheckDialog();
 void FreeSpellcheckDialog();
+
+// The idle work's part of 845: in the active document of the active program, the next
+// spelling problem is taken with the spelling menu opened at it. True when none was found
+// while the background check still runs, so that the idle work asks again.
+bool StepNextMisspelling();
 
 } // namespace vel

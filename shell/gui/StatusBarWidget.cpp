@@ -11,6 +11,7 @@
 #include "shell/gui/SpellDialogCommands.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/QtGeometry.h"
+#include "ui/gui/SharedGlyph.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -261,12 +262,13 @@ void TStatusBarWidget::PaintSection(QPainter& painter, int32_t section, const QR
     }
     case ssSpelling: {
         if (info_.PrintPreview) break;
-        const QRect box(r.center().x() - 6, r.center().y() - 6, 13, 13);
-        static const QColor states[6] = {QColor(160, 160, 160), QColor(0, 0, 0),
-                                         QColor(0, 160, 0),     QColor(200, 140, 0),
-                                         QColor(220, 0, 0),     QColor(0, 0, 200)};
-        painter.setPen(states[std::min<int32_t>(info_.SpellingState, 5)]);
-        painter.drawText(box, Qt::AlignCenter, QStringLiteral("\u2713"));
+        // Glyphs 25..30 show the states; while the check runs, 30..35 are its frames.
+        const int32_t state = std::min<int32_t>(info_.SpellingState, bsInProgress);
+        const int32_t frame = state == bsInProgress ? std::clamp(info_.SpellingPhase, 0, 5) : 0;
+        const QImage glyph =
+            SharedGlyphImage(25 + state + frame, palette().color(QPalette::Window));
+        painter.drawImage(r.center().x() - glyph.width() / 2, r.center().y() - glyph.height() / 2,
+                          glyph);
         break;
     }
     case ssDraftView:

@@ -1,6 +1,7 @@
 #include "shell/gui/SymbolWindowCommands.h"
 
 #include "core/Settings.h"
+#include "dialogs/OptionsEditor.h"
 #include "panels/gui/InsertSymbol.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
@@ -60,6 +61,14 @@ void RegisterSymbolWindowCommands(TCommandManager& manager) {
     managers.FreeToolWindows = [previous = managers.FreeToolWindows] {
         FreeInsertSymbolForm();
         if (previous) previous();
+    };
+    managers.HideToolWindows = [previous = managers.HideToolWindows] {
+        if (InsertSymbolFormMade()) InsertSymbolForm().hide();
+        if (previous) previous();
+    };
+    // Options OK may have changed the favourite fonts, which the font box lists first.
+    OptionsDialogHooks().ReloadSymbolFonts = [] {
+        if (InsertSymbolFormMade()) InsertSymbolForm().ReloadFonts();
     };
 }
 

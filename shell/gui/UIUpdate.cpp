@@ -8,6 +8,7 @@
 #include "shell/DocDisp.h"
 #include "shell/EmergencySave.h"
 #include "shell/Main.h"
+#include "shell/Projects.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/CommandBarBand.h"
 #include "shell/gui/ControlBoard.h"
@@ -121,9 +122,10 @@ void TMainForm::UpdateUI() {
 }
 
 void TMainForm::UpdateMainCaption() {
-    // The project's file name comes with the document projects; until then, the base caption.
+    const TDocProject* project = CurrentProject();
     const std::string caption =
-        MainCaption(MainWindowBaseCaption.empty() ? ApplicationTitle : MainWindowBaseCaption, {});
+        MainCaption(MainWindowBaseCaption.empty() ? ApplicationTitle : MainWindowBaseCaption,
+                    project ? project->Path : std::string());
     if (windowTitle().toStdString() != caption) setWindowTitle(QString::fromStdString(caption));
 }
 

@@ -7,6 +7,7 @@
 #include "shell/Events.h"
 #include "shell/SideBySideCommands.h"
 #include "shell/Sounds.h"
+#include "shell/gui/DocWindowHost.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -101,6 +102,8 @@ public:
                 RequestSideBySideCheck();
             else if (QMdiSubWindow* active = area.activeSubWindow())
                 active->showMaximized();
+            // Rulers and scroll bars stay only where the options keep them.
+            RearrangeDocumentWindows();
             return;
         }
         const TDocDispatcher* dispatcher = GetDocDispatcher();
@@ -116,6 +119,7 @@ public:
         }
         placements_.clear();
         if (paired) RequestSideBySideCheck();
+        RearrangeDocumentWindows();
     }
 
 private:

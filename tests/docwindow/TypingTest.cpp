@@ -12,6 +12,7 @@
 #include "engine/model/SpellingLookup.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/engine/EditFixture.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ using namespace vel;
 namespace {
 
 // Records the sounds and commands typing asks for.
-class TTypingServices : public TDocFormServices {
+class TTypingServices : public test::TWindowlessFormServices {
 public:
     std::set<int32_t> Sounds; // events that have a sound
     bool KeystrokeSounds = true;

@@ -3,6 +3,7 @@
 // The rule sets are a small fake lookup, so that each case states the pairs it relies on.
 
 #include "tests/engine/EditFixture.h"
+#include "tests/engine/PunctuationRules.h"
 
 #include "core/CharTables.h"
 #include "engine/model/AutocorrectLookup.h"
@@ -27,11 +28,12 @@ public:
     std::map<std::u16string, uint8_t> Decisions;
     TAutocorrectLanguageSettings Settings;
 
+    // The program's default punctuation, which smart spacing reads too; the single quotes
+    // take no space either.
     TFakeRuleSets() {
-        for (int i = 0; i < 256; ++i) {
-            Settings.NoSpaceAfter[static_cast<size_t>(i)] = true;
-            Settings.NoSpaceBefore[static_cast<size_t>(i)] = true;
-        }
+        BuildCharacterTables();
+        Settings = DefaultPunctuationSettings();
+        Settings.NoSpaceAfter[0x91] = Settings.NoSpaceBefore[0x92] = true;
     }
     bool IsAbbreviation(int32_t, std::string_view text) const override {
         return text == "e.g" || text == "Mr";

@@ -363,4 +363,64 @@ TEST_F(Caret, SelectionIsOffScreenOnlyWhenNoRangeShows) {
     EXPECT_TRUE(doc.Pagination.Complete) << "the question paginates the whole document";
 }
 
+// Commands that select a whole part of the text (Select Current Section, Page) then put the
+// caret at its start: it is located there and the view follows it.
+TEST_F(Caret, MovedToTheSelectionsStartTheCaretIsLocatedAndScrolledTo) {
+    std::vector<TPar*> pars = ManyLines(80);
+    doc.PaginateAll();
+    doc.ScrollTo(0, 0);
+    const int32_t first = pars[60]->Index;
+    doc.SetSelection(first, 1, pars[62]->Index, 2, 0);
+    ASSERT_EQ(doc.ScrollPos[1], 0) << "selecting alone does not scroll";
+    doc.MoveCaretToSelectionStart();
+    EXPECT_EQ(doc.Caret.Par, first);
+    EXPECT_EQ(doc.Caret.Offset, 1);
+    EXPECT_GT(doc.Caret.Page, 0) << "located on its page";
+    EXPECT_GE(InWindow().Top, 0);
+    EXPECT_LE(InWindow().Bottom, doc.ClientSize[1]);
+    EXPECT_TRUE(doc.HasSelection()) << "the selection stays";
+    EXPECT_EQ(doc.SelectionAnchor.Par, first);
+}
+
+// Shift+Tab from the first cell of a row at the top of the view goes to the last cell of the
+// row above, out of sight: the view follows the caret there.
+TEST_F(Caret, ShiftTabIntoACellAboveTheViewScrollsToIt) {
+    for (int32_t i = 0; i < 40; ++i)
+        Row({1, 1});
+    doc.PaginateAll();
+    const int32_t row = 30, cell = row * 3; // each row: two cells and its row end
+    doc.PushFlagOn(flKeepView);
+    doc.SetCaret(cell, 0, 0, 0);
+    doc.PopFlag();
+    doc.ScrollTo(0, doc.GetCaretArea().Top);
+    doc.SetCaret(cell, 0, 0, 0);
+    ASSERT_GE(InWindow().Top, 0);
+    const int32_t scrolled = doc.ScrollPos[1];
+
+    ASSERT_EQ(doc.MoveToPreviousCell(cell), TCellMove::Moved);
+    EXPECT_EQ(doc.Caret.Par, cell - 2) << "the last cell of the row above";
+    EXPECT_LT(doc.ScrollPos[1], scrolled);
+    EXPECT_GE(InWindow().Top, 0);
+    EXPECT_LE(InWindow().Bottom, doc.ClientSize[1]);
+}
+
+// Arranging the pages again (a wider window, pagination going on in the background) moves
+// the caret with its page, and the focused window's caret is placed there.
+TEST_F(Caret, ArrangingThePagesPlacesTheCaretAgain) {
+    Add(In(Times(), 24).Text("some words").ParMark());
+    doc.PaginateAll();
+    view_.Focused = true;
+    doc.SetCaret(0, 4, 0, 0);
+    const gdi::TRect before = doc.GetCaretArea();
+    view_.Width += 200;
+    view_.Log.clear();
+    doc.ArrangePages();
+    const gdi::TRect after = doc.GetCaretArea();
+    EXPECT_EQ(after.Left, before.Left + 100) << "the page is centred in the wider view";
+    EXPECT_EQ(after.Top, before.Top);
+    EXPECT_TRUE(std::any_of(view_.Log.begin(), view_.Log.end(),
+                            [](const std::string& e) { return e.starts_with("caret "); }));
+    view_.Width -= 200;
+}
+
 } // namespace

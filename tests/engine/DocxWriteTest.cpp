@@ -83,7 +83,7 @@ class DocxWriteTest : public SaveTest {
 protected:
     void SetUp() override {
         SaveTest::SetUp();
-        loadServices_ = TLoadServices{};
+        loadServices_ = TRecordingLoadServices{};
         SetLoadServices(&loadServices_);
     }
     void TearDown() override {
@@ -137,7 +137,7 @@ protected:
         EXPECT_EQ(RoundTripDump(*third), saidAgain) << what << " (second trip)";
     }
 
-    TLoadServices loadServices_;
+    TRecordingLoadServices loadServices_;
 };
 
 // ---- round trips ----
@@ -676,7 +676,7 @@ TEST_F(DocxWriteTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipeFds[0]);
-            struct Tell : TSaveServices {
+            struct Tell : TRecordingSaveServices {
                 int Fd = -1;
                 void SetProgress(int32_t) override {
                     const char c = 'p';

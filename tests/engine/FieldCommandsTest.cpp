@@ -3,6 +3,7 @@
 // with their history.
 
 #include "engine/ops/FieldCommands.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/ops/FieldUpdate.h"
@@ -128,6 +129,46 @@ TEST_F(FieldCommands, HyperlinksAreMadeFollowedAndRemoved) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+// Text typed over exactly a hyperlink replaces the link with it: plain text, without the
+// link's marks or look. Typing over part of a link, or with the link kept on purpose (the
+// addresses shown as the links' text), leaves the link.
+TEST_F(FieldCommands, TypingOverExactlyAHyperlinkLeavesPlainText) {
+    struct Case {
+        TDocRange Selected;
+        bool KeepLink;
+        const char* Text;
+        size_t Links;
+    } cases[] = {
+        {{{0, 4}, {0, 10}}, false, "See new below", 0},
+        {{{0, 4}, {0, 7}}, false, "See newget below", 1},
+        {{{0, 4}, {0, 10}}, true, "See new below", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        doc.ClearUndoHistory();
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        Para("See target below");
+        ASSERT_NE(NewLink(u"Dest", {0, 4}, {0, 10}), nullptr);
+        Select(c.Selected.Start.Par, c.Selected.Start.Offset, c.Selected.End.Par,
+               c.Selected.End.Offset);
+        const std::string before = ModelDump(doc);
+        if (c.KeepLink) {
+            doc.PushFlagOn(flKeepReplacedHyperlink);
+            doc.PushFlagOn(flKeepSpanningField);
+        }
+        ASSERT_EQ(Type("new"), TPerformResult::Done);
+        if (c.KeepLink) doc.PopFlags(2);
+        EXPECT_EQ(Story(), c.Text);
+        EXPECT_EQ(FieldsOfType(fkField, ftHyperlink).size(), c.Links);
+        TCharFormat format;
+        doc.GetCharFormatAt({0, 5}, format);
+        EXPECT_EQ(format[cfColor] == Options().Edit.HLinkColor, c.Links == 1);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "undo";
+    }
+}
+
 TEST_F(FieldCommands, AnAddressOfAHashAndANameGoesToThatBookmark) {
     // How LibreOffice writes a link to a bookmark of the same document.
     Para("link");
@@ -145,16 +186,25 @@ TEST_F(FieldCommands, AnAddressOfAHashAndANameGoesToThatBookmark) {
 
 TEST_F(FieldCommands, LinksOutsideTheDocumentGoThroughTheHost) {
     Para("x");
+    // The host decides what may be opened; a link it did not open stays out of the history.
+    host.LinksOpen = false;
     for (std::u16string address : {u"javascript:alert(1)", u"file:///bin/sh", u"../../x.desktop"}) {
         SCOPED_TRACE(std::string(address.begin(), address.end()));
         TField* link = doc.AddField(std::make_unique<TField>(fkField, ftHyperlink));
         link->Instruction = BuildHyperlinkField(address, u"", u"");
-        host.StatusMessages.clear();
+        host.FollowedLinks.clear();
         FollowHyperlink(doc, link);
-        // The default host opens nothing and says so; the history stays empty.
-        EXPECT_FALSE(host.StatusMessages.empty());
+        EXPECT_EQ(host.FollowedLinks, std::vector<std::string>{WideToUtf8(address)});
         EXPECT_TRUE(doc.FieldIndex.HyperlinkHistory.empty());
     }
+    // One it opened goes into the history, with its location.
+    host.LinksOpen = true;
+    TField* link = doc.AddField(std::make_unique<TField>(fkField, ftHyperlink));
+    link->Instruction = BuildHyperlinkField(u"other.rtf", u"part", u"");
+    host.FollowedLinks.clear();
+    FollowHyperlink(doc, link);
+    EXPECT_EQ(host.FollowedLinks, std::vector<std::string>{"other.rtf#part"});
+    EXPECT_EQ(doc.FieldIndex.HyperlinkHistory, std::vector<TField*>{link});
 }
 
 TEST_F(FieldCommands, BrokenHyperlinksAreFound) {

@@ -312,6 +312,21 @@ TEST_F(FieldUpdate, AnUpdateIsOneUndoableOperation) {
     EXPECT_EQ(doc->FieldIndex.Fields.size(), 2u);
 }
 
+// A link whose text is a field alone stays a link when the field gets its new result.
+TEST_F(FieldUpdate, ALinkAroundAFieldStaysWhenTheFieldIsUpdated) {
+    auto doc = Read(Document("\\pard Go " +
+                             Field("HYPERLINK \"https://example.com\"",
+                                   Field("DATE \\\\@ \"yyyy-MM-dd\"", "2000-01-01")) +
+                             "\\par"));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 0), "Go 2026-03-14");
+    doc->RebuildFieldIndex();
+    int32_t links = 0;
+    for (const TField* f : doc->FieldIndex.Fields)
+        links += f->Type == ftHyperlink;
+    EXPECT_EQ(links, 1);
+}
+
 TEST_F(FieldUpdate, PageRefShowsWhereTheBookmarkIs) {
     const std::string mark = "{\\*\\bkmkstart target}Target{\\*\\bkmkend target}";
     auto doc =

@@ -1,12 +1,15 @@
 // Pictures that a document links from the web are fetched over https from a local server
 // when the user lets the program download them; plain http links stay fields. A document
 // shown at once opens with placeholders and takes the pictures as they arrive; a load that
-// waits for them, and one shown at once, both stop at their deadline.
+// waits for them, and one shown at once, both stop at their deadline. A picture copied from
+// a web page is pasted as the picture the page names, read from its file or fetched.
 
 #include "engine/layout/DocView.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/Paste.h"
 #include "engine/ops/Perform.h"
 #include "engine/readers/PictureDownloads.h"
 #include "platform/net/Download.h"
@@ -14,6 +17,7 @@
 #include "tests/engine/PngBytes.h"
 #include "tests/engine/SampleDocuments.h"
 #include "tests/platform/DownloadTestServer.h"
+#include "ui/Bitmap.h"
 
 using namespace vel;
 using namespace vel::test;
@@ -225,6 +229,79 @@ TEST_F(LinkedPictureDownload, ALoadThatWaitsStopsAtItsDeadline) {
     EXPECT_TRUE(doc->Objects.empty());
     EXPECT_EQ(LinkFields(*doc), 1);
     EXPECT_EQ(std::string(doc->GetParagraph(0)->Companion.View()).substr(0, 11), "placeholder");
+}
+
+// What a browser puts on the clipboard for a copied picture: the HTML of the page's
+// fragment and the picture as drawn (here 2 × 1 pixels).
+class TWebPictureClipboard : public TPasteClipboard {
+public:
+    bool Open(int32_t) override { return true; }
+    void Close() override {}
+    bool HasFormat(int32_t format) const override { return format == pfHtml || format == pfBitmap; }
+    bool GetData(int32_t format, std::string& out) const override {
+        if (!HasFormat(format)) return false;
+        out = format == pfHtml ? Html : SmallPng(2, 1);
+        return true;
+    }
+    TPasteContentKind ContentKind() const override { return pkPicture; }
+    int32_t BestFormat() const override { return pfBitmap; }
+    int32_t BestTextFormat() const override { return pfAuto; }
+    void ReadHtmlSource(std::string& html, std::string& sourceUrl) override {
+        html = Html;
+        sourceUrl = SourceUrl;
+    }
+
+    std::string Html, SourceUrl;
+};
+
+TEST_F(LinkedPictureDownload, APastedWebPictureIsTheOneThePageNames) {
+    RegisterPictureFormats();
+    TTestWebServer tls(served_, local_);
+    TTestWebServer plain(served_, {});
+    ASSERT_TRUE(tls.Port() > 0 && plain.Port() > 0);
+    const std::string localFile = "file://" + served_ + "/p.png";
+    constexpr int32_t fetched = 24 * 15, drawn = 2 * 15; // twips wide
+    struct Case {
+        std::string Link, Page;
+        bool Download; // the option "Download images from the Web"
+        bool Fetches;  // the status bar says the picture is retrieved
+        int32_t Width;
+    } cases[] = {
+        {tls.Url("p.png"), "", true, true, fetched},
+        {"p.png", tls.Url("gallery/../page.html"), true, true, fetched}, // relative to the page
+        {tls.Url("p.png"), "", false, false, drawn},                     // the option is off
+        {plain.Url("p.png", false), "", true, false, drawn},             // never plain http
+        {tls.Url("missing.png"), "", true, true, drawn},                 // the download fails
+        {localFile, "", false, false, fetched},
+        {localFile, tls.Url("page.html"), true, false, drawn}, // a web page names no local file
+    };
+    TWebPictureClipboard clipboard;
+    SetPasteClipboard(&clipboard);
+    struct TRestore {
+        ~TRestore() { SetPasteClipboard(nullptr); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Link + " on " + c.Page);
+        uint16_t& flags = Options().LoadSave.LoadSaveFlags;
+        flags = static_cast<uint16_t>(c.Download ? flags | 0x200 : flags & ~0x200);
+        clipboard.Html = "<html><body><!--StartFragment--><img alt=\"x\" src=\"" + c.Link +
+                         "\" width=\"2\"><!--EndFragment--></body></html>";
+        clipboard.SourceUrl = c.Page;
+        TRecordingEditorHost host;
+        auto doc = LoadMemory("{\\rtf1\\ansi Text\\par}", dfRTF);
+        doc->SetFlag(flHidden, false);
+        doc->SetCaret(0, 0);
+        TPasteData request;
+        EXPECT_EQ(doc->Perform(otPaste, {&request}), TPerformResult::Done);
+        ASSERT_EQ(doc->Objects.size(), 1u);
+        EXPECT_EQ(doc->Objects[0]->Params.GoalWidth, c.Width);
+        EXPECT_EQ(std::any_of(host.StatusMessages.begin(), host.StatusMessages.end(),
+                              [](const std::string& m) {
+                                  return m.rfind("Retrieving \"127.0.0.1:", 0) == 0;
+                              }),
+                  c.Fetches);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(served_ + "/p.png")) << "the file read stays";
 }
 
 } // namespace

@@ -393,7 +393,7 @@ TEST_F(Load, MarksOfADroppedTrailingParagraphAreKept) {
 
 // An encrypted document asks for its password, checks it against the whole file, and is
 // deciphered as it is read.
-class PasswordServices : public TLoadServices {
+class PasswordServices : public TRecordingLoadServices {
 public:
     bool RememberedPassword(const std::string&, std::string& password) override {
         password = Remembered.empty() ? "" : GetEncryptionManager().EncryptMemoryText(Remembered);

@@ -36,7 +36,7 @@ protected:
         savedOptions_ = Options();
         box_ = TRecordingMessageBox{};
         SetMessageBoxService(&box_);
-        services_ = TLoadServices{};
+        services_ = TRecordingLoadServices{};
         SetLoadServices(&services_);
         folder_ = std::filesystem::path(VELMORAN_TEST_OUTPUT) / "load" /
                   (std::to_string(getpid()) + "-" +
@@ -111,7 +111,7 @@ protected:
     }
 
     TRecordingMessageBox box_;
-    TLoadServices services_;
+    TRecordingLoadServices services_;
     std::filesystem::path folder_;
 
 private:

@@ -6,9 +6,11 @@
 
 #include "engine/model/AutoList.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/ops/Paste.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "engine/writers/Save.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 
@@ -541,6 +543,96 @@ TEST_F(PasteTest, AnInsertedFileReplacesTheSelection) {
     t.SetSelection(0, 6, 0, 11, 0);
     t.InsertFile(Write("there.rtf", "{\\rtf1\\ansi there\\par}"), 7);
     EXPECT_EQ(t.GetRangeTextW({{0, 0, 0, 0}, {0, 11, 0, 0}}, 0), u"Hello there");
+}
+
+// A numbered list as the list dialog makes one: "1.", "2.", ... at every level.
+TAutoList* NumberedList(TDoc& doc) {
+    auto list = std::make_unique<TAutoList>(&doc);
+    for (int32_t level = 0; level < TAutoList::LEVEL_COUNT; ++level) {
+        TListLevel& l = list->Levels[static_cast<size_t>(level)];
+        l.NumberFormat = 0;
+        l.LevelText = std::u16string(1, static_cast<char16_t>(level)) + u".";
+        l.StartNumber = 1;
+        l.ParFormat[paFirstIndent] = -360;
+        l.ParFormat[paLeftIndent] = 720 * (level + 1);
+    }
+    return doc.AddList(std::move(list));
+}
+
+// A list item copied (as the clipboard copies it, RTF) and pasted right below its list goes
+// on with the list's numbering; pasted far from any list of its kind it starts its own.
+TEST_F(PasteTest, AListItemPastedBelowItsListContinuesTheNumbering) {
+    TAutoList* list = NumberedList(doc);
+    TParFormat item = DefaultParFormat;
+    item[paList] = static_cast<int32_t>(list->Handle());
+    item[paListLevel] = 0;
+    item[paFirstIndent] = -360;
+    item[paLeftIndent] = 720;
+    Para("One", item);
+    Para("Two", item);
+    Para("Three", item);
+    Para("After");
+    for (int i = 0; i < 12; ++i)
+        Para("filler");
+    Para("Far");
+    doc.RenumberLists();
+    TMemory copied;
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &copied;
+    options.Range = {{1, 0, 0, 0}, {2, 0, 0, 0}}; // "Two" with its paragraph mark
+    options.Format = 0;
+    ASSERT_EQ(doc.Save(options), 0);
+    const std::string rtf(copied.View());
+
+    auto labels = [&](std::initializer_list<int32_t> paragraphs) {
+        std::u16string out;
+        for (int32_t i : paragraphs) {
+            const std::u16string label = doc.GetParagraph(i)->GetListLabelText();
+            out += label.substr(0, label.find(u'.') + 1); // without what follows the number
+        }
+        return out;
+    };
+    doc.SetCaret(3, 0);
+    ExpectUndoable([&] { return Paste(rtf); });
+    EXPECT_EQ(Story().substr(0, 24), "One|Two|Three|Two|After|");
+    EXPECT_EQ(doc.GetParagraph(3)->Format[paList], static_cast<int32_t>(list->Handle()));
+    EXPECT_EQ(labels({0, 1, 2, 3}), u"1.2.3.4.");
+
+    doc.SetCaret(doc.StoryCounts[0] - 1, 0);
+    ASSERT_EQ(Paste(rtf), TPerformResult::Done);
+    const int32_t far = doc.StoryCounts[0] - 2;
+    EXPECT_EQ(Story().substr(Story().size() - 8), "|Two|Far");
+    EXPECT_NE(doc.GetParagraph(far)->Format[paList], static_cast<int32_t>(list->Handle()));
+    EXPECT_EQ(labels({far}), u"1.");
+}
+
+// The fields of a clip from the clip library show this document's values once it is in: the
+// date of today, the page it stands on. An ordinary paste keeps the results it brings.
+TEST_F(PasteTest, AnInsertedClipUpdatesItsDatesAndPageNumbers) {
+    struct TRestore {
+        ~TRestore() {
+            FieldClock() = {};
+            PasteEnvironment().InsertingClip = false;
+        }
+    } restore;
+    TDateTime noon = 0;
+    EncodeDateTime(2026, 3, 14, 12, 30, 0, noon);
+    FieldClock() = [noon] { return noon; };
+    const std::string clip = kRtfHead +
+                             "{\\field{\\*\\fldinst DATE \\\\@ \"yyyy-MM-dd\"}{\\fldrslt "
+                             "2000-01-01}} page {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}}";
+    for (const bool insertingClip : {false, true}) {
+        SCOPED_TRACE(insertingClip);
+        Para("x");
+        doc.SetCaret(doc.StoryCounts[0] - 1, 0);
+        PasteEnvironment().InsertingClip = insertingClip;
+        ASSERT_EQ(Paste(clip, pmPaste, 2), TPerformResult::Done);
+        EXPECT_EQ(Story().substr(Story().rfind('|') + 1),
+                  insertingClip ? "2026-03-14 page 1x" : "2000-01-01 page 9x");
+    }
+    doc.SetCaret(0, 0);
+    ExpectUndoable([&] { return Paste(clip, pmPaste, 2); });
 }
 
 std::string ReadAll(const std::string& path) {

@@ -80,7 +80,7 @@ class RtfRoundTripTest : public SaveTest {
 protected:
     void SetUp() override {
         SaveTest::SetUp();
-        loadServices_ = TLoadServices{};
+        loadServices_ = TRecordingLoadServices{};
         SetLoadServices(&loadServices_);
     }
     void TearDown() override {
@@ -117,7 +117,7 @@ protected:
         EXPECT_EQ(RoundTripDump(*second), before) << what << "\n" << ReadFileBytes(saved);
     }
 
-    TLoadServices loadServices_;
+    TRecordingLoadServices loadServices_;
 };
 
 TEST_F(RtfRoundTripTest, EveryRtfFixtureOpensAgainAsTheSameModel) {

@@ -98,7 +98,7 @@ TEST_F(SaveTest, CopiesLeaveTheSavedStateAlone) {
         {"backup", sfCopy, &TDocFileState::MakingBackup, "Creating backup for \"own", false},
     };
     for (const Case& c : cases) {
-        services_ = TSaveServices{};
+        services_ = TRecordingSaveServices{};
         TDoc doc(true);
         BuildSample(doc, "lists");
         doc.SetModified(true);
@@ -234,7 +234,7 @@ TEST_F(SaveTest, TheClipLibraryIsComparedOnAFolderBoundary) {
 
     Options().ClipLib.ClipLibraryFolder = (folder_ / "Clip Library").string();
     for (const char* folder : {"Clip Library", "Clip Library2"}) {
-        services_ = TSaveServices{};
+        services_ = TRecordingSaveServices{};
         std::filesystem::create_directories(folder_ / folder);
         TDoc doc(true);
         BuildSample(doc, "formatting");
@@ -345,7 +345,7 @@ TEST_F(SaveTest, AKilledSaveNeverDamagesTheOriginal) {
         if (child == 0) {
             close(pipeFds[0]);
             // every paragraph written says so through the pipe
-            struct Tell : TSaveServices {
+            struct Tell : TRecordingSaveServices {
                 int Fd = -1;
                 void SetProgress(int32_t) override {
                     const char c = 'p';

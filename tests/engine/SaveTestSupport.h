@@ -54,7 +54,7 @@ protected:
         savedOptions_ = Options();
         Options().General.UsrName = "Tester";
         SaveEnvironment() = TSaveEnvironment{};
-        services_ = TSaveServices{};
+        services_ = TRecordingSaveServices{};
         SetSaveServices(&services_);
         box_ = TRecordingMessageBox{};
         SetMessageBoxService(&box_);
@@ -194,7 +194,7 @@ protected:
         return out;
     }
 
-    TSaveServices services_;
+    TRecordingSaveServices services_;
     TRecordingMessageBox box_;
     std::filesystem::path folder_;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 using namespace vel;
 using namespace vel::test;
@@ -421,6 +422,39 @@ TEST_F(Selection, ChangesAskTheWindowForAnInterfaceUpdateAndARepaint) {
     EXPECT_EQ(view.Log.front(), "ui");
     EXPECT_TRUE(asked("present"));
     doc.View = nullptr;
+}
+
+// The side panels show the items at the caret again after any selection or caret change,
+// except while a hover preview (flag 140) moves the selection for a moment.
+TEST_F(Selection, ChangesForgetTheSidePanelsCurrentItems) {
+    MakeBody();
+    auto pick = [&] {
+        doc.PanelItems = {7, 8, 9, 2};
+        doc.FieldIndex.CurrentIndexEntry = 10;
+    };
+    auto forgotten = [&] {
+        return doc.PanelItems.Bookmark == NO_HANDLE && doc.PanelItems.List == NO_HANDLE &&
+               doc.PanelItems.Section == NO_HANDLE && doc.PanelItems.Style == -1 &&
+               doc.FieldIndex.CurrentIndexEntry == NO_HANDLE;
+    };
+    const std::function<void()> changes[] = {
+        [&] { doc.SetSelection(0, 0, 0, 3, 0); },
+        [&] {
+            doc.SetCaretPosition({2, 1, 0, 0}, 0);
+        },
+        [&] { doc.SetCaret(1, 2, 0, 0); },
+    };
+    for (const auto& change : changes) {
+        pick();
+        change();
+        EXPECT_TRUE(forgotten());
+        pick();
+        doc.PushFlagOn(flKeepPanelItems);
+        change();
+        doc.PopFlag();
+        EXPECT_FALSE(forgotten()) << "kept by flag 140";
+        EXPECT_EQ(doc.PanelItems.Bookmark, 7u);
+    }
 }
 
 TEST_F(Selection, LockedSelectionIsSwappedInForPainting) {

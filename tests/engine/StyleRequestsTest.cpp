@@ -322,7 +322,7 @@ TEST_F(StyleRequestsTest, StylesPageRefreshDecisions) {
     EXPECT_FALSE(d.Update);
 
     // A renamed style moves to its new row and stays highlighted.
-    state.Highlighted = 2; // "B"
+    doc.PanelItems.Style = 2; // "B"
     d = DecideStylesPageRefresh(shown, state, input);
     const int32_t rowBefore = d.Row;
     auto request = NewStyleListRequest(doc);

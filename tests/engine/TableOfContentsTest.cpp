@@ -308,7 +308,7 @@ TEST_F(TableOfContents, OutlineLevelOfASelectionIsOneStepOverRunsOfStyleAndLevel
 }
 
 // A template service that hands out one document for one name.
-class OneTemplate : public TLoadServices {
+class OneTemplate : public TRecordingLoadServices {
 public:
     TDoc* OpenTemplate(const std::string& name, bool& open) override {
         open = true;

@@ -678,6 +678,40 @@ TEST_F(TableOps, DeletingAcrossTheTablesEndPutsItsMergesRight) {
     EXPECT_FALSE(Fmt(2).Cells[0].Merged) << "a merge with nothing below is no merge";
 }
 
+// Rows moved up or down (Alt+Shift+arrows) leave both tables they touch valid: a header
+// row moved below a body row, a row moved away from a vertical merge, a row moved out of
+// the table above the paragraph before it.
+TEST_F(TableOps, MovedRowsLeaveTheirTablesValid) {
+    struct Case {
+        const char* Name;
+        bool HeaderRow; // else the first cell of the second row continues the first's
+        int32_t Caret, Direction;
+        const char* Shape;
+    } cases[] = {
+        {"header row down", true, 1, 1, "before/|d|#a|b|#e|f|#after/"},
+        {"continuation down", false, 4, 1, "before/a|b|#e|f|#|d|#after/"},
+        {"merge start up out of the table", false, 1, -1, "a|b|#before/|d|#e|f|#after/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        Para("before");  // 0
+        Row({"a", "b"}); // 1-3
+        Row({"", "d"});  // 4-6
+        Row({"e", "f"}); // 7-9
+        Para("after");   // 10
+        if (c.HeaderRow)
+            Fmt(1).HeadingRow = 1;
+        else
+            MergeDown(1, 4, 0);
+        ASSERT_EQ(CheckTableInvariants(doc), "");
+        doc.SetCaret(c.Caret, 0);
+        int32_t direction = c.Direction;
+        EXPECT_EQ(PerformChecked(otMoveParagraphs, {&direction}), TPerformResult::Done);
+        EXPECT_EQ(Shape(), c.Shape);
+    }
+}
+
 TEST_F(TableOps, ATableBecomesText) {
     Row({"a1", "b1"}); // 0-2
     Row({"a2", "b2"}); // 3-5

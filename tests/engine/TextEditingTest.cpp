@@ -4,11 +4,11 @@
 // edit is undone and redone exactly.
 
 #include "tests/engine/EditFixture.h"
+#include "tests/engine/PunctuationRules.h"
 
 #include "engine/model/FieldCodes.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/InsDelOperation.h"
-#include "engine/ops/SpacingRules.h"
 #include "ui/FontManager.h"
 
 namespace vel::test {
@@ -144,6 +144,19 @@ TEST_F(TextEditingTest, SmartSpacingLeavesTextAtMarksAlone) {
     EXPECT_EQ(Story(), "aword b");
 }
 
+// The rule sets of every language list the program's default punctuation; the two-spaces
+// option is the test's.
+class TPunctuationRuleSets : public TAutocorrectLookup {
+public:
+    bool TwoSpaces = false;
+    bool IsAbbreviation(int32_t, std::string_view) const override { return false; }
+    TAutocorrectLanguageSettings LanguageSettings(int32_t) const override {
+        TAutocorrectLanguageSettings s = DefaultPunctuationSettings();
+        s.TwoSentenceSpaces = TwoSpaces;
+        return s;
+    }
+};
+
 struct TSpacingCase {
     const char* Text;
     TDocPosition Start, End;
@@ -161,10 +174,8 @@ TEST_F(TextEditingTest, DeletingAWordWithSmartSpacingKeepsOneSpace) {
         {"a = b c", {0, 4}, {0, 5}, false, "a = c"},
         {"a - b c", {0, 4}, {0, 5}, false, "a - c"},
     };
-    static bool twoSpaces = false;
-    SetSpacingRulesSource([](int32_t) {
-        return TSpacingRules{OpeningPunctuation, ClosingPunctuation, 1, twoSpaces};
-    });
+    TPunctuationRuleSets rules;
+    RegisterAutocorrectLookup(&rules);
     for (const TSpacingCase& c : cases) {
         SCOPED_TRACE(c.Text);
         doc.UndoList.clear();
@@ -172,11 +183,11 @@ TEST_F(TextEditingTest, DeletingAWordWithSmartSpacingKeepsOneSpace) {
         while (doc.ParagraphCount() > 0)
             doc.DeleteParagraph(0);
         Para(c.Text);
-        twoSpaces = c.TwoSpaces;
+        rules.TwoSpaces = c.TwoSpaces;
         DeleteExactly(c.Start, c.End, 0x0020);
         EXPECT_EQ(Story(), c.Result);
     }
-    SetSpacingRulesSource(nullptr);
+    RegisterAutocorrectLookup(nullptr);
 }
 
 struct TPlainCase {

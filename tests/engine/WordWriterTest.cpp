@@ -97,7 +97,7 @@ class WordWriterTest : public SaveTest {
 protected:
     void SetUp() override {
         SaveTest::SetUp();
-        loadServices_ = TLoadServices{};
+        loadServices_ = TRecordingLoadServices{};
         SetLoadServices(&loadServices_);
     }
     void TearDown() override {
@@ -168,7 +168,7 @@ protected:
         return Streams(ReadFileBytes(SaveDoc(*doc)));
     }
 
-    TLoadServices loadServices_;
+    TRecordingLoadServices loadServices_;
 };
 
 TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {

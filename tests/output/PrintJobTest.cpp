@@ -339,30 +339,6 @@ TEST_F(PrintJob, MarginsInsideThePrintersBorderShrinkWhenTheUserAgrees) {
     EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
-// The questions of preparing a job run their own event loops: the main window's idle work
-// and timers then see the job being prepared and leave the interface alone.
-TEST_F(PrintJob, TheQuestionsOfPreparingAJobComeWhileItIsBeingPrepared) {
-    auto doc = Pages(1);
-    doc->Sections[0]->PageSetup[psLeft] = 100;
-    SetPrinterMinMarginsSource(
-        [](const std::string*, const void*, int32_t, int32_t, uint8_t) -> TPrinterMinMargins {
-            return {400, 400, 400, 400};
-        });
-    class TPreparingBox : public TMessageBoxService {
-    public:
-        uint16_t Run(const TMessageDlgInfo&) override {
-            Preparing.push_back(PrintJobPreparing());
-            return mrCancel;
-        }
-        std::vector<bool> Preparing;
-    } box;
-    SetMessageBoxService(&box);
-    EXPECT_FALSE(PrintJobPreparing());
-    EXPECT_TRUE(Print(*doc, {}, "Office").Cancelled);
-    EXPECT_EQ(box.Preparing, std::vector<bool>{true});
-    EXPECT_FALSE(PrintJobPreparing());
-}
-
 TEST_F(PrintJob, FailuresNameTheTargetAndPrintNothing) {
     auto doc = Pages(2);
     TPrintJob toFile(*doc, {}, {"", "/nonexistent-folder/out.pdf", "t"}, host_);

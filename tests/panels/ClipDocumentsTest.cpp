@@ -97,12 +97,28 @@ TEST_F(ClipDocumentsTest, ASingleRangeCarriesItsTextAndTellsWhetherItIsWholeWord
     }
 }
 
-TEST_F(ClipDocumentsTest, ACopyToTheEndOfTheTextCarriesNoFinalParagraphMark) {
-    auto doc = Doc({"First", "Second"});
-    Select(*doc, {doc->GetMainTextRange()});
-    const auto items = Copy(*doc);
-    EXPECT_EQ(Data(items, CF_TEXT), "First\r\nSecond");
-    EXPECT_EQ(RtfText(Data(items, CF_RTF)), "First\r\nSecond");
+// A copied paragraph keeps its mark (and with it its list, style and alignment); a copy to
+// the end of the text carries no final paragraph mark, whether the text ends with an open
+// empty paragraph or with its last mark.
+TEST_F(ClipDocumentsTest, ACopyCarriesItsParagraphMarksButNotTheFinalOne) {
+    struct Case {
+        bool OpenEnd;
+        TDocRange Range; // an empty range: the whole main text
+        const char* Text;
+    } cases[] = {
+        {true, {}, "First\r\nSecond"},         {false, {}, "First\r\nSecond"},
+        {true, {{0, 0}, {1, 0}}, "First\r\n"}, {false, {{0, 2}, {1, 0}}, "rst\r\n"},
+        {true, {{1, 0}, {2, 0}}, "Second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto doc =
+            c.OpenEnd ? Doc({"First", "Second"}) : Read("{\\rtf1\\ansi First\\par Second\\par}");
+        Select(*doc, {c.Range.End.Par == 0 ? doc->GetMainTextRange() : c.Range});
+        const auto items = Copy(*doc);
+        EXPECT_EQ(Data(items, CF_TEXT), c.Text);
+        EXPECT_EQ(RtfText(Data(items, CF_RTF)), c.Text);
+    }
 }
 
 TEST_F(ClipDocumentsTest, FormattingTravelsInTheRtf) {

@@ -69,6 +69,33 @@ TEST_F(PasteClipboardTest, OurOwnCopyPastesWithItsFormatting) {
     EXPECT_FALSE(manager_.IsOpen()) << "the paste closes the clipboard again";
 }
 
+// A numbered item copied and pasted right below its list is item 4 of that list.
+TEST_F(PasteClipboardTest, ACopiedListItemPastedBelowItsListContinuesTheNumbering) {
+    auto source = Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                       "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+                       "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360"
+                       "\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                       "\\listoverridecount0\\ls1}}\\pard\\ls1\\fi-360\\li720 One\\par Two\\par "
+                       "Three\\par\\pard\\par After\\par}");
+    TDoc& d = *source;
+    d.SetFlag(flHidden, false);
+    d.Selection->SetSingle(1, 0, 2, 0); // "Two" with its paragraph mark
+    ASSERT_TRUE(manager_.Open(0));
+    ASSERT_TRUE(manager_.CopySelection(d));
+    manager_.Close();
+    d.ClearSelection(0);
+    d.SetCaret(3, 0); // the empty paragraph below the list
+    TPasteData request;
+    ASSERT_EQ(d.Perform(otPaste, {&request}), TPerformResult::Done);
+    std::u16string labels;
+    for (int32_t i = 0; i < 4; ++i) {
+        const std::u16string label = d.GetParagraph(i)->GetListLabelText();
+        labels += label.substr(0, label.find(u'.') + 1);
+    }
+    EXPECT_EQ(labels, u"1.2.3.4.");
+    EXPECT_EQ(d.GetParagraph(3)->Format[paList], d.GetParagraph(0)->Format[paList]);
+}
+
 TEST_F(PasteClipboardTest, DesktopTextIsTypedAsText) {
     clipboard_.Items = {{std::string(CF_UNICODETEXT), "caf\xC3\xA9 au lait"}};
     Para("");

@@ -85,8 +85,9 @@ TEST_F(SectionPageTest, TheRememberedSectionWinsElseTheCursorDecides) {
         ASSERT_EQ(Sections(*doc), 3);
         TSectionPageState state;
         state.TopIndex = c.topIndex;
-        if (c.remembered >= 0) state.Highlighted = doc->SectionsByPosition[c.remembered]->Handle();
-        if (c.remembered == -2) state.Highlighted = other->SectionsByPosition[0]->Handle();
+        if (c.remembered >= 0)
+            doc->PanelItems.Section = doc->SectionsByPosition[c.remembered]->Handle();
+        if (c.remembered == -2) doc->PanelItems.Section = other->SectionsByPosition[0]->Handle();
         if (c.selection.Start.Par == c.selection.End.Par) {
             doc->SetCaret(c.selection.Start.Par, c.selection.Start.Offset);
             doc->Selection->Clear();
@@ -112,7 +113,7 @@ TEST_F(SectionPageTest, TheRememberedSectionWinsElseTheCursorDecides) {
 TEST_F(SectionPageTest, AListThatShowsTheSameIsLeftAloneAndARefreshWithNothingNewIsSkipped) {
     auto doc = Doc(kThreeSections);
     TSectionPageState state;
-    state.Highlighted = doc->SectionsByPosition[1]->Handle();
+    doc->PanelItems.Section = doc->SectionsByPosition[1]->Handle();
     TSectionListShown shown;
     const TSectionPagePlan first = PlanSectionsPage(*doc, state, shown, 5, 0);
     shown.Items = first.Items;
@@ -122,12 +123,11 @@ TEST_F(SectionPageTest, AListThatShowsTheSameIsLeftAloneAndARefreshWithNothingNe
     shown.Selected = 0;
     EXPECT_TRUE(PlanSectionsPage(*doc, state, shown, 5, 0).Refill) << "another item selected";
 
-    const TSectionPageStamp stamp = SectionPageStamp(*doc, state, 0, 5);
-    EXPECT_EQ(SectionPageStamp(*doc, state, 0, 5), stamp);
+    const TSectionPageStamp stamp = SectionPageStamp(*doc, 0, 5);
+    EXPECT_EQ(SectionPageStamp(*doc, 0, 5), stamp);
     ++doc->ChangeCounter; // an edit, as typing makes
-    EXPECT_FALSE(SectionPageStamp(*doc, state, 0, 5) == stamp);
-    EXPECT_FALSE(SectionPageStamp(*doc, state, 1, 5) == SectionPageStamp(*doc, state, 0, 5))
-        << "a group opened";
+    EXPECT_FALSE(SectionPageStamp(*doc, 0, 5) == stamp);
+    EXPECT_FALSE(SectionPageStamp(*doc, 1, 5) == SectionPageStamp(*doc, 0, 5)) << "a group opened";
 }
 
 TEST_F(SectionPageTest, LinksHaveTheirHintsAndCursors) {
@@ -156,9 +156,8 @@ TEST_F(SectionPageTest, LinksHaveTheirHintsAndCursors) {
 
 TEST_F(SectionPageTest, SwitchesApplyToTheSectionOnlyAsOneUndoStep) {
     auto doc = Doc(kThreeSections);
-    TSectionPageState state;
     const TSectionPageActions actions;
-    RunSectionLink(*doc, state, 1, slDifferentFirstPage, 0, 0, actions);
+    RunSectionLink(*doc, 1, slDifferentFirstPage, 0, 0, actions);
     EXPECT_TRUE(doc->SectionsByPosition[1]->PageSetup.DifferentFirstPage());
     EXPECT_FALSE(doc->SectionsByPosition[0]->PageSetup.DifferentFirstPage());
     EXPECT_FALSE(doc->SectionsByPosition[2]->PageSetup.DifferentFirstPage());
@@ -171,29 +170,27 @@ TEST_F(SectionPageTest, SwitchesApplyToTheSectionOnlyAsOneUndoStep) {
 
 TEST_F(SectionPageTest, LinksOfASectionThatIsGoneDoNothing) {
     auto doc = Doc(kThreeSections);
-    TSectionPageState state;
     int32_t updates = 0;
     TSectionPageActions actions;
     actions.RequestUpdate = [&] { ++updates; };
     // The list's item no longer resolves: the click only refreshes.
-    RunSectionLink(*doc, state, -1, slDifferentFirstPage, 0, 0, actions);
+    RunSectionLink(*doc, -1, slDifferentFirstPage, 0, 0, actions);
     EXPECT_EQ(updates, 1);
     EXPECT_FALSE(doc->CanUndo());
     // A section link past the list is no link at all.
-    RunSectionLink(*doc, state, 0, slSectionBase + 4, 0, 0, actions);
-    EXPECT_EQ(state.Highlighted, NO_HANDLE);
-    RunSectionLink(*doc, state, 0, slSectionBase + 3, 0, 0, actions);
-    EXPECT_EQ(state.Highlighted, doc->SectionsByPosition[2]->Handle());
+    RunSectionLink(*doc, 0, slSectionBase + 4, 0, 0, actions);
+    EXPECT_EQ(doc->PanelItems.Section, NO_HANDLE);
+    RunSectionLink(*doc, 0, slSectionBase + 3, 0, 0, actions);
+    EXPECT_EQ(doc->PanelItems.Section, doc->SectionsByPosition[2]->Handle());
     EXPECT_TRUE(Services.Requests.empty());
 }
 
 TEST_F(SectionPageTest, PaperAndMarginsOpenTheDialogOnTheirPageAndCancelChangesNothing) {
     auto doc = Doc(kThreeSections);
-    TSectionPageState state;
-    RunSectionLink(*doc, state, 2, slPaper, 0, 0, {});
-    RunSectionLink(*doc, state, 2, slMargins, 0, 0, {});
-    RunSectionLink(*doc, state, 2, slEndnoteOptions, 0, 0, {});
-    RunSectionLink(*doc, state, 2, slBreakBefore, 10, 20, {});
+    RunSectionLink(*doc, 2, slPaper, 0, 0, {});
+    RunSectionLink(*doc, 2, slMargins, 0, 0, {});
+    RunSectionLink(*doc, 2, slEndnoteOptions, 0, 0, {});
+    RunSectionLink(*doc, 2, slBreakBefore, 10, 20, {});
     EXPECT_EQ(Services.Requests, (std::vector<std::string>{
                                      "EditSectionPageSetup 1", "EditSectionPageSetup 0",
                                      "EditSectionNoteSettings 2", "ShowSectionBreakMenu 10 20"}));
@@ -201,15 +198,14 @@ TEST_F(SectionPageTest, PaperAndMarginsOpenTheDialogOnTheirPageAndCancelChangesN
     // The break before the third section: the caret stands on it.
     EXPECT_EQ(doc->Caret.Par, doc->SectionsByPosition[2]->FirstParagraph - 1);
     EXPECT_EQ(doc->Caret.Offset, doc->GetParagraph(doc->Caret.Par)->CharCount() - 1);
-    EXPECT_EQ(state.Highlighted, doc->SectionsByPosition[2]->Handle());
+    EXPECT_EQ(doc->PanelItems.Section, doc->SectionsByPosition[2]->Handle());
 }
 
 TEST_F(SectionPageTest, AFirstPageHeaderAsksForTheSwitchFirstAndNoChangesNothing) {
     auto doc = Doc(kThreeSections);
-    TSectionPageState state;
     const int32_t paragraphs = doc->ParagraphCount();
     Box.Answers = {mrNo};
-    RunSectionLink(*doc, state, 1, slHeaderFooterFirst + 4 * hfFirstHeader + hfaCreate, 0, 0, {});
+    RunSectionLink(*doc, 1, slHeaderFooterFirst + 4 * hfFirstHeader + hfaCreate, 0, 0, {});
     ASSERT_EQ(Box.Asked.size(), 1u);
     EXPECT_EQ(Box.Asked[0].Text,
               "You need to activate \"Different header and footer on the first page of Section 2\" "
@@ -314,12 +310,10 @@ TEST_F(SectionPageTest, AHeaderNoPageWouldShowLeavesNoTraceAndAnUnusedOneIsPrevi
     for (TSection* section : doc->SectionsByPosition)
         section->PageSetup.SetFlagByte(1, true);
     doc->PaginateAll();
-    TSectionPageState state;
     TSectionPageActions actions;
     const std::string before = TextAndSectionsDump(*doc);
 
-    RunSectionLink(*doc, state, 0, slHeaderFooterFirst + 4 * hfEvenHeader + hfaCreate, 0, 0,
-                   actions);
+    RunSectionLink(*doc, 0, slHeaderFooterFirst + 4 * hfEvenHeader + hfaCreate, 0, 0, actions);
     EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
     ASSERT_EQ(Box.Asked.size(), 1u);
     EXPECT_EQ(Box.Asked[0].Text,
@@ -332,11 +326,11 @@ TEST_F(SectionPageTest, AHeaderNoPageWouldShowLeavesNoTraceAndAnUnusedOneIsPrevi
     Sections(*doc);
     for (TField* slot : doc->SectionsByPosition[0]->HeaderFooter)
         EXPECT_EQ(slot, nullptr) << "nor the blank ones made with it";
-    EXPECT_EQ(state.Highlighted, doc->SectionsByPosition[0]->Handle());
+    EXPECT_EQ(doc->PanelItems.Section, doc->SectionsByPosition[0]->Handle());
 
     // The last section's own footer, which no page shows, is previewed at once: the break
     // before it is continuous, so there is nothing to ask.
-    RunSectionLink(*doc, state, 2, slHeaderFooterFirst + 4 * hfOddFooter + hfaView, 0, 0, actions);
+    RunSectionLink(*doc, 2, slHeaderFooterFirst + 4 * hfOddFooter + hfaView, 0, 0, actions);
     EXPECT_EQ(Box.Asked.size(), 1u);
     EXPECT_EQ(Services.Requests, std::vector<std::string>{"PreviewSectionDocument"});
     EXPECT_EQ(TextAndSectionsDump(*doc), before);
@@ -348,11 +342,10 @@ TEST_F(SectionPageTest, ViewingATextNoPageShowsAsksBeforeThePreviewOrSaysWhyNot)
     auto doc = Doc(R"(\pard One\sect\sectd{\footerf \pard First foot\par}{\headerl \pard\par})"
                    R"(\pard Two\par)");
     ASSERT_EQ(Sections(*doc), 2);
-    TSectionPageState state;
     TSectionPageActions actions;
     const int32_t viewFirstFooter = slHeaderFooterFirst + 4 * hfFirstFooter + hfaView;
     Box.Answers = {mrNo};
-    RunSectionLink(*doc, state, 1, viewFirstFooter, 0, 0, actions);
+    RunSectionLink(*doc, 1, viewFirstFooter, 0, 0, actions);
     ASSERT_EQ(Box.Asked.size(), 1u);
     EXPECT_EQ(Box.Asked[0].OptionalIndex, 44);
     EXPECT_NE(Box.Asked[0].Text.find("Would you like to preview the contents of this footer in "
@@ -360,11 +353,11 @@ TEST_F(SectionPageTest, ViewingATextNoPageShowsAsksBeforeThePreviewOrSaysWhyNot)
               std::string::npos);
     EXPECT_TRUE(Services.Requests.empty()) << "No previews nothing";
     Box.Answers = {mrYes};
-    RunSectionLink(*doc, state, 1, viewFirstFooter, 0, 0, actions);
+    RunSectionLink(*doc, 1, viewFirstFooter, 0, 0, actions);
     EXPECT_EQ(Services.Requests, std::vector<std::string>{"PreviewSectionDocument"});
 
     // A blank text has nothing to preview: the message only says why it cannot be shown.
-    RunSectionLink(*doc, state, 1, slHeaderFooterFirst + 4 * hfEvenHeader + hfaView, 0, 0, actions);
+    RunSectionLink(*doc, 1, slHeaderFooterFirst + 4 * hfEvenHeader + hfaView, 0, 0, actions);
     ASSERT_EQ(Box.Asked.size(), 3u);
     EXPECT_EQ(Box.Asked[2].Text.find("Would you like"), std::string::npos);
     EXPECT_NE(Box.Asked[2].Text.find("Currently, none of the document pages use this header."),

@@ -4,6 +4,7 @@
 #include "shell/BookmarkNames.h"
 
 #include "core/Languages.h"
+#include "engine/model/Field.h"
 #include "engine/ops/Operation.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
@@ -57,6 +58,20 @@ TEST_F(BookmarkNamesTest, RefusalsSayWhyAndGoodNamesPass) {
             EXPECT_TRUE(boxes.Asked.empty()) << c.Name;
         }
     }
+}
+
+// The bookmark that has the name becomes the one the bookmarks page shows, and the page is
+// brought up to date at once, before the user reads the message.
+TEST_F(BookmarkNamesTest, AnExistingNameShowsItsBookmarkOnThePage) {
+    const TField* intro = doc.FindBookmark(u"Intro");
+    ASSERT_NE(intro, nullptr);
+    doc.ClearSelection(0);
+    ASSERT_EQ(doc.PanelItems.Bookmark, NO_HANDLE);
+    const int32_t updates = host.UIUpdates;
+    EXPECT_FALSE(ValidateBookmarkNameIn(&doc, "intro"));
+    EXPECT_EQ(doc.PanelItems.Bookmark, intro->Handle());
+    EXPECT_EQ(host.UIUpdates, updates + 1);
+    ASSERT_EQ(boxes.Asked.size(), 1u);
 }
 
 TEST_F(BookmarkNamesTest, SeparatorsAndQuotesBecomeUnderscores) {

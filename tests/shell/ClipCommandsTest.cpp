@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/PasteRequest.h"
 #include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
 #include "panels/DavevuVode.h"
@@ -13,6 +14,7 @@
 #include "shell/Command.h"
 #include "tests/engine/DocumentDump.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 
 #include <filesystem>
@@ -39,7 +41,7 @@ protected:
         clipboardManager_->DavevuVodeFile = (folder_ / "Davevu Vode.rtf").string();
         previous_ = ClipboardManager();
         SetClipboardManager(clipboardManager_.get());
-        RegisterClipCommands(manager);
+        RegisterClipCommands(manager, [this] { return controlHeld_; });
         DavevuVodeServices().OpenTemplate = nullptr; // an empty document, no template store
         PushCommandDocument(&doc);
     }
@@ -58,6 +60,7 @@ protected:
     TDoc& Vode() { return *clipboardManager_->GetDavevuVode()->ClipDoc; }
 
     TRecordingMessageBox boxes;
+    bool controlHeld_ = false;
     TCommandManager manager;
     TMemoryClipboard clipboard_;
     std::unique_ptr<TClipboardManager> clipboardManager_;
@@ -119,6 +122,59 @@ TEST_F(ClipCommandsTest, ANewClipNameIsRefusedWithItsReason) {
     longest += "eeeee";
     EXPECT_TRUE(ValidateClipName(longest, clip));
     EXPECT_FALSE(ValidateClipName(longest + "e", clip));
+}
+
+// A clip takes the size and the font of the text it goes into; with Ctrl held it keeps its
+// own look, and a clip of the "Symbols" folder keeps its font and takes no smart spacing.
+TEST_F(ClipCommandsTest, AClipTakesTheLookOfItsPlaceUnlessCtrlIsHeldOrItIsASymbol) {
+    Options().ClipLib.ClipLibraryFolder = folder_.string();
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Courier New;}}\\f0\\fs40 Clip}";
+    for (const char* folder : {"Texts", "Symbols"}) {
+        fs::create_directories(folder_ / folder);
+        std::ofstream(folder_ / folder / "Clip.rtf") << rtf;
+    }
+    struct TCase {
+        const char* Folder;
+        bool Ctrl, SmartCutAndPaste;
+        bool BoldAtCaret; // a typing format waits at the caret, as after Ctrl+B there
+        const char* Text;
+        int32_t Size; // half-points
+        const char* Font;
+    } cases[] = {
+        {"Texts", false, false, false, "aClipb", 24, "Times New Roman"},
+        {"Texts", true, false, false, "aClipb", 40, "Courier New"},
+        {"Symbols", false, true, false, "aClipb", 24, "Courier New"},
+        {"Symbols", false, true, true, "aClipb", 24, "Courier New"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Folder) + (c.Ctrl ? " with Ctrl" : "") +
+                     (c.SmartCutAndPaste ? ", smart cut and paste" : "") +
+                     (c.BoldAtCaret ? ", bold waiting at the caret" : ""));
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        Para("ab");
+        doc.SetCaret(0, 1);
+        doc.SetFlag(flTypingFormatPending, false);
+        if (c.BoldAtCaret) {
+            doc.UpdateSelectionFormat();
+            doc.SelectionCharFormat[cfBold] = 1;
+            doc.SetFlag(flTypingFormatPending, true);
+        }
+        controlHeld_ = c.Ctrl;
+        const uint32_t flags = c.SmartCutAndPaste ? kDefaultEditFlags : kDefaultEditFlags & ~0x20u;
+        Options().Edit.EditFlags = flags;
+        ASSERT_TRUE(InsertClipFile(manager, (folder_ / c.Folder / "Clip.rtf").string()));
+        EXPECT_EQ(Text(0).substr(0, std::string(c.Text).size()), c.Text);
+        TCharFormat format; // of the clip's "l"
+        doc.GetCharFormatAt({0, static_cast<int32_t>(std::string(c.Text).find('l')) + 1, 0, 0},
+                            format);
+        EXPECT_EQ(format[cfSize], c.Size);
+        const TRegFont* font = FontManager()->GetRegFont(format[cfFont]);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->Name, c.Font);
+        EXPECT_EQ(Options().Edit.EditFlags, flags) << "smart cut and paste is back";
+        EXPECT_FALSE(PasteEnvironment().CtrlHeld || PasteEnvironment().KeepClipFonts);
+    }
 }
 
 TEST_F(ClipCommandsTest, CollectedPiecesArePastedBackAndTheCollectionCleared) {

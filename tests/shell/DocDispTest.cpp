@@ -12,6 +12,7 @@
 #include "shell/Command.h"
 #include "shell/DocLoad.h"
 #include "tests/core/ScratchHome.h"
+#include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ protected:
     static void SetUpTestSuite() {
         EngineUnitInit(0x0409);
         InstallStyleManager();
+        RegisterPictureFormats(); // as the program's start does
     }
     DocDispTest() : saved(Options()) {
         OptionsHolder().SetDefaults(Options());
@@ -195,7 +197,7 @@ TEST_F(DocDispTest, WhatCannotBeReadYetIsSaidAndLeavesNothingOpen) {
     write[0] = '\x31', write[1] = '\xBE', write[4] = '\x00', write[5] = '\xAB', write[0x60] = 2;
     const Case cases[] = {
         {"letter.wri", write, "Error opening document"},
-        {"photo.png", "\x89PNG", "Cannot open file"},
+        {"photo.png", "\x89PNG", "Error opening picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +232,52 @@ TEST_F(DocDispTest, PicturesOpenAsNewDocumentsNamedAfterThem) {
     // "seed.rtf" is taken: the third picture keeps its default name.
     EXPECT_EQ(D().GetDocument(2)->FileName.rfind(documents + "Doc", 0), 0u);
     EXPECT_EQ(PictureDocumentName("/pics/cat.png", "/docs/Doc03.txt"), "/docs/cat.txt");
+    EXPECT_TRUE(Box.Asked.empty());
+    EXPECT_FALSE(D().GetDocument(0)->CanUndo()) << "nothing to undo in a new picture document";
+}
+
+// A Windows bitmap: a file header "BM" and a device-independent bitmap of 2 x 2 pixels, 24 bits
+// a pixel, rows of 6 bytes padded to 8, bottom row first.
+std::string TinyBmp() {
+    std::string bmp = "BM";
+    auto word = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    word(70, 4); // file size
+    word(0, 4);
+    word(54, 4); // the pixels' offset
+    word(40, 4); // BITMAPINFOHEADER
+    word(2, 4);
+    word(2, 4);
+    word(1, 2);
+    word(24, 2);
+    word(0, 4); // no compression
+    word(16, 4);
+    word(2835, 4);
+    word(2835, 4);
+    word(0, 4);
+    word(0, 4);
+    for (const char* row : {"\x00\x00\xFF\x00\xFF\x00\x00\x00", "\xFF\x00\x00\xFF\xFF\xFF\x00\x00"})
+        bmp.append(row, 8);
+    return bmp;
+}
+
+TEST_F(DocDispTest, ABitmapOpensAsADocumentHoldingIt) {
+    ASSERT_TRUE(D().OpenPath(File("tiny.bmp", TinyBmp())));
+    ASSERT_EQ(D().DocumentCount(), 1);
+    TDoc* doc = D().GetDocument(0);
+    ASSERT_EQ(doc->Objects.size(), 1u);
+    EXPECT_EQ(doc->FileName, Documents() + "tiny.rtf");
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(doc->GetParagraph(0)->Format[paAlignment], 1) << "centred";
+    EXPECT_TRUE(Box.Asked.empty());
+
+    // A file named as a bitmap that holds none is said so, and opens nothing.
+    EXPECT_FALSE(D().OpenPath(File("broken.bmp", "BM not a picture")));
+    EXPECT_EQ(D().DocumentCount(), 1);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Box.Asked[0].Text, "Error opening picture \"" + Folder + "broken.bmp\".");
 }
 
 // A template's text is copied into the new document; a template that cannot be read is said

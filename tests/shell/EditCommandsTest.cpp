@@ -455,7 +455,7 @@ TEST_F(EditCommandsTest, InsertFilePastesEachChosenDocumentAsOneStep) {
 
 // Load services that answer as the main window's do: a file is being inserted while the
 // dispatcher inserts files.
-class TFileAwareLoads : public TLoadServices {
+class TFileAwareLoads : public TRecordingLoadServices {
 public:
     bool InsertingFile() override {
         SeenInsertingFile = SeenInsertingFile || IsInsertingFile();

@@ -1,10 +1,14 @@
 #include "shell/EmergencySave.h"
 
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
 #include "engine/model/Formats.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/Perform.h"
 #include "platform/system/Files.h"
+#include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/FileCommands.h"
 #include "shell/ShellManagers.h"
 #include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
@@ -203,6 +207,32 @@ TEST_F(EmergencySaveTest, AFailureWhileOneIsHandledIsOnlyShown) {
     EXPECT_EQ(Box.Asked[0].Text, "Exception:\rnested");
     EXPECT_FALSE(GetDocDispatcher()->HasDocument(doc));
     Doc = nullptr;
+}
+
+// The failure left the operation's flags on; when the document stays open for the user to copy
+// its text out, the program's start-up has given the handler the engine's reset, and the
+// window paints again.
+TEST_F(EmergencySaveTest, ADocumentLeftOpenAfterAFailedOperationIsNoLongerInTheOperation) {
+    TCommandManager manager;
+    InstallFileCommands(manager);
+    SaveWorks = false;
+    SafeCopyWorks = false;
+    TDoc* doc = AddDocument(Documents + "Open.rtf");
+    doc->Modified = 1;
+    constexpr uint8_t kStandInType = 19;
+    const TOperationCommand previous = SetOperationCommand(
+        kStandInType, [](TDoc&, const TOpParams&) { throw std::runtime_error("disk on fire"); });
+    EXPECT_THROW(doc->Perform(kStandInType), std::runtime_error);
+    SetOperationCommand(kStandInType, previous);
+    ASSERT_TRUE(doc->Flag(flDeferPainting));
+
+    Box.Answers = {mrOK, mrYes, mrOK};
+    HandleApplicationException("disk on fire", Window);
+    ASSERT_TRUE(GetDocDispatcher()->HasDocument(doc));
+    EXPECT_FALSE(doc->Flag(flPerforming));
+    EXPECT_FALSE(doc->Flag(flDeferPainting));
+    EXPECT_TRUE(doc->OpenOperations.empty());
+    EXPECT_EQ(SensitiveOperationDepth(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "shell/Command.h"
+#include "shell/NavigationCommands.h"
 #include "tests/shell/FakeCommandDoc.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,42 @@ TEST_F(EnablingRulesTest, ViewCommands) {
     Options().View.FS_GUI = 1 << 2; // rulers stay in full screen
     rules.Environment.FullScreen = [] { return true; };
     EXPECT_TRUE(manager.IsEnabled(6060));
+}
+
+// What the rules read of the program itself: the browse object, the width of the document's
+// view against its pages, the Document Bar's place in Full Screen.
+TEST_F(EnablingRulesTest, BrowsingTheHorizontalBarAndTheDocumentBarFollowTheProgram) {
+    const auto browse = [](int32_t view, uint8_t object) {
+        return [view, object](TFakeCommandDoc& d, TEnablingEnvironment&, TCommandManager&) {
+            d.View = view;
+            Options().Internal.NavObjType = object;
+        };
+    };
+    const auto zoomed = [](bool narrow) {
+        return [narrow](TFakeCommandDoc& d, TEnablingEnvironment&, TCommandManager&) {
+            d.Zoom = 0; // an explicit zoom factor
+            d.Narrow = narrow;
+        };
+    };
+    const auto docBarInFullScreen = [](uint8_t place) {
+        return [place](TFakeCommandDoc&, TEnablingEnvironment& e, TCommandManager&) {
+            e.FullScreen = [] { return true; };
+            Options().View.FS_GUI = 0; // nothing kept in Full Screen
+            Options().View.ViewFlags = 0;
+            Options().View.DocBarAlign = place;
+        };
+    };
+    constexpr int32_t printLayout = 0, draft = 1;
+    Run({
+        {"next page in Draft view", 4226, browse(draft, boPage), false, erNotPrintLayout},
+        {"previous page in Print Layout", 4225, browse(printLayout, boPage), true},
+        {"next heading in Draft view", 4226, browse(draft, boHeading), true},
+        {"horizontal bar, the page wider than the view", 6080, zoomed(true), true},
+        {"horizontal bar, the whole page in view", 6080, zoomed(false), false, erPageWidthVisible},
+        {"Document Bar in the toolbars in Full Screen", 6100, docBarInFullScreen(0), true},
+        {"Document Bar at the top in Full Screen", 6100, docBarInFullScreen(1), false,
+         erFullScreen},
+    });
 }
 
 TEST_F(EnablingRulesTest, ParagraphAndFontCommands) {

@@ -10,6 +10,7 @@ namespace vel {
 struct TFakeCommandDoc : TCommandDocQueries {
     bool Saving = false, DavevuVode = false, OnDisk = true, Preview = false;
     int32_t View = 0, Zoom = 0;
+    bool Narrow = false; // the view is narrower than the widest page
     bool HeaderFooter = false, Spotlight = false, Paginated = true;
     int32_t Pages = 1, Sections = 1;
     bool FirstSection = true;
@@ -47,6 +48,7 @@ struct TFakeCommandDoc : TCommandDocQueries {
     bool PrintPreview() const override { return Preview; }
     int32_t ViewMode() const override { return View; }
     int32_t ZoomMode() const override { return Zoom; }
+    bool ViewNarrowerThanPage() const override { return Narrow; }
     bool EditingHeaderFooter() const override { return HeaderFooter; }
     bool SpotlightActive() const override { return Spotlight; }
     bool PaginationComplete() const override { return Paginated; }

@@ -1,6 +1,5 @@
 // The field commands on a document: page number fields inserted with their value, Shift+F9
-// as one undo step, fields converted to text, the selection locked and unlocked; and what a
-// hyperlink from a document may open.
+// as one undo step, fields converted to text, the selection locked and unlocked.
 
 #include "shell/FieldCommands.h"
 
@@ -9,9 +8,6 @@
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
-
-#include <filesystem>
-#include <fstream>
 
 namespace vel::test {
 namespace {
@@ -67,43 +63,6 @@ TEST_F(FieldCommandsTest, LockingTogglesTheLockedSelection) {
     manager.Execute(5350);
     doc.RebuildFieldIndex();
     EXPECT_TRUE(doc.FieldIndex.LockMarks.empty());
-}
-
-TEST_F(FieldCommandsTest, LinksOpenOnlyWebAddressesAndReadableDocuments) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "velmoran-link-test";
-    fs::create_directories(folder / "sub");
-    std::ofstream(folder / "sub" / "other.rtf") << "{\\rtf1 x}";
-    std::ofstream(folder / "run.desktop") << "[Desktop Entry]";
-    const std::string from = (folder / "doc.rtf").string();
-    const std::string other = (folder / "sub" / "other.rtf").string();
-    struct Case {
-        const char* Address;
-        std::optional<std::string> Expected;
-    } cases[] = {
-        {"sub/other.rtf", other},
-        {"file://sub/other.rtf", other},
-        {"run.desktop", std::nullopt},
-        {"/bin/sh", std::nullopt},
-        {"../../../../etc/passwd", std::nullopt},
-        {"javascript:alert(1)", std::nullopt},
-        {"sub/missing.rtf", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(LinkedDocumentPath(from, c.Address), c.Expected) << c.Address;
-    EXPECT_EQ(LinkedDocumentPath("", "sub/other.rtf"), std::nullopt) << "unsaved: no folder";
-
-    std::vector<std::string> opened;
-    auto opener = [&](const std::string& a) {
-        opened.push_back(a);
-        return true;
-    };
-    EXPECT_TRUE(OpenHyperlinkTarget(doc, "https://example.com/a", u"part", opener));
-    EXPECT_FALSE(OpenHyperlinkTarget(doc, "javascript:alert(1)", u"", opener));
-    EXPECT_FALSE(OpenHyperlinkTarget(doc, "file:///bin/sh", u"", opener));
-    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/a#part"});
-    EXPECT_EQ(host.StatusMessages.size(), 2u);
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/Idle.h"
 
+#include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "panels/ClipboardManager.h"
@@ -266,6 +267,81 @@ TEST_F(IdleTest, ClipboardCaptureWaitsForRestAndRunsOnce) {
     EXPECT_FALSE(clipboard.IsOpen());
     idleWork.Run();
     EXPECT_EQ(history, 1);
+}
+
+// Two requests wait for what their work needs: the clip library's page for its folder tree,
+// the next misspelling for the background check to reach one. Each is asked once a step.
+TEST_F(IdleTest, RequestsWaitUntilTheirWorkCanBeDone) {
+    struct Case {
+        const char* Request;
+        bool TIdleRequests::*Flag;
+    } cases[] = {
+        {"clip library", &TIdleRequests::ClipLibraryRefresh},
+        {"next misspelling", &TIdleRequests::ShowNextSpellingProblem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Request);
+        bool ready = false;
+        int32_t asked = 0;
+        TIdleEnvironment env = Environment();
+        env.RefreshClipLibrary = [&] {
+            ++asked;
+            return ready; // the page made its tree
+        };
+        env.ShowNextSpellingProblem = [&] {
+            ++asked;
+            return !ready; // nothing found while the check runs on
+        };
+        idle = 10;
+        TIdleWork idleWork(flags, env);
+        idleWork.Requests.*c.Flag = true;
+        idleWork.Run();
+        idleWork.Run();
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(idleWork.Requests.*c.Flag) << "waits";
+        ready = true;
+        idleWork.Run();
+        EXPECT_EQ(asked, 3);
+        EXPECT_FALSE(idleWork.Requests.*c.Flag) << "done";
+        idleWork.Run();
+        EXPECT_EQ(asked, 3);
+    }
+}
+
+// A click or typing in a Spotlight kept centred leaves its recentre waiting; the idle work
+// makes it half a second after the last click, and only while the Spotlight is still on and
+// centred.
+TEST_F(IdleTest, SpotlightRecentreWaitsForThePointerToRest) {
+    Text({"one", "two"});
+    const uint16_t savedSpotlight = Options().View.Spotlight;
+    struct Case {
+        const char* Name;
+        bool SpotlightOn;
+        uint16_t Options;
+        int64_t SinceClick;
+        bool MarkKept, Recentred;
+    } cases[] = {
+        {"centred, pointer still moving", true, 0x44, 500, true, false},
+        {"centred, pointer at rest", true, 0x44, 501, false, true},
+        {"not centred", true, 0x04, 501, false, false},
+        {"Spotlight switched off", false, 0x44, 501, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Options().View.Spotlight = c.Options;
+        doc.SpotlightView = c.SpotlightOn ? 1 : 0;
+        doc.SetFlag(flSpotlightRecentre, false);
+        // The clock wraps at 32 bits where the window stamps its clicks.
+        doc.CaretState.SpotlightTime = 0xFFFFFF00u;
+        now = int64_t{0xFFFFFF00} + c.SinceClick;
+        doc.CaretState.DelayedSpotlightRecentre = 1;
+        TIdleWork idleWork(flags, Environment());
+        idleWork.Run();
+        EXPECT_EQ(doc.CaretState.DelayedSpotlightRecentre != 0, c.MarkKept);
+        EXPECT_EQ(doc.Flag(flSpotlightRecentre) != 0, c.Recentred);
+    }
+    doc.SpotlightView = 0;
+    Options().View.Spotlight = savedSpotlight;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "shell/Command.h"
+#include "shell/EditCommands.h"
 #include "shell/EnablingRules.h"
 #include "tests/shell/FakeCommandDoc.h"
 #include "tests/shell/StandInManager.h"
@@ -151,6 +152,27 @@ TEST_F(MenuBindingTest, StatesOfTheTables) {
     EXPECT_TRUE(binder.Update(16125, {}, true).Checked.value_or(false));
     EXPECT_FALSE(binder.Update(16124, {}, true).Checked.value_or(true));
     EXPECT_TRUE(binder.Update(16121, {}, true).BreakBefore);
+}
+
+// Check marks and items that follow the program's state rather than the document's.
+TEST_F(MenuBindingTest, InsertModeAndTheDocumentBarsPlaceShowInTheMenus) {
+    struct TCase {
+        bool Overtype;
+        uint8_t DocBarPlace; // 0 in the toolbars, 1 top
+        bool InsertChecked, CustomizeShown;
+    } cases[] = {
+        {false, 0, true, true},
+        {true, 1, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Overtype ? "overtype" : "insert");
+        SetOvertypeMode(c.Overtype);
+        Options().View.DocBarAlign = c.DocBarPlace;
+        EXPECT_EQ(binder.Update(3720, {}, true).Checked, c.InsertChecked);
+        EXPECT_EQ(binder.Update(646, {}, false).Visible, c.CustomizeShown);
+        EXPECT_EQ(binder.Update(150333, {}, false).Visible, c.CustomizeShown) << "its separator";
+    }
+    SetOvertypeMode(false);
 }
 
 TEST_F(MenuBindingTest, BoundCaptionsLoseWhatFollowsATab) {

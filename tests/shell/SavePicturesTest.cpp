@@ -44,9 +44,11 @@ protected:
 TEST_F(SavePicturesTest, TheRestFollowTheChosenNameSkippingTakenNumbers) {
     Touch(Folder + "Picture6.png", "taken");
     Dialogs.Answers = {ChooseFile(Folder + "Picture5.png", pftPng + 1)};
-    SaveServices().ProgressTexts.clear();
+    TRecordingSaveServices services;
+    SetSaveServices(&services);
     EXPECT_EQ(SavePictures(nullptr, All()), 3);
-    EXPECT_EQ(SaveServices().ProgressTexts, std::vector<std::string>{"Saving pictures..."});
+    SetSaveServices(nullptr);
+    EXPECT_EQ(services.ProgressTexts, std::vector<std::string>{"Saving pictures..."});
     ASSERT_EQ(Dialogs.Asked.size(), 1u);
     EXPECT_EQ(Dialogs.Asked[0].Title, "Save Picture As");
     for (const char* name : {"Picture5.png", "Picture7.png", "Picture8.png"})

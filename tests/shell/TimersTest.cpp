@@ -176,7 +176,7 @@ TEST_F(TimersPaginationTest, TimersWithoutWorkAskToRest) {
     TFakeClock clock;
     TTimerEnvironment env = Environment(clock);
     TMainTimers timers(env);
-    for (int32_t timer : {tmPagination, tmSpelling, tmIconCounter, tmAutoScroll, tmCallback})
+    for (int32_t timer : {tmPagination, tmSpelling, tmIconCounter, tmCallback})
         EXPECT_FALSE(timers.Tick(timer)) << "without a document, timer " << timer;
     for (int32_t timer : {tmFontCache, tmHousekeeping})
         EXPECT_TRUE(timers.Tick(timer)) << "timer " << timer;

@@ -11,7 +11,13 @@ namespace vel {
 
 namespace {
 
-TShellServices defaults;
+// No hot-key manager: no key starts a two-stroke hot key.
+class TManagerlessServices final : public TShellServices {
+public:
+    bool IsChordPrefix(int32_t) override { return false; }
+};
+
+TManagerlessServices defaults;
 THookSlot<TShellServices*> installed("SetShellServices");
 
 // Children before their parent, as the command manager updates them.
@@ -63,10 +69,6 @@ void TShellServices::ShowHelpTopic(int32_t) {}
 
 std::string TShellServices::KeyCodeToText(int32_t code) {
     return HotKeyCodeToText(code);
-}
-
-bool TShellServices::IsChordPrefix(int32_t) {
-    return false;
 }
 
 } // namespace vel

@@ -1,9 +1,10 @@
 #pragma once
 // What the window foundation asks of the application shell: the main window, the command
 // manager, the hot-key, help and sound managers. The shell installs its implementation when
-// it has built them; until then the defaults answer as a program without those managers
+// it has built them; until then ShellServices() answers as a program without those managers
 // would: no main window, silence, no help, no hot keys, and every menu command disabled,
-// since no command has a handler yet.
+// since no command has a handler yet. What only the hot-key manager knows has no answer
+// here: every implementation gives its own.
 
 #include "core/HookSlots.h"
 
@@ -42,12 +43,13 @@ public:
     // The hot-key manager's name of a hot-key code, and whether the code is the first stroke
     // of a two-stroke hot key.
     virtual std::string KeyCodeToText(int32_t code);
-    virtual bool IsChordPrefix(int32_t code);
+    virtual bool IsChordPrefix(int32_t code) = 0;
 };
 
-// What the program's services override (KeyCodeToText's own answer is the program's naming).
+// What the program's services override (KeyCodeToText's own answer is the program's naming;
+// IsChordPrefix has none).
 VEL_HOOK_SERVICES(TShellServices, MainWindow, PlaceFormAtBottom, RequestUIUpdate, HookFormMessage,
-                  BindMenu, UpdateMenu, PlaySoundEvent, ShowHelpTopic, IsChordPrefix)
+                  BindMenu, UpdateMenu, PlaySoundEvent, ShowHelpTopic)
 
 // The installed services; the defaults when none is installed.
 TShellServices& ShellServices();

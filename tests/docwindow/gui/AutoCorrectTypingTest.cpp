@@ -3,6 +3,7 @@
 // is one undo step of its own, and the option turns it off.
 
 #include "tests/docwindow/gui/DocWindowFixture.h"
+#include "tests/engine/PunctuationRules.h"
 
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
@@ -10,6 +11,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/AutoCorrect.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,7 +21,7 @@
 namespace vel {
 namespace {
 
-class TTypingSounds : public TDocFormServices {
+class TTypingSounds : public test::TWindowlessFormServices {
 public:
     std::vector<int32_t> Sounds;
     void PlaySoundEvent(int32_t event) override { Sounds.push_back(event); }
@@ -30,9 +32,7 @@ class TOnePairRuleSets : public TAutocorrectLookup {
 public:
     bool IsAbbreviation(int32_t, std::string_view) const override { return false; }
     TAutocorrectLanguageSettings LanguageSettings(int32_t) const override {
-        TAutocorrectLanguageSettings s;
-        s.NoSpaceAfter.fill(true);
-        s.NoSpaceBefore.fill(true);
+        TAutocorrectLanguageSettings s = test::DefaultPunctuationSettings();
         s.LongestKey = 3;
         return s;
     }

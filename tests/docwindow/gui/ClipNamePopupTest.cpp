@@ -8,6 +8,7 @@
 
 #include "engine/model/CompoundFragment.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TPopupServices : public TDocFormServices {
+class TPopupServices : public test::TWindowlessFormServices {
 public:
     bool ProcessHotKey(uint8_t, uint8_t) override { return false; }
 };

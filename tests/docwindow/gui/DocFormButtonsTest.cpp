@@ -8,6 +8,7 @@
 #include "docwindow/DocFormServices.h"
 #include "engine/model/Document.h"
 #include "tests/docwindow/LaidOutRtf.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "ui/ColorManager.h"
 #include "ui/gui/Menus.h"
 #include "ui/gui/ShellServices.h"
@@ -30,7 +31,7 @@
 namespace vel {
 namespace {
 
-class TZoomingServices : public TDocFormServices {
+class TZoomingServices : public test::TWindowlessFormServices {
 public:
     bool ExecuteCommandWithParam(int32_t id, const std::any& param) override {
         const auto* step = std::any_cast<TZoomStepParam>(&param);
@@ -208,6 +209,7 @@ public:
 class TKeepingShellServices : public TShellServices {
 public:
     void UpdateMenu(QWidget&) override {}
+    bool IsChordPrefix(int32_t) override { return false; }
 };
 
 TEST_F(DocFormButtons, RightClickOnAMarkedWordShowsItsSuggestionsFirst) {

@@ -19,6 +19,7 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "panels/ClipboardManager.h"
 #include "panels/PasteClipboard.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/docwindow/gui/DocWindowSuite.h"
 #include "ui/Bitmap.h"
 #include "ui/ColorManager.h"
@@ -41,7 +42,7 @@ namespace {
 
 // The program around the window as far as drops need it: the paste runs as the paste
 // command would, with the drag-paste flag set.
-class TDropServices : public TDocFormServices {
+class TDropServices : public test::TWindowlessFormServices {
 public:
     bool PasteDroppedData(TDoc& doc) override {
         if (PasteInsertsNothing) return true;

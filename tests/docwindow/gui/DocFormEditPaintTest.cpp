@@ -8,6 +8,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,7 +128,7 @@ protected:
         EXPECT_TRUE(shown == Shown()) << name << ": the screen";
     }
 
-    TDocFormServices services_;
+    test::TWindowlessFormServices services_;
     TPaintedRegion painted_;
     const int flashTime_ = QApplication::cursorFlashTime();
 };

@@ -18,6 +18,7 @@
 #include "engine/readers/Load.h"
 #include "engine/readers/PictureDownloads.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
@@ -39,7 +40,7 @@
 namespace vel {
 namespace {
 
-class TKeyServices : public TDocFormServices {
+class TKeyServices : public test::TWindowlessFormServices {
 public:
     std::vector<int32_t> Commands;
     std::vector<std::pair<uint8_t, uint8_t>> HotKeys; // key, modifiers offered

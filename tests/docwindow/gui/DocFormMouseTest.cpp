@@ -1,13 +1,16 @@
 // The left button on a real document window (Qt's offscreen platform): mouse events sent to
 // the view select a word, move it by dragging, extend with Shift, add ranges with Ctrl,
-// select a line from the margin and open a web address only through the safe opener.
+// select a line from the margin, and hand links to the program to follow.
 
 #include "tests/docwindow/gui/DocWindowFixture.h"
 
 #include "docwindow/MouseDecisions.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Field.h"
+#include "engine/ops/EditHelpers.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 #include <QMouseEvent>
 
@@ -17,12 +20,12 @@
 namespace vel {
 namespace {
 
-class TMouseServices : public TDocFormServices {
+class TMouseServices : public test::TWindowlessFormServices {
 public:
     std::vector<std::string> Opened;
     std::vector<int32_t> Sounds;
-    bool OpenLinkAddress(const std::string& address) override {
-        Opened.push_back(address);
+    bool OpenLink(TDoc&, const std::string& target) override {
+        Opened.push_back(target);
         return true;
     }
     void PlaySoundEvent(int32_t event) override { Sounds.push_back(event); }
@@ -99,6 +102,30 @@ TEST_F(DocFormMouseTest, DoubleClickSelectsTheWordAndAThirdClickItsParagraph) {
     Hover(CharPoint(1, 6, true));
     DoubleClick(CharPoint(1, 6, true));
     EXPECT_EQ(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(0)), "over");
+}
+
+// In a Spotlight kept centred the view follows a click only once the pointer has rested: the
+// release leaves the recentre waiting and notes its time for the main window's idle work.
+TEST_F(DocFormMouseTest, AClickInACentredSpotlightLeavesItsRecentreWaiting) {
+    const uint16_t saved = Options().View.Spotlight;
+    doc_->SpotlightView = 1;
+    for (const uint16_t options : {uint16_t{0x44}, uint16_t{0x04}}) {
+        const bool centred = (options & 0x40) != 0;
+        SCOPED_TRACE(centred ? "centred" : "not centred");
+        Options().View.Spotlight = options;
+        doc_->CaretState.DelayedSpotlightRecentre = 0;
+        doc_->CaretState.SpotlightTime = 0;
+        const uint32_t before = TickCount();
+        Click(CharPoint(1, 2));
+        const uint32_t after = TickCount();
+        EXPECT_EQ(doc_->Caret.Par, 1);
+        EXPECT_EQ(doc_->CaretState.DelayedSpotlightRecentre != 0, centred);
+        if (centred) {
+            EXPECT_LE(doc_->CaretState.SpotlightTime - before, after - before);
+        }
+    }
+    doc_->SpotlightView = 0;
+    Options().View.Spotlight = saved;
 }
 
 TEST_F(DocFormMouseTest, DraggingAWordMovesItAsOneUndoStep) {
@@ -223,18 +250,22 @@ TEST_F(DocFormMouseTest, MarginClickSelectsTheLineAndDragsByLines) {
     EXPECT_TRUE(lines.End.Par == 2 || (lines.End.Par == 3 && lines.End.Offset == 0));
 }
 
-TEST_F(DocFormMouseTest, CtrlClickOpensAWebAddressThroughTheSafeOpener) {
+TEST_F(DocFormMouseTest, CtrlClickOnAWebAddressHandsItToTheProgram) {
     const QPoint url = CharPoint(2, 8); // inside "www.example.com"
     Click(url);
     EXPECT_TRUE(services_.Opened.empty()) << "a plain click only places the caret";
     Click(url, Qt::ControlModifier);
     ASSERT_EQ(services_.Opened.size(), 1u);
-    EXPECT_EQ(services_.Opened[0], "http://www.example.com");
+    EXPECT_EQ(services_.Opened[0], "www.example.com");
     EXPECT_NE(std::find(services_.Sounds.begin(), services_.Sounds.end(), seClickUrl),
               services_.Sounds.end());
 }
 
-TEST_F(DocFormMouseTest, HyperlinkFieldsOpenOnlyWebAddresses) {
+// The program decides what a link may open (and asks about a local file): the window hands
+// it every link it follows.
+TEST_F(DocFormMouseTest, HyperlinkFieldsAreFollowedByTheProgram) {
+    TRecordingEditorHost host;
+    const std::vector<std::string>& followed = host.FollowedLinks;
     const std::string text = Text(3);
     const int32_t web = static_cast<int32_t>(text.find("web"));
     const int32_t shell = static_cast<int32_t>(text.find("shell"));
@@ -242,21 +273,21 @@ TEST_F(DocFormMouseTest, HyperlinkFieldsOpenOnlyWebAddresses) {
     ASSERT_GT(shell, web);
     // With "Use Ctrl+Click to follow hyperlink" on, a plain click only places the caret.
     Click(CharPoint(3, web + 1));
-    EXPECT_TRUE(services_.Opened.empty());
+    EXPECT_TRUE(followed.empty());
     Click(CharPoint(3, web + 1), Qt::ControlModifier);
-    EXPECT_EQ(services_.Opened, std::vector<std::string>{"http://example.org/page"});
-    // A link to a local program is never handed to the opener.
+    EXPECT_EQ(followed, std::vector<std::string>{"http://example.org/page"});
     Click(CharPoint(3, shell + 1), Qt::ControlModifier);
-    EXPECT_EQ(services_.Opened.size(), 1u);
+    EXPECT_EQ(followed, (std::vector<std::string>{"http://example.org/page", "file:///bin/sh"}));
+    EXPECT_TRUE(services_.Opened.empty()) << "fields go through the editing engine's host";
     // Moving between press and release follows nothing.
     Options().Edit.EditFlags &= ~0x8000u;
     Send(QEvent::MouseButtonPress, CharPoint(3, web + 1), Qt::LeftButton);
     Send(QEvent::MouseMove, CharPoint(3, web), Qt::LeftButton);
     Send(QEvent::MouseButtonRelease, CharPoint(3, web), Qt::NoButton);
-    EXPECT_EQ(services_.Opened.size(), 1u);
+    EXPECT_EQ(followed.size(), 2u);
     Click(CharPoint(0, 1)); // a link is followed only while nothing is selected
     Click(CharPoint(3, web + 1));
-    EXPECT_EQ(services_.Opened.size(), 2u) << "without the option a plain click follows";
+    EXPECT_EQ(followed.size(), 3u) << "without the option a plain click follows";
 }
 
 // Other programs write a link to a place in the document as the address "#name": it goes
@@ -364,6 +395,19 @@ TEST_F(DocFormHeaderMouseTest, DoubleClickOnTheHeaderEntersHeaderEditing) {
     DoubleClick(CharPoint(1, 2));
     EXPECT_EQ(doc_->EditedHeaderFooter, nullptr);
     EXPECT_EQ(doc_->Caret.Par, 1);
+}
+
+// While the header is edited the body is dimmed: the pointer over it is the arrow, over the
+// header the text pointer.
+TEST_F(DocFormHeaderMouseTest, ThePointerOverDimmedTextIsTheArrow) {
+    Hover(CharPoint(1, 2));
+    EXPECT_EQ(form_->PointerShape(), psNormCar) << "the body is edited";
+    DoubleClick(HeaderPoint());
+    ASSERT_NE(doc_->EditedHeaderFooter, nullptr);
+    Hover(CharPoint(1, 2));
+    EXPECT_EQ(form_->PointerShape(), psArrow) << "the body is dimmed";
+    Hover(HeaderPoint());
+    EXPECT_EQ(form_->PointerShape(), psNormCar) << "the header is edited";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/CharTables.h"
 #include "engine/ops/ConvertText.h"
 #include "engine/ops/Operation.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/LangManager.h"
 
@@ -23,7 +24,7 @@ namespace vel {
 namespace {
 
 // Records what the window asks of the program.
-class TRecordingServices : public TDocFormServices {
+class TRecordingServices : public test::TWindowlessFormServices {
 public:
     std::vector<int32_t> Commands, Sounds;
     std::vector<TDoc*> Closed, Saved;

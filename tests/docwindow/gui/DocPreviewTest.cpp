@@ -47,7 +47,7 @@ protected:
         return path;
     }
     TRecordingMessageBox box_;
-    TLoadServices services_;
+    TRecordingLoadServices services_;
     std::filesystem::path folder_;
 };
 

@@ -90,7 +90,7 @@ protected:
     }
 
     TRecordingMessageBox box_;
-    TLoadServices services_;
+    TRecordingLoadServices services_;
     std::filesystem::path folder_;
     std::string rtf_;
     TInternalOptions saved_;

@@ -4,6 +4,7 @@
 #include "tests/docwindow/gui/DocWindowFixture.h"
 
 #include "docwindow/gui/RangeOverlay.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 namespace vel {
 namespace {
@@ -22,7 +23,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             OpenWindow(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", services_));
     }
-    TDocFormServices services_;
+    test::TWindowlessFormServices services_;
 };
 
 TEST_F(RangeOverlayTest, TheOldTextStandsOverTheRangeAndTheDocumentStaysAsItIs) {

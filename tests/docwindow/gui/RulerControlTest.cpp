@@ -12,6 +12,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/readers/Load.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/docwindow/gui/DocWindowSuite.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
@@ -28,7 +29,7 @@
 namespace vel {
 namespace {
 
-struct TRulerRecordingServices : TDocFormServices {
+struct TRulerRecordingServices : test::TWindowlessFormServices {
     uint32_t PersonalizeHighlight() const override { return Highlight; }
     uint32_t Highlight = 0;
     bool ExecuteCommand(int32_t id) override {

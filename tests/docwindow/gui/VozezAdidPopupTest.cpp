@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "docwindow/VozezAdidChosen.h"
 #include "engine/model/Document.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,7 +20,7 @@
 namespace vel {
 namespace {
 
-class TCompletionFormServices : public TDocFormServices {
+class TCompletionFormServices : public test::TWindowlessFormServices {
 public:
     bool ProcessHotKey(uint8_t, uint8_t) override { return false; }
 };

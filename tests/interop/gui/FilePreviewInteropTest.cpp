@@ -97,7 +97,7 @@ protected:
         Options().Internal = saved_;
     }
     TRecordingMessageBox box_;
-    TLoadServices services_;
+    TRecordingLoadServices services_;
     TInternalOptions saved_;
 };
 

@@ -185,6 +185,7 @@ public:
         AboveStatusBar.push_back(aboveStatusBar);
         return true;
     }
+    bool IsChordPrefix(int32_t) override { return false; }
 };
 
 TEST_F(AutoCorrectCommandsTest, BetweenQuestionsThePromptWaitsAndCancelStillEndsThePass) {

@@ -137,11 +137,13 @@ TEST_F(BatchConvertCommandTest, EscStopsALongFileWhileItConverts) {
     for (int i = 0; i < 200000; ++i)
         text += "A line of text, number " + std::to_string(i) + ".\n";
     Touch(Source + "/long.txt", text);
-    LoadServices().ProgressTexts.clear();
-    RunWith({5}, "RTF", [] {
-        const auto& shown = LoadServices().ProgressTexts;
+    TRecordingLoadServices services;
+    SetLoadServices(&services);
+    RunWith({5}, "RTF", [&services] {
+        const auto& shown = services.ProgressTexts;
         return !shown.empty() && shown.back().find("(long.txt)") != std::string::npos;
     });
+    SetLoadServices(nullptr);
     EXPECT_NE(Boxes.LastText().find("Converted: 0."), std::string::npos) << Boxes.LastText();
     EXPECT_NE(Boxes.LastText().find("1 documents were not converted"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Target + "/long.rtf"));

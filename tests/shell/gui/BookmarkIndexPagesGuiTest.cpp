@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/ops/Operation.h"
@@ -183,6 +184,37 @@ TEST_F(BookmarkIndexPagesGuiTest, ThreeBookmarksDeletedWithTheDeleteKeyComeBackW
     });
 }
 
+// A bookmark clicked on the page stays highlighted until the caret moves; then the page
+// shows the bookmark at the caret. A hover preview moves nothing.
+TEST_F(BookmarkIndexPagesGuiTest, AClickedBookmarkGivesWayToTheOneAtTheCaret) {
+    RunWith([&](TMainForm& form, TDoc& doc) {
+        AddBookmark(doc, 0, 5, u"apple");
+        AddBookmark(doc, 14, 20, u"banana");
+        AddBookmark(doc, 26, 31, u"grape");
+        doc.SetCaretPosition({0, 1, 0, 0}, TDoc::cpClearSelection);
+        auto* page = ShowPage<TBookmarkPanel>(form, kBookmarksBoardPage);
+        ASSERT_NE(page, nullptr);
+        page->Refresh();
+        ASSERT_EQ(CurrentName(*page), u"apple");
+        page->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+        page->Refresh();
+        EXPECT_EQ(CurrentName(*page), u"grape");
+        TField* grape = doc.FindBookmark(u"grape");
+        ASSERT_NE(grape, nullptr);
+        EXPECT_EQ(doc.PanelItems.Bookmark, grape->Handle());
+
+        doc.PushFlagOn(flKeepPanelItems); // as a hover preview does
+        doc.SetSelection(0, 14, 0, 20, 0);
+        doc.PopFlag();
+        page->Refresh();
+        EXPECT_EQ(CurrentName(*page), u"grape");
+
+        doc.SetCaretPosition({0, 16, 0, 0}, TDoc::cpClearSelection);
+        page->Refresh();
+        EXPECT_EQ(CurrentName(*page), u"banana");
+    });
+}
+
 TEST_F(BookmarkIndexPagesGuiTest, RenamingABookmarkALinkPointsToUpdatesTheLink) {
     TRenameAnswer answers;
     answers.NewName = u"Fruit_basket";
@@ -263,11 +295,12 @@ TEST_F(BookmarkIndexPagesGuiTest, ThreeIndexEntriesDeletedComeBackWithOneUndo) {
         page->Refresh();
         EXPECT_EQ(page->count(), 4);
 
-        // Go to: the caret to the start of the entry's field.
+        // Go to: the caret (elsewhere when the row is picked) to the start of the entry's field.
+        doc.SetCaretPosition({1, 0, 0, 0}, TDoc::cpClearSelection);
+        page->Refresh();
         page->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
         TField* banana = IndexEntryOfRow(doc, page->Rows()[2]);
         ASSERT_NE(banana, nullptr);
-        doc.SetCaretPosition({1, 0, 0, 0}, TDoc::cpClearSelection);
         ASSERT_TRUE(GetCommandManager().Execute(5320));
         EXPECT_EQ(ComparePositions(doc.Caret, banana->Start), 0);
         EXPECT_EQ(doc.FieldIndex.CurrentIndexEntry, banana->Handle());

@@ -18,9 +18,11 @@
 #include "shell/Command.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
+#include "shell/SaveCommands.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ShellManagersGui.h"
 #include "tests/shell/gui/InProcessProgram.h"
@@ -154,6 +156,22 @@ TEST_F(ClipLibraryPageGuiTest, ThreePiecesCollectedInTheDavevuVodeArePastedBack)
         EXPECT_EQ(doc.UndoList.size(), steps + 1);
         EXPECT_TRUE(clipboard->CheckBeforeExit());
         EXPECT_TRUE(fs::exists(Home.Root + "Davevu Vode.rtf"));
+    });
+}
+
+// A document saved into the library's folder shows on the page at the next idle step.
+TEST_F(ClipLibraryPageGuiTest, ADocumentSavedIntoTheLibraryShowsOnThePage) {
+    RunWith([&](TMainForm& form, TDoc& doc) {
+        QApplication::processEvents(); // the start-up ends
+        TClipLibPanel* page = ShowClipPage(form);
+        ASSERT_NE(page, nullptr);
+        page->RefreshNow();
+        ASSERT_TRUE(page->SelectFolder(library_ + "Texts"));
+        ASSERT_FALSE(page->SelectClip("Saved.rtf"));
+        ASSERT_EQ(SaveAs(doc, library_ + "Texts/Saved.rtf", false), srSaved);
+        form.Background().Idle.Run();
+        EXPECT_TRUE(page->SelectClip("Saved.rtf"));
+        EXPECT_FALSE(form.Background().Idle.Requests.ClipLibraryRefresh);
     });
 }
 

@@ -119,6 +119,14 @@ protected:
     TProgramSetup Setup;
 };
 
+// The first shown bar whose buttons do not all fit: its overflow has some.
+TCommandBar* BarWithOverflow(TCommandBarBand& band) {
+    for (TCommandBar* bar : band.Bars)
+        if (bar->isVisible() && bar->OverflowBar() && !bar->OverflowBar()->children().isEmpty())
+            return bar;
+    return nullptr;
+}
+
 void Click(QWidget& widget) {
     const QPoint at(widget.width() / 2, widget.height() / 2);
     QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton,
@@ -372,11 +380,7 @@ TEST_F(CommandBarsTest, AnOverflowShowsItsBannerAndARestShowsTheLongHint) {
     InstallHotKeyManager();
     Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
         TakeTheClock();
-        TCommandBar* bar = nullptr;
-        for (TCommandBar* b : band.Bars)
-            if (!bar && b->isVisible() && b->OverflowBar() &&
-                !b->OverflowBar()->children().isEmpty())
-                bar = b;
+        TCommandBar* bar = BarWithOverflow(band);
         ASSERT_NE(bar, nullptr);
         bar->PollHover(Now, true, false, true);
         bar->PollHover(Now + 501, true, false, true);
@@ -692,6 +696,37 @@ TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
 
         commands.Customizing = false;
         manager.CustomizingCategory = -1;
+    });
+}
+
+// The windows that float at a toolbar's place go when they could be left behind: an open
+// overflow when the main window moves, the long hint once a hot key ran its command.
+TEST_F(CommandBarsTest, FloatingBarWindowsGoWhenTheWindowMovesOrAHotKeyRuns) {
+    InstallHotKeyManager();
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        TakeTheClock();
+        TCommandBar* bar = BarWithOverflow(band);
+        ASSERT_NE(bar, nullptr);
+        bar->OpenOverflow();
+        ASSERT_TRUE(bar->OverflowOpen);
+        form.move(form.pos() + QPoint(40, 30));
+        QApplication::processEvents();
+        EXPECT_FALSE(bar->OverflowOpen) << "the overflow stayed where the window was";
+
+        TCommandBar& font = *band.Bars[2];
+        QWidget* bold = font.FindControl(12120);
+        ASSERT_NE(bold, nullptr);
+        font.StartHintTimer(bold);
+        Now += 3001;
+        font.PollHint(Now, true);
+        TCommandBarExtHintWindow* tip = TCommandBarExtHintWindow::Instance(false);
+        ASSERT_TRUE(tip && tip->isVisible());
+        THotKeyManager& keys = *GetHotKeyManager();
+        const int32_t boldKey = keys.FirstKey(12120);
+        ASSERT_NE(boldKey, 0);
+        EXPECT_TRUE(keys.ExecuteHotKey(boldKey));
+        EXPECT_FALSE(tip->isVisible()) << "the hint outlived the key";
+        EXPECT_EQ(keys.HintHelpContext, 0);
     });
 }
 

@@ -109,6 +109,8 @@ TEST_F(FieldDialogCommandsTest, NewBookmarkProposesANameChecksItAndIsOneUndoStep
     EXPECT_FALSE(IsWaitingCommand(4537));
     Para("Chapter one begins here.");
     Bookmark(0, 0, 7, u"Start");
+    const TField* start = doc.FindBookmark(u"Start");
+    ASSERT_NE(start, nullptr);
     doc.SetSelection(0, 8, 0, 11, 0);
     const std::string before = ModelDump(doc);
     WhileModal({[] {
@@ -120,16 +122,21 @@ TEST_F(FieldDialogCommandsTest, NewBookmarkProposesANameChecksItAndIsOneUndoStep
                     form->StrEdt->setText("start"); // another bookmark's name
                     Ok();
                 },
-                [this] {
+                [this, start] {
                     ASSERT_TRUE(ModalWindow<TStrEditForm>()) << "a refused name keeps it open";
                     ASSERT_EQ(boxes.Asked.size(), 1u);
                     EXPECT_EQ(boxes.Asked[0].Text,
                               "Bookmark \"start\" already exists. Please choose another name.");
+                    EXPECT_EQ(doc.PanelItems.Bookmark, start->Handle())
+                        << "the bookmarks page shows the one that has the name";
                     ModalWindow<TStrEditForm>()->StrEdt->setText("first word");
                     Ok();
                 }});
     ASSERT_TRUE(manager.Execute(4531));
     EXPECT_EQ(BookmarkNames(), (std::vector<std::u16string>{u"Start", u"first_word"}));
+    const TField* made = doc.FindBookmark(u"first_word");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(doc.PanelItems.Bookmark, made->Handle()) << "the new bookmark is the current one";
     EXPECT_EQ(StringEditMaxLength, 0) << "the limit is for the one call";
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
@@ -951,7 +958,8 @@ TEST_F(TocDialogTest, TheCommandOffersTemplatesWithTocStylesAndAsksNothing) {
         << "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s19 toc 1;}}\\pard x\\par}";
     fs::copy_file(std::string(VELMORAN_TEST_DATA) + "/seeds/encrypted/hello.cod", secret,
                   fs::copy_options::overwrite_existing);
-    const int32_t passwords = LoadServices().PasswordDialogs;
+    TRecordingLoadServices services;
+    SetLoadServices(&services);
     WhileModal({[] {
         ASSERT_TRUE(Toc());
         const std::vector<std::string>& list = Toc()->TemplateList();
@@ -960,7 +968,8 @@ TEST_F(TocDialogTest, TheCommandOffersTemplatesWithTocStylesAndAsksNothing) {
         Cancel();
     }});
     EXPECT_TRUE(manager.Execute(4600));
-    EXPECT_EQ(LoadServices().PasswordDialogs, passwords) << "no password was asked";
+    SetLoadServices(nullptr);
+    EXPECT_EQ(services.PasswordDialogs, 0) << "no password was asked";
     EXPECT_TRUE(boxes.Asked.empty());
     fs::remove_all(folder + "toc-test");
 }

@@ -284,7 +284,7 @@ TEST_F(InsertDialogCommandsTest, AHorizontalLineGoesInWithTheDefaultsAndFormatsL
 
 // Load services that answer, as the main window's do, that a clip is being inserted while
 // the paste runs with the dispatcher's clip flag.
-class TClipAwareLoads : public TLoadServices {
+class TClipAwareLoads : public TRecordingLoadServices {
 public:
     bool InsertingClip() override {
         SeenInsertingClip = SeenInsertingClip || IsInsertingClip();

@@ -363,7 +363,7 @@ TEST_F(MainFormTest, IdleTimersRestUntilTheUserActs) {
     StartupFlag = false;
     TMainForm form;
     const std::vector<int32_t> all = TimerNumbers(form);
-    ASSERT_EQ(all, (std::vector<int32_t>{1, 2, 9, 10, 11, 12, 14, 100}));
+    ASSERT_EQ(all, (std::vector<int32_t>{1, 2, 9, 10, 12, 14, 100}));
     const auto tickAll = [&form] {
         const std::map<int, int32_t> running = form.RunningTimers();
         for (const auto& [id, number] : running) {

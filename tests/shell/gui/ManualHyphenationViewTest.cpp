@@ -9,6 +9,7 @@
 #include "language/Hyphenation.h"
 #include "shell/Command.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/docwindow/gui/DocWindowFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 
@@ -44,7 +45,7 @@ protected:
     }
 
     TScratchHome home_;
-    TDocFormServices services_;
+    test::TWindowlessFormServices services_;
     TCommandManager manager_;
 };
 

@@ -2,6 +2,7 @@
 // answered by the test.
 
 #include "shell/gui/OptionsCommands.h"
+#include "shell/gui/SpellDialogCommands.h"
 
 #include "core/PendingProgram.h"
 #include "core/PortableMode.h"
@@ -11,8 +12,10 @@
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/OptionsFrm.h"
 #include "dialogs/gui/SmallDlgs.h"
+#include "language/Spellcheck.h"
 #include "output/AddressBook.h"
 #include "shell/Command.h"
+#include "shell/InteractiveSpellcheck.h"
 #include "shell/WaitingCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
@@ -109,6 +112,42 @@ TEST_F(OptionsCommandsTest, MoreOptionsOpensTheSpellcheckPage) {
         EXPECT_EQ(form.Pages->currentIndex(), opSpellcheck);
         form.DlgButtons->Buttons[1]->click();
     });
+}
+
+// The spelling commands, registered after these, leave "More Options..." to the Options
+// dialog: the spellcheckers are one button of its spelling page.
+TEST_F(OptionsCommandsTest, MoreOptionsStaysWithTheOptionsDialogBesideTheSpellingCommands) {
+    RegisterSpellDialogCommands(commands, &main);
+    RunAnswered(MoreOptionsCommand, [](TOptionsEditorForm& form) {
+        EXPECT_EQ(form.Pages->currentIndex(), opSpellcheck);
+        form.DlgButtons->Buttons[1]->click();
+    });
+    FreeSpellcheckDialog();
+    SetLexiconWordsEditor(nullptr);
+    SetWordCapitalizationConfirmer(nullptr);
+    SetSpellLanguageChooser(nullptr);
+}
+
+// OK keeps the bars' options in the view block of the mode the active document shows: the
+// Print Preview's own while it shows the preview.
+TEST_F(OptionsCommandsTest, BarOptionsGoToTheViewBlockOfTheActiveDocumentsMode) {
+    const TViewRecord normal = OptionsHolder().NormalViewFlags;
+    const TViewRecord preview = OptionsHolder().PreviewViewFlags;
+    for (const bool inPreview : {false, true}) {
+        SCOPED_TRACE(inPreview ? "Print Preview" : "normal view");
+        OptionsHolder().NormalViewFlags.Ruler = OptionsHolder().PreviewViewFlags.Ruler = false;
+        Options().NormalView.Ruler = true;
+        doc.PrintPreview = inPreview ? 1 : 0;
+        SetActiveDocument(&doc);
+        RunAnswered(ChangeSettingsCommand,
+                    [](TOptionsEditorForm& form) { form.DlgButtons->Buttons[0]->click(); });
+        EXPECT_EQ(OptionsHolder().PreviewViewFlags.Ruler, inPreview);
+        EXPECT_EQ(OptionsHolder().NormalViewFlags.Ruler, !inPreview);
+    }
+    SetActiveDocument(nullptr);
+    doc.PrintPreview = 0;
+    OptionsHolder().NormalViewFlags = normal;
+    OptionsHolder().PreviewViewFlags = preview;
 }
 
 TEST_F(OptionsCommandsTest, CancelPutsAPreviewedSchemeBack) {

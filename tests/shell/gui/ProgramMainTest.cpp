@@ -37,6 +37,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/shell/gui/MainMenuCommand.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/Bitmap.h"
 #include "ui/MenuResource.h"
@@ -91,15 +92,6 @@ void PickFile(TOpenDialog& dialog, const std::string& file) {
         box->selectFile(QString::fromStdString(std::filesystem::path(file).filename()));
         QMetaObject::invokeMethod(box, "accept", Qt::DirectConnection);
     };
-}
-
-bool RunMenuCommand(TMainForm& form, int32_t command) {
-    QAction* item = FindMenuItemByCommand(*form.menuBar(), command);
-    if (!item) return false;
-    form.UpdateUI(); // the menus' states, as when the menu opens
-    if (!item->isEnabled()) return false;
-    item->trigger();
-    return true;
 }
 
 std::string FirstParagraph(const TDoc& doc) {

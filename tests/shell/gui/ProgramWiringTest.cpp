@@ -9,8 +9,6 @@
 #include "docwindow/DocFormServices.h"
 #include "docwindow/gui/DocBar.h"
 #include "docwindow/gui/DocMapControl.h"
-#include "engine/readers/LoadServices.h"
-#include "engine/writers/Save.h"
 #include "panels/gui/BookmarkPanel.h"
 #include "panels/gui/ClipLibPanel.h"
 #include "panels/gui/FormatPalManager.h"
@@ -32,6 +30,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
 #include "shell/gui/StatusBarWidget.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/shell/gui/InProcessProgram.h"
 #include "ui/gui/Forms.h"
 #include "ui/gui/ShellServices.h"
@@ -47,6 +46,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vel {
@@ -56,55 +56,15 @@ using namespace vel::test;
 
 // Hooks that stay empty for good, each with its reason: Linux has nothing they could do.
 const std::map<std::string, std::string> NoLinuxCounterpart = {
-    {"THotKeyEnvironment.VirtualKeyOfChar",
-     "asked only by WMSysChar, for the WM_SYSCHAR message Windows sends after the key-down of "
-     "an Alt combination; Qt delivers Alt combinations as key presses alone"},
     {"TShellServices::HookFormMessage",
      "answers WM_CUT, WM_COPY, WM_PASTE and WM_CLEAR, messages that other programs send to a "
      "window; Qt windows receive no such messages (the four commands come as keys)"},
 };
 
-// TEMPORARY, while the branches of issue 91 that supply these are merged: delete this list
-// once `savelife`, `idleui` and `cmdwire` are in.
-const std::set<std::string> SuppliedByBranchesInFlight = {
-    // savelife
-    "SetDocumentCloseQuery",
-    "TSaveServices::DocumentSaved",
-    "TSaveServices::AddRecentDocument",
-    "TTimerEnvironment.SaveClipboardHistory",
-    "TTimerEnvironment.IsEmptyClipboardHistory",
-    "TShellManagers.IsClipboardHistory",
-    "TShellManagers.FreeClipboardHistory",
-    "TShellManagers.ResetEngineState",
-    "TLoadServices::OpeningTemplate",
-    "TLoadServices::ReopeningDocuments",
-    // idleui
-    "TIdleEnvironment.RelayoutAllDocuments",
-    "TColorManager::RelayoutAllDocumentsHook",
-    "TIdleEnvironment.ShowNextSpellingProblem",
-    "TIdleEnvironment.RefreshClipLibrary",
-    "TSaveServices::ClipLibraryChanged",
-    "OptionsDialogHooks.ReloadSymbolFonts",
-    "THotKeyEnvironment.CloseToolbarHintWindow",
-    "TShellManagers.HideToolWindows",
-    "TTimerEnvironment.SpellingInProgress",
-    "TIdleEnvironment.SpotlightDim",
-    // cmdwire
-    "SetPasteSpecialChooser",
-    "PasteEnvironment.HandleDroppedFiles",
-    "TDocFormServices::FullScreen",
-    "TDocFormServices::RulersInFullScreen",
-    "TDocFormServices::ScrollBarsInFullScreen",
-    "TDocFormServices::Customizing",
-    "TEnablingEnvironment.ViewNarrowerThanPage",
-    "TEnablingEnvironment.BrowsingByPage",
-    "TEnablingEnvironment.DocBarEmbedded",
-    "TShellServices::IsChordPrefix",
-    "SetSpacingRulesSource",
-    "OptionsDialogHooks.InPrintPreview",
-    "TMenuEnvironment.InsertMode",
-    "TMenuEnvironment.SpellLanguageName",
-    "TMenuEnvironment.DocBarEmbedded",
+// The shell services' own answers, with the one they leave to every implementation.
+class TShellServicesDefaults final : public TShellServices {
+public:
+    bool IsChordPrefix(int32_t) override { return false; }
 };
 
 // The code a virtual call of `function` on `object` reaches, read from the object's virtual
@@ -123,10 +83,13 @@ template <class C, class F> const void* VirtualTarget(const C& object, F C::*fun
     return *reinterpret_cast<const void* const*>(table + member.Pointer - 1);
 }
 
-// The services of `installed` that still run the class's own default.
-template <class C>
+// The services of `installed` that still run the class's own default. TDefaults overrides
+// only what the class leaves pure.
+template <class TDefaults = void, class C>
 void CollectDefaults(const char* name, const C& installed, std::vector<std::string>& out) {
-    const C defaults;
+    using TMade = std::conditional_t<std::is_void_v<TDefaults>, C, TDefaults>;
+    const TMade made;
+    const C& defaults = made;
     ForEachService(installed, [&](const char* function, auto member) {
         if (VirtualTarget(installed, member) == VirtualTarget(defaults, member))
             out.push_back(std::string(name) + "::" + function);
@@ -197,10 +160,8 @@ std::vector<std::string> UnsuppliedHooks(TMainForm& form) {
         CollectEmpty("TStatusBarActions", bar->Actions, out);
     if (TDocBar* bar = form.DocumentBar()) CollectEmpty("TDocBarHost", bar->Host, out);
     CollectBoardPages(form, out);
-    CollectDefaults("TShellServices", ShellServices(), out);
-    CollectDefaults("TDocFormServices", DocFormServices(), out);
-    CollectDefaults("TLoadServices", LoadServices(), out);
-    CollectDefaults("TSaveServices", SaveServices(), out);
+    CollectDefaults<TShellServicesDefaults>("TShellServices", ShellServices(), out);
+    CollectDefaults<TWindowlessFormServices>("TDocFormServices", DocFormServices(), out);
     return out;
 }
 
@@ -239,7 +200,7 @@ TEST_F(ProgramWiringTest, StartUpSuppliesEveryHookOfTheProgram) {
 
     std::string missing;
     for (const std::string& hook : std::set<std::string>(unsupplied.begin(), unsupplied.end()))
-        if (!NoLinuxCounterpart.contains(hook) && !SuppliedByBranchesInFlight.contains(hook))
+        if (!NoLinuxCounterpart.contains(hook))
             missing += "  " + hook + "\n";
     EXPECT_TRUE(missing.empty()) << "Left at their defaults by the program's start-up:\n"
                                  << missing;

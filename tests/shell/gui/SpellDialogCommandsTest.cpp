@@ -4,18 +4,22 @@
 #include "shell/gui/SpellDialogCommands.h"
 
 #include "core/Settings.h"
-#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
 #include "shell/InteractiveSpellcheck.h"
+#include "shell/Main.h"
 #include "shell/WaitingCommands.h"
+#include "shell/gui/Idle.h"
+#include "shell/gui/MainForm.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,42 +118,47 @@ TEST_F(SpellDialogCommandsTest, TheWordCheckAsksAboutTheCaretWordAlone) {
     EXPECT_TRUE(DefaultMessageBox().Asked.empty()) << "no summary after one word";
 }
 
-TEST_F(SpellDialogCommandsTest, MoreOptionsUninstallThenCancelRestoresFilesAndCheckers) {
-    const std::string description = root + "user/en_US.vsc";
-    WriteFileAtomic(root + "user/Mine.tlx", "cat\r\n");
-    // A user dictionary makes the system dictionary's description file.
-    spelling->GetSpellchecker(0x0409, true)->AddLexicon(root + "user/Mine.tlx", luEditable);
-    ASSERT_TRUE(spelling->Checkers()[0]->SaveConfiguration());
-    const std::string before = ReadWholeFile(description);
-    TRecordingMessageBox boxes;
-    boxes.Answers = {mrYes};
-    SetMessageBoxService(&boxes);
-    WhileModal({[&] {
-        auto* form = ModalWindow<TSpellcheckEditForm>();
-        ASSERT_NE(form, nullptr);
-        ASSERT_EQ(form->SystemLstBx->count(), 1);
-        form->UninstallBtn->click();
-        EXPECT_FALSE(fs::exists(description));
-        EXPECT_FALSE(fs::exists(root + "user/Mine.tlx"));
-        EXPECT_TRUE(fs::exists(root + "system/en_US.dic")) << "the system's file stays";
-        EXPECT_EQ(form->SystemLstBx->count(), 0);
-        form->DlgButtons->Buttons[1]->click();
-    }});
-    EXPECT_TRUE(commands.Execute(SpellingMoreOptionsCommand));
-    SetMessageBoxService(nullptr);
-    EXPECT_EQ(ReadWholeFile(description), before);
-    EXPECT_EQ(ReadWholeFile(root + "user/Mine.tlx"), "cat\r\n");
-    ASSERT_EQ(spelling->Checkers().size(), 1u);
-    EXPECT_EQ(spelling->Checkers()[0]->EditableLexicons().size(), 1u);
-    EXPECT_FALSE(SpellcheckerBackup().Active) << "the command's own backup is discarded";
-}
-
-TEST_F(SpellDialogCommandsTest, ShowNextMisspellingMovesTheCaretToIt) {
-    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("the cat teh mat").ParMark());
-    doc.SetCaret(0, 0);
-    doc.Paint.BackgroundSpelling = bsMisspellings;
-    EXPECT_TRUE(commands.Execute(ShowNextMisspellingCommand));
-    EXPECT_EQ(doc.Caret.Offset, 11);
+// 845 leaves a request that the main window's idle work takes once the check had time to go
+// on: the caret moves to the next misspelling; while the background check runs and has
+// found none yet, the request waits for the next step; a finished check ends it.
+TEST_F(SpellDialogCommandsTest, ShowNextMisspellingWaitsForTheBackgroundCheck) {
+    StartupFlag = false;
+    TMainForm form;
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    SetActiveDocument(&doc);
+    TIdleWork& idle = form.Background().Idle;
+    idle.Environment().IdleTime = [] { return int64_t{1000}; };
+    struct Case {
+        const char* Text;
+        uint8_t State;
+        int32_t Caret;
+        bool Waits;
+    } cases[] = {
+        {"the cat teh mat", bsMisspellings, 11, false},
+        {"the cat teh mat", bsInProgress, 11, false},
+        {"the cat sat on the mat", bsInProgress, 0, true},
+        {"the cat sat on the mat", bsComplete, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + ", state " + std::to_string(c.State));
+        for (int32_t i = doc.ParagraphCount() - 1; i >= 0; --i)
+            doc.DeleteParagraph(i);
+        Add(In(Times()).Attr(cfLanguage, 0x0409).Text(c.Text).ParMark());
+        doc.SetCaret(0, 0);
+        doc.Paint.BackgroundSpelling = c.State;
+        EXPECT_TRUE(commands.Execute(ShowNextMisspellingCommand));
+        EXPECT_TRUE(idle.Requests.ShowNextSpellingProblem);
+        EXPECT_EQ(doc.Caret.Offset, 0) << "not before the idle step";
+        idle.Run();
+        EXPECT_EQ(doc.Caret.Offset, c.Caret);
+        EXPECT_EQ(idle.Requests.ShowNextSpellingProblem, c.Waits);
+        idle.Requests.ShowNextSpellingProblem = false;
+    }
+    SetActiveDocument(nullptr);
+    doc.Paint.BackgroundSpelling = bsOff;
 }
 
 } // namespace

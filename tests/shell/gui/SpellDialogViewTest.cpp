@@ -12,6 +12,7 @@
 #include "shell/Command.h"
 #include "shell/InteractiveSpellcheck.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/docwindow/gui/DocWindowFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 
@@ -68,7 +69,7 @@ protected:
     }
 
     TScratchHome home_;
-    TDocFormServices services_;
+    test::TWindowlessFormServices services_;
     TCommandManager commands_;
     std::unique_ptr<TSpellcheckManager> spelling_;
     QTimer answering_;

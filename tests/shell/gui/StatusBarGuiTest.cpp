@@ -1,6 +1,7 @@
 #include "shell/gui/StatusBarWidget.h"
 
 #include "engine/ops/EditorHost.h"
+#include "language/Spellcheck.h"
 
 #include "core/Settings.h"
 #include "dialogs/find/FindMatcher.h"
@@ -350,6 +351,36 @@ TEST_F(StatusBarGuiTest, NestedLoopsInsideIdleWorkAndTimersDoNotRepeatTheWork) {
     EXPECT_EQ(box.MostOpen, 1);
     EXPECT_EQ(safeCopies, 1);
     EXPECT_FALSE(timers.SafeCopyUnderWay());
+}
+
+// While the background check runs, the spelling icon moves on a frame with each tick of the
+// main window's timer 10; once the check is done it rests, and so does the timer.
+TEST_F(StatusBarGuiTest, SpellingIconAnimatesWhileTheCheckRuns) {
+    const uint16_t savedSpelling = Options().SpellcheckFlags2;
+    Options().SpellcheckFlags2 |= soAsYouType;
+    Doc().Paint.BackgroundSpelling = bsInProgress;
+    TMainTimers& timers = form->Background().Timers;
+    const auto shown = [this] {
+        form->UpdateUI();
+        return Bar().grab(Bar().SectionRect(ssSpelling)).toImage();
+    };
+    ASSERT_FALSE(Bar().SectionRect(ssSpelling).isEmpty());
+    form->Flags.UIUpdateRequested = false;
+    EXPECT_TRUE(timers.Tick(tmIconCounter));
+    EXPECT_TRUE(form->Flags.UIUpdateRequested);
+    const QImage frame = shown();
+    EXPECT_TRUE(timers.Tick(tmIconCounter));
+    EXPECT_NE(shown(), frame) << "the next frame";
+
+    Doc().Paint.BackgroundSpelling = bsComplete;
+    form->Flags.UIUpdateRequested = false;
+    EXPECT_FALSE(timers.Tick(tmIconCounter));
+    EXPECT_FALSE(form->Flags.UIUpdateRequested);
+    const QImage done = shown();
+    timers.Tick(tmIconCounter);
+    EXPECT_EQ(shown(), done);
+    Doc().Paint.BackgroundSpelling = bsOff;
+    Options().SpellcheckFlags2 = savedSpelling;
 }
 
 TEST_F(StatusBarGuiTest, RightClickOnTheLanguageOffersTheRecentLanguagesAndAppliesOne) {
