@@ -364,10 +364,9 @@ VEL_HOOK_SLOTS(TEnablingEnvironment, MainWindowEnabled, FullScreen, OpenDocument
                ListsPageExists, WholeHighlightedListSelected, HighlightedListIsSelections,
                HighlightedStyleHasParagraphs, HighlightedStyleIsDefault, SectionHighlightedIsFirst,
                SectionHighlightedIsLast, ClipSelected, ClipFolderShownWithClips, DocumentMapReady,
-               DocumentMapHasHeadings, DocumentMapLevels, HeadingCanBePromoted,
-               HeadingCanBeDemoted, FormatPaletteEmpty, FormatPaletteIsDefault,
-               SomeWindowNotMinimised, SomeWindowMinimisedByAll, ActiveWindowState,
-               FontFormatCopied, ParagraphFormatCopied)
+               DocumentMapHasHeadings, DocumentMapLevels, HeadingCanBePromoted, HeadingCanBeDemoted,
+               FormatPaletteEmpty, FormatPaletteIsDefault, SomeWindowNotMinimised,
+               SomeWindowMinimisedByAll, ActiveWindowState, FontFormatCopied, ParagraphFormatCopied)
 
 class TEnablingRules {
 public:

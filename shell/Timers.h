@@ -116,11 +116,11 @@ struct TTimerEnvironment {
 };
 VEL_HOOK_SLOTS(TTimerEnvironment, Clock, IdleTime, Terminating, FailureBeingHandled, Starting,
                CancellableCommandRunning, ActiveDocument, SideBySideLeft, SideBySideRight,
-               OpenDocuments, DocumentBusy, RequestUIUpdate,
-               RefreshLayoutDependentFields, SortSharedFonts, SpellingStep, SpellingInProgress,
-               OfferMissingDictionaries, ShowPictureDownloadMessage, TimerCallback, ZoomRepeat,
-               ReadOptions, BackupEnabled, BackupIntervalIndex, SafeguardMinutes, MakeBackup,
-               WriteSafeCopy, SaveClipboardHistory, ReportSafeCopyFailure, IsEmptyClipboardHistory)
+               OpenDocuments, DocumentBusy, RequestUIUpdate, RefreshLayoutDependentFields,
+               SortSharedFonts, SpellingStep, SpellingInProgress, OfferMissingDictionaries,
+               ShowPictureDownloadMessage, TimerCallback, ZoomRepeat, ReadOptions, BackupEnabled,
+               BackupIntervalIndex, SafeguardMinutes, MakeBackup, WriteSafeCopy,
+               SaveClipboardHistory, ReportSafeCopyFailure, IsEmptyClipboardHistory)
 
 class TMainTimers {
 public:

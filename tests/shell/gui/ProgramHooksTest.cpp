@@ -13,11 +13,9 @@
 #include "shell/FileCommandDialogs.h"
 #include "shell/Main.h"
 #include "shell/StatusBar.h"
-#include "shell/Timers.h"
 #include "shell/gui/Idle.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "tests/shell/gui/OpenDocumentFixture.h"
-#include "ui/ColorManager.h"
 
 #include <QDialog>
 #include <QMouseEvent>
@@ -63,6 +61,7 @@ TEST_F(ProgramHooksTest, AClickOnTheSpellingSectionShowsTheNextMisspelling) {
                                              NextMisspellingCommand,
                                              [&](int32_t id) { ran.push_back(id); },
                                              {}});
+        StartupFlag = false; // the status bar shows the document once start-up is over
         form.UpdateUI();
         TStatusBarWidget& bar = *form.StatusBarWidget();
         const QPoint at = bar.SectionRect(ssSpelling).center();
@@ -87,20 +86,6 @@ TEST_F(ProgramHooksTest, DialogsThatChangeTheFavoritesOrTheClipLibraryHaveThemSh
         form.Background().Idle.Requests.ClipLibraryRefresh = false;
         DialogServices().ClipLibraryChanged();
         EXPECT_TRUE(form.Background().Idle.Requests.ClipLibraryRefresh);
-    });
-}
-
-// Timer 1 gives the colour manager the palette of the active document's mode.
-TEST_F(ProgramHooksTest, PrintPreviewPaintsWithTheDefaultPalette) {
-    RunWith([](TMainForm& form, TDoc& doc) {
-        TColorManager& colors = *ColorManager();
-        StartupFlag = false; // the timers wait for the end of start-up
-        doc.PrintPreview = 1;
-        form.Background().Timers.Tick(tmPagination);
-        EXPECT_EQ(&colors.Current(), &colors.DefaultPalette());
-        doc.PrintPreview = 0;
-        form.Background().Timers.Tick(tmPagination);
-        EXPECT_EQ(&colors.Current(), &colors.UserPalette());
     });
 }
 

@@ -200,8 +200,7 @@ TEST_F(ProgramWiringTest, StartUpSuppliesEveryHookOfTheProgram) {
 
     std::string missing;
     for (const std::string& hook : std::set<std::string>(unsupplied.begin(), unsupplied.end()))
-        if (!NoLinuxCounterpart.contains(hook))
-            missing += "  " + hook + "\n";
+        if (!NoLinuxCounterpart.contains(hook)) missing += "  " + hook + "\n";
     EXPECT_TRUE(missing.empty()) << "Left at their defaults by the program's start-up:\n"
                                  << missing;
     // A hook on the list that start-up now supplies leaves the list.
