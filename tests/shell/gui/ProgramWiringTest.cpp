@@ -9,6 +9,8 @@
 #include "docwindow/DocFormServices.h"
 #include "docwindow/gui/DocBar.h"
 #include "docwindow/gui/DocMapControl.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
 #include "panels/gui/BookmarkPanel.h"
 #include "panels/gui/ClipLibPanel.h"
 #include "panels/gui/FormatPalManager.h"
@@ -162,6 +164,10 @@ std::vector<std::string> UnsuppliedHooks(TMainForm& form) {
     CollectBoardPages(form, out);
     CollectDefaults<TShellServicesDefaults>("TShellServices", ShellServices(), out);
     CollectDefaults<TWindowlessFormServices>("TDocFormServices", DocFormServices(), out);
+    // The operations whose commands live above the engine.
+    for (int32_t type = 0; type < OPERATION_TYPE_COUNT; ++type)
+        if (!IsOperationBuilt(static_cast<uint8_t>(type)))
+            out.push_back("SetOperationCommand(" + std::to_string(type) + ")");
     return out;
 }
 
@@ -186,6 +192,7 @@ TEST_F(ProgramWiringTest, StartUpSuppliesEveryHookOfTheProgram) {
         // Only what start-up supplies counts: the slots other tests filled are emptied, and
         // the program's main installs its parts as it does before it runs.
         THookSlotsEmptied emptied;
+        const TOperationCommand clipBank = SetOperationCommand(otPasteClipBank, nullptr);
         SetUpWindowFoundation();
         const QList<THotKeyFilter*> before =
             qApp->findChildren<THotKeyFilter*>(Qt::FindDirectChildrenOnly);
@@ -194,6 +201,7 @@ TEST_F(ProgramWiringTest, StartUpSuppliesEveryHookOfTheProgram) {
         EXPECT_EQ(Run({"-dss", File}), 0);
         for (THotKeyFilter* filter : qApp->findChildren<THotKeyFilter*>(Qt::FindDirectChildrenOnly))
             if (!before.contains(filter)) delete filter;
+        if (!IsOperationBuilt(otPasteClipBank)) SetOperationCommand(otPasteClipBank, clipBank);
     }
     Options().View.ControlBoard = boardShown;
     ASSERT_TRUE(ran);
