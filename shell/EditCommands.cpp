@@ -133,7 +133,6 @@ TPerformResult TypeWide(TDoc& doc, std::u16string_view text) {
 
 void AutoCorrectAt(TDoc& doc, const TDocPosition& target) {
     if (!(Options().AutocorrectFlags & acAsYouType)) return;
-    if (!IsOperationBuilt(otAutoCorrectAfterTyping)) return;
     TDocPosition at = target;
     if (doc.Perform(otAutoCorrectAfterTyping, {&at}) == TPerformResult::Done)
         PlaySoundEvent(evAutoCorrect);
@@ -275,7 +274,7 @@ void TypeBreak(TCommandManager& manager, TDoc& doc, int32_t id) {
     TypeBytes(doc, bytes);
     doc.PopFlag();
 
-    if (listItem && IsOperationBuilt(otFormatFont)) {
+    if (listItem) {
         const TPar* now = doc.GetParagraph(doc.Caret.Par);
         if (now && now->Format[paStyle] == itemStyle) {
             const uint32_t editFlags = Options().Edit.EditFlags;
@@ -676,8 +675,7 @@ void JoinTablesIfAsked(TDoc& doc) {
     if (p <= 0 || !InTable(doc, p) || !InTable(doc, p - 1) || !doc.GetRowRange(p, row) ||
         row.Start.Par != p)
         return;
-    if (IsOperationBuilt(otAlignTableWithPrevious))
-        doc.Perform(otAlignTableWithPrevious, {&doc.Caret.Par});
+    doc.Perform(otAlignTableWithPrevious, {&doc.Caret.Par});
 }
 
 // Save Selection As: a block of whole cells keeps its kind in the file, for the day it is
