@@ -67,7 +67,7 @@ extern const char* const FieldFormatSwitches[12][4];
 extern const char* const UndoNames[67];
 
 // Why a command is unavailable, shown in its hint.
-extern const char* const DisabledReasons[117];
+extern const char* const DisabledReasons[118];
 
 // Toolbar and customisation categories of commands: the 30 categories, then the
 // pseudo-categories of the customisation dialogs ("All Commands" first).

@@ -814,7 +814,7 @@ const char* const UndoNames[67] = {
     "horizontal line",
 };
 
-const char* const DisabledReasons[117] = {
+const char* const DisabledReasons[118] = {
     "there is no active document",
     "the active document doesn't require saving",
     "none of the open documents require saving",
@@ -935,6 +935,7 @@ const char* const DisabledReasons[117] = {
     "spelling is not checked as you type",
     "the toolbars are hidden",
     "the Classic Toolbars style is chosen",
+    "no horizontal line selected",
 };
 
 const char* const CommandCategories[35] = {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/Languages.h"
 #include "platform/text/CodePage.h"
@@ -198,6 +200,64 @@ std::string SpanishWords(int32_t n) { // below 100,000
     return s;
 }
 
+// Spanish ordinals are words of their own: primero, vigésimo primero, centésimo,
+// milésimo; the thousands multiplier is written together with "milésimo" (dosmilésimo).
+std::string SpanishOrdinal(int32_t n) { // 1..99,999
+    static const char* const units[10] = {"",       "primero", "segundo",    "tercero", "cuarto",
+                                          "quinto", "sexto",   "s\xE9ptimo", "octavo",  "noveno"};
+    static const char* const teens[10] = {"d\xE9"
+                                          "cimo",
+                                          "und\xE9"
+                                          "cimo",
+                                          "duod\xE9"
+                                          "cimo",
+                                          "decimotercero",
+                                          "decimocuarto",
+                                          "decimoquinto",
+                                          "decimosexto",
+                                          "decimos\xE9ptimo",
+                                          "decimoctavo",
+                                          "decimonoveno"};
+    static const char* const tens[10] = {"",
+                                         "",
+                                         "vig\xE9simo",
+                                         "trig\xE9simo",
+                                         "cuadrag\xE9simo",
+                                         "quincuag\xE9simo",
+                                         "sexag\xE9simo",
+                                         "septuag\xE9simo",
+                                         "octog\xE9simo",
+                                         "nonag\xE9simo"};
+    static const char* const hundreds[10] = {"",
+                                             "cent\xE9simo",
+                                             "ducent\xE9simo",
+                                             "tricent\xE9simo",
+                                             "cuadringent\xE9simo",
+                                             "quingent\xE9simo",
+                                             "sexcent\xE9simo",
+                                             "septingent\xE9simo",
+                                             "octingent\xE9simo",
+                                             "noningent\xE9simo"};
+    std::vector<std::string> words;
+    if (const int32_t t = n / 1000; t > 0) {
+        std::string multiplier = t > 1 ? SpanishBeforeNoun(SpanishBelow100(t)) : "";
+        std::erase(multiplier, ' ');
+        words.push_back(multiplier + "mil\xE9simo");
+    }
+    if (const int32_t h = n / 100 % 10; h > 0) words.emplace_back(hundreds[h]);
+    const int32_t rest = n % 100;
+    if (rest >= 10 && rest < 20) {
+        words.emplace_back(teens[rest - 10]);
+    } else {
+        if (rest >= 20) words.emplace_back(tens[rest / 10]);
+        if (rest % 10) words.emplace_back(units[rest % 10]);
+    }
+    std::string s;
+    for (const std::string& w : words)
+        s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
 // ---- French ---------------------------------------------------------------------------
 
 const char* const FrenchUnits[20] = {"z\xE9ro", "un",    "deux",     "trois",    "quatre",
@@ -205,9 +265,12 @@ const char* const FrenchUnits[20] = {"z\xE9ro", "un",    "deux",     "trois",   
                                      "dix",     "onze",  "douze",    "treize",   "quatorze",
                                      "quinze",  "seize", "dix-sept", "dix-huit", "dix-neuf"};
 
-std::string FrenchBelow100(int32_t n) {
+// "vingt" and "cent" multiplied take a plural s when nothing follows them; before "mille",
+// which is no noun, they stay as they are: quatre-vingts, deux cents, quatre-vingt mille,
+// deux cent mille.
+std::string FrenchBelow100(int32_t n, bool last) {
     if (n < 20) return FrenchUnits[n];
-    if (n == 80) return "quatre-vingts";
+    if (n == 80) return last ? "quatre-vingts" : "quatre-vingt";
     if (n > 80) return std::string("quatre-vingt-") + FrenchUnits[n - 80];
     static const char* const tens[] = {"vingt", "trente", "quarante", "cinquante"};
     const std::string word = n < 60 ? tens[n / 10 - 2] : "soixante";
@@ -217,14 +280,14 @@ std::string FrenchBelow100(int32_t n) {
     return word + "-" + FrenchUnits[u];
 }
 
-std::string FrenchGroup(int32_t n) { // 1..999
+std::string FrenchGroup(int32_t n, bool last) { // 1..999
     std::string s;
     const int32_t h = n / 100;
     if (h == 1)
         s = "cent";
     else if (h > 1)
-        s = std::string(FrenchUnits[h]) + " cent";
-    if (n % 100) s += (s.empty() ? "" : " ") + FrenchBelow100(n % 100);
+        s = std::string(FrenchUnits[h]) + (n % 100 == 0 && last ? " cents" : " cent");
+    if (n % 100) s += (s.empty() ? "" : " ") + FrenchBelow100(n % 100, last);
     return s;
 }
 
@@ -232,8 +295,8 @@ std::string FrenchWords(int32_t n) { // below 1,000,000
     if (n == 0) return "z\xE9ro";
     std::string s;
     const int32_t t = n / 1000;
-    if (t > 0) s = t > 1 ? FrenchGroup(t) + " mille" : "mille";
-    if (n % 1000) s += (s.empty() ? "" : " ") + FrenchGroup(n % 1000);
+    if (t > 0) s = t > 1 ? FrenchGroup(t, false) + " mille" : "mille";
+    if (n % 1000) s += (s.empty() ? "" : " ") + FrenchGroup(n % 1000, true);
     return s;
 }
 
@@ -532,7 +595,7 @@ std::string NumberToOrdinalWords(int32_t n, uint32_t primaryLanguage) {
     case LANG_GERMAN:
         return Capitalised(GermanOrdinal(n));
     case LANG_SPANISH:
-        return Capitalised(SpanishWords(n));
+        return Capitalised(n == 0 ? SpanishWords(0) : SpanishOrdinal(n));
     case LANG_FRENCH:
         return Capitalised(FrenchOrdinal(n));
     default:

@@ -13,6 +13,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/SpellingLookup.h"
 #include "engine/ops/AutoCorrect.h"
+#include "engine/ops/ListFormatting.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
@@ -329,10 +330,10 @@ bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers) {
         }
     }
     // Backspace at the start of a list item ends the list there rather than joining the item
-    // to the paragraph before; until list formats can be removed, Backspace joins.
-    if (virtualKey == VkBack && atItemStart && InList(doc, paragraph) &&
-        IsOperationBuilt(otRemoveListFormat)) {
-        doc.Perform(otRemoveListFormat, {nullptr});
+    // to the paragraph before. A list its style gives stays: the user is told why and may
+    // edit the style's list instead.
+    if (virtualKey == VkBack && atItemStart && InList(doc, paragraph)) {
+        if (CheckListNotStyleControlled(doc)) doc.Perform(otRemoveListFormat, {nullptr});
         return true;
     }
     return false;

@@ -100,7 +100,10 @@ bool TCommandManager::HasHandler(int32_t id) const {
 
 void TCommandManager::BeforeCommand() {
     if (Environment.HideCompletionPopups) Environment.HideCompletionPopups();
-    // A temporary highlight of the command document ends here once documents have one.
+    // A passage a panel shows for a moment is not what the command acts on: the document's
+    // own caret and selection come back first.
+    if (TDoc* doc = GetCommandDocument(); doc && doc->TempHighlight.State != 0)
+        doc->EndTemporaryHighlight();
 }
 
 // The handler runs with its id marked as running; a nested command's failure is its own, the

@@ -29,6 +29,7 @@
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/Sounds.h"
+#include "shell/Templates.h"
 #include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
 
@@ -173,7 +174,9 @@ bool TDocDispatcher::OpenPath(const std::string& path) {
     const std::string fullPath = CanonicalizePath(path);
     // Whatever names the path (command line, another start, a recent list), only a regular
     // file is read: a FIFO or a device would never end.
-    if (!IsRegularFile(fullPath)) {
+    const bool builtInTemplate =
+        !std::filesystem::exists(fullPath) && IsBuiltInTemplatePath(fullPath);
+    if (!IsRegularFile(fullPath) && !builtInTemplate) {
         ShowErrorMessage(CannotOpenFileMessage(fullPath));
         return false;
     }
@@ -225,7 +228,11 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
     doc->PushFlagOn(flLoading);
     {
         TDispatcherStateScope loading(*this, dsLoading);
-        const bool loaded = LoadDocumentFile(*doc, fullPath, format, true);
+        // A deleted Normal.rtf or Plain.rtf of the templates folder opens as the built-in copy
+        // the program makes it from.
+        const bool builtIn = !std::filesystem::exists(fullPath) && IsBuiltInTemplatePath(fullPath);
+        const bool loaded = builtIn ? LoadBuiltInTemplate(fullPath, *doc)
+                                    : LoadDocumentFile(*doc, fullPath, format, true);
         // Served its one reading: a later open of the file asks again.
         if (revertPassword) ClearPasswordCache();
         if (!loaded) return false;
@@ -447,6 +454,8 @@ void TDocDispatcher::AddToRecentLists(const std::string& path) {
     FileHistory(fhRecentDocs).AddFile(path, keep);
     const std::string folder = FolderOf(path);
     if (!folder.empty()) FileHistory(fhOpenDocFolders).AddFile(folder, keep);
+    // File's recent documents are built again at the next interface update.
+    GetCommandManager().StateFlags |= sfRebuildRecent;
 }
 
 int32_t TDocDispatcher::CompareDocumentNames(const TDoc& a, const TDoc& b) {

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
@@ -112,7 +113,15 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
     if (!doc) return false;
     if (useTemplate == 1 && !content.Extension.empty())
         doc->FileName = RemoveFileExt(doc->FileName) + content.Extension;
+    TDoc& created = *doc;
     AdmitDocument(std::move(doc), activeBefore);
+    // Dates, times and counts show the new document's own values, not those the template
+    // stored; doing so is no edit the user could undo.
+    const TDocRange main = created.GetMainTextRange();
+    UpdateAutomaticFields(created, nullptr, &main);
+    created.ClearUndoHistory();
+    created.SavedIndex = -1;
+    created.SetModified(false);
     ++OpenedCounter;
     WindowHost_->ClearStatusMessage();
     return true;

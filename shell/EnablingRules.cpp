@@ -669,6 +669,8 @@ bool TEnablingRules::Objects(int32_t id) {
     case 15047:
     case 15049:
         return doc->SelectedPictures() > 0 || Refuse(erNoPicture);
+    case 15110:
+        return doc->SelectedHorizontalLines() > 0 || Refuse(erNoHorizontalLine);
     case 15500:
     case 15600:
     case 15670:

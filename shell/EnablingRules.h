@@ -142,6 +142,7 @@ enum TEnablingReason : uint8_t {
     erNoSpellAsYouType = 114,
     erToolbarsHidden = 115,
     erClassicToolbars = 116,
+    erNoHorizontalLine = 117,
 };
 
 // What the rules ask of the command document. Counts of selected fields are taken from the

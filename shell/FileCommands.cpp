@@ -11,6 +11,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "shell/Command.h"
@@ -38,8 +39,9 @@ namespace {
 
 constexpr uint8_t SaveChangesMessage = 6; // the optional message
 constexpr uint32_t OpenReadOnlyFilterDetect = 8;
-constexpr uint8_t AlwaysShowTemplWndBit = 0x02; // of the general flags
-constexpr uint16_t CreateBackupFlag = 0x10;     // "CreateBackup" of the load/save flags
+constexpr uint8_t AlwaysShowTemplWndBit = 0x02;         // of the general flags
+constexpr uint8_t UpdateFieldsBeforePrintingBit = 0x20; // "UpdFlds" of the general flags
+constexpr uint16_t CreateBackupFlag = 0x10;             // "CreateBackup" of the load/save flags
 constexpr int32_t LeaveHeaderFooterCommand = 7200;
 constexpr uint8_t otChangeDocumentProperties = 80; // the document properties operation
 
@@ -160,6 +162,13 @@ void PrintPreviewCommand(TDoc& doc) {
     if (!doc.PrintPreview && doc.EditedHeaderFooter)
         GetCommandManager().Execute(LeaveHeaderFooterCommand);
     doc.SetPrintPreview(doc.PrintPreview == 0);
+    // The preview shows what would print: when printing updates the fields first, so does
+    // opening the preview.
+    if (doc.PrintPreview && (Options().General.GeneralFlags & UpdateFieldsBeforePrintingBit)) {
+        const TDocRange main = doc.GetMainTextRange();
+        UpdateAutomaticFields(doc, nullptr, &main);
+        RefreshLayoutDependentFields(doc);
+    }
     PlaySoundEvent(fsPrintPreview);
 }
 

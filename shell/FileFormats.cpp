@@ -83,7 +83,10 @@ int32_t SaveFilterIndexToFormat(int32_t index) {
 bool PrepareFilesForSending(const std::vector<TDoc*>& documents, std::vector<TFileToSend>& files) {
     for (TDoc* doc : documents) {
         if (!doc) return false;
-        const bool ownFile = !doc->Flag(flNeverSaved) && !doc->Modified && !doc->FileName.empty() &&
+        // A document read from a copy of a file in use goes as what the user sees, not as
+        // the file another program holds.
+        const bool ownFile = !doc->Flag(flNeverSaved) && !doc->Modified &&
+                             !doc->Flag(flOpenedFromCopy) && !doc->FileName.empty() &&
                              std::filesystem::exists(doc->FileName);
         if (ownFile) {
             files.push_back({doc->FileName, false});

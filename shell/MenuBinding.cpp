@@ -109,6 +109,44 @@ bool IsLetterOrDigit(char32_t c) {
     return c >= 0x80 || std::isalnum(static_cast<int>(c));
 }
 
+// The offset of the access-key marker ("&" before a letter, "&&" being a plain "&"), or npos.
+size_t AccessKeyMarker(std::string_view caption) {
+    for (size_t at = 0; at + 1 < caption.size(); ++at) {
+        if (caption[at] != '&') continue;
+        if (caption[at + 1] != '&') return at;
+        ++at;
+    }
+    return std::string_view::npos;
+}
+
+// A caption made at run time keeps the access key its menu resource gives the item, where
+// the new caption holds that letter: "Install to Removable Drive..." stays Alt+D.
+std::string KeepAccessKey(std::string caption, std::string_view resource) {
+    const std::string own = CutAtTab(caption);
+    const size_t marker = AccessKeyMarker(resource);
+    if (AccessKeyMarker(own) != std::string::npos || marker == std::string_view::npos ||
+        marker + 1 >= resource.size())
+        return caption;
+    const char key = resource[marker + 1];
+    auto find = [&](bool exact) {
+        for (size_t at = 0; at < own.size(); ++at) {
+            if (own[at] == '&') { // an escaped "&&" is no letter
+                ++at;
+                continue;
+            }
+            if (exact ? own[at] == key
+                      : std::tolower(static_cast<unsigned char>(own[at])) ==
+                            std::tolower(static_cast<unsigned char>(key)))
+                return at;
+        }
+        return std::string::npos;
+    };
+    size_t at = find(true);
+    if (at == std::string::npos) at = find(false);
+    if (at != std::string::npos) caption.insert(at, 1, '&');
+    return caption;
+}
+
 } // namespace
 
 bool ShowsCheckMark(int32_t id, bool mainMenu) {
@@ -211,6 +249,7 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
                          doc->CellsParagraphAlignment() == cell % 3;
     }
     Captions(id, resourceCaption, doc, update);
+    if (update.Caption) update.Caption = KeepAccessKey(*update.Caption, resourceCaption);
     // Outside tables the cells item turns into Insert Table: the main menu has that item of
     // its own, so there it would only stand beside it, disabled.
     if (id == 16150 && mainMenu && update.Caption)

@@ -180,7 +180,8 @@ THeaderFooterStop FindNeighbourHeaderFooter(TDoc& doc, bool forward) {
     std::vector<int32_t> sectionStart(static_cast<size_t>(count), 0);
     for (int32_t i = 1; i < count; ++i)
         sectionStart[static_cast<size_t>(i)] =
-            doc.Pages[static_cast<size_t>(i)]->Section == doc.Pages[static_cast<size_t>(i - 1)]->Section
+            doc.Pages[static_cast<size_t>(i)]->Section ==
+                    doc.Pages[static_cast<size_t>(i - 1)]->Section
                 ? sectionStart[static_cast<size_t>(i - 1)]
                 : i;
     const int32_t step = forward ? 1 : -1;
@@ -233,6 +234,11 @@ void RebuildCaret(TDoc& doc) {
 }
 
 void ApplyZoom(TDoc& doc, const TZoomParam& zoom) {
+    // The page in view stays in view: the place of it at the view's top left stays there.
+    const int32_t before = doc.Zoom;
+    const int32_t page = doc.Pages.empty() ? -1 : doc.GetCurrentPage();
+    const gdi::TRect pageBefore = page >= 0 ? doc.GetPageRect(page) : gdi::TRect{};
+    const int32_t left = doc.ScrollPos[0], top = doc.ScrollPos[1] - pageBefore.Top;
     if (zoom.Mode != 0) {
         doc.SetZoomMode(std::min<int32_t>(zoom.Mode, 4));
     } else {
@@ -244,13 +250,22 @@ void ApplyZoom(TDoc& doc, const TZoomParam& zoom) {
         OptionsHolder().PreviewZoomKind = doc.ZoomMode;
     }
     RearrangeDocumentView(doc);
+    if (page < 0 || page >= static_cast<int32_t>(doc.Pages.size()) || doc.Zoom == before ||
+        before <= 0)
+        return;
+    const auto scaled = [&](int32_t v) {
+        return static_cast<int32_t>(int64_t{v} * doc.Zoom / before);
+    };
+    doc.ScrollTo(scaled(left), doc.GetPageRect(page).Top + scaled(top));
+    RebuildCaret(doc);
+    if (doc.View) doc.View->Invalidate(nullptr);
 }
 
 void RegisterViewCommands(TCommandManager& manager) {
     static constexpr TIdRange Ids[] = {{6000, 6000}, {6020, 6020}, {6080, 6081}, {6140, 6140},
-                                       {6170, 6174}, {6195, 6196}, {7300, 7300},
-                                       {7350, 7350}, {7400, 7401}, {7410, 7410}, {8050, 8050},
-                                       {8100, 8102}, {8110, 8110}};
+                                       {6170, 6174}, {6195, 6196}, {7300, 7300}, {7350, 7350},
+                                       {7400, 7401}, {7410, 7410}, {8050, 8050}, {8100, 8102},
+                                       {8110, 8110}};
     for (const TIdRange& range : Ids)
         manager.RegisterHandler(
             {range.First, range.Last, [&manager](int32_t id) { RunViewCommand(manager, id); }, {}});

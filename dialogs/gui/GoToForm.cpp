@@ -7,6 +7,7 @@
 #include "dialogs/gui/FindReplaceForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/ops/FieldCommands.h"
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
@@ -215,10 +216,9 @@ void TGoToForm::GoToBtnClick() {
     if (!doc) return;
     ready_ = false;
     if (ChosenKind() == gkBookmark) {
-        if (TField* mark = doc->FindBookmark(NameCmbBx->currentText().toStdU16String())) {
-            TDocRange range;
-            if (doc->GetFieldRange(mark, range)) GoToPosition(*doc, range.Start);
-        }
+        // As a link to it goes there: out of an edited header or footer, shown, remembered.
+        GoToBookmark(*doc, NameCmbBx->currentText().toStdU16String(), false, nullptr);
+        doc->Repaint();
         NameCmbBx->setFocus();
         ready_ = true;
         return;

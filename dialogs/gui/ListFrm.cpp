@@ -269,7 +269,7 @@ void TListForm::BuildControls() {
     LevelTextEdt = new TLevelTextEdit(NumPanel);
     LevelTextEdt->setFixedSize(150, 22);
     PrevLvlNumCmbBx = new QComboBox(NumPanel);
-    PrevLvlNumLbl = BuddyLabel("Insert\nlevel numb&er:", PrevLvlNumCmbBx, NumPanel);
+    PrevLvlNumLbl = BuddyLabel("Insert level numb&er:", PrevLvlNumCmbBx, NumPanel);
     FollowNumCmbBx = FollowBox(NumPanel);
     RestartChkBx = new QCheckBox("&Restart after higher level", NumPanel);
     LegalNumChkBx = new QCheckBox("Le&gal style numbering", NumPanel);

@@ -178,6 +178,11 @@ void TDocForm::WMRButtonDown(gdi::TPoint client, Qt::KeyboardModifiers keys) {
     TDocFormServices& services = DocFormServices();
     doc.EndOvertypeMulSelection();
     doc.PushFlagOn(flHandlingInput);
+    // As a key does: the next find starts here, and a passage a panel shows ends.
+    doc.ResetSearchStart();
+    if (doc.TempHighlight.State != 0) doc.EndTemporaryHighlight();
+    // The word being typed is checked now, so that the menu can offer its suggestions.
+    doc.CheckPendingWord(true);
     const uint8_t mode = services.PointerMode();
     if (mode == pmMagnifier) {
         ZoomAtPoint(client.X, client.Y, false, keys);

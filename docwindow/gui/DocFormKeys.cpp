@@ -111,6 +111,10 @@ bool TDocForm::RouteKeyDown(QKeyEvent* event, uint8_t key, uint8_t modifiers) {
     if (movement) doc.EndOvertypeMulSelection();
     if (!modifierKey) ++keyboard_.KeyDowns;
     AddKeyEntropy(key);
+    // A key in the document starts the next run of finding from where the caret then is,
+    // and ends a passage a panel shows for a moment (Shift, Ctrl and Alt alone keep it).
+    doc.ResetSearchStart();
+    if (!modifierKey && doc.TempHighlight.State != 0) doc.EndTemporaryHighlight();
     keyboard_.LastChar = key;
 
     // The clip-name popup takes its keys first; it never has the focus itself.

@@ -184,6 +184,10 @@ void TDocForm::WMLButtonDown(gdi::TPoint client, Qt::KeyboardModifiers modifiers
     TDoc& doc = *FDoc;
     doc.EndOvertypeMulSelection();
     doc.PushFlagOn(flHandlingInput);
+    // As a key does: the next find starts where the click puts the caret, and a passage a
+    // panel shows for a moment ends.
+    doc.ResetSearchStart();
+    if (doc.TempHighlight.State != 0) doc.EndTemporaryHighlight();
     const bool triple =
         FDblClickTime != 0 && NowMs() - FDblClickTime <= QApplication::doubleClickInterval();
     FGesture.ExtendPos = {kNoPosition, 0, 0, 0};

@@ -24,6 +24,8 @@
 #include "ui/Tabs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace vel {
@@ -62,6 +64,15 @@ uint8_t DecimalSeparatorByte() {
 
 bool IsFarEastCodePage(uint32_t codePage) {
     return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+// What a character's design width exceeds its layout width by, in fine units. The two
+// differ by the rounding of the width and of the font's em: a larger difference is a byte the
+// tables do not measure alike, which is left to its layout width.
+int64_t FineExcess(const int32_t* fine, const int32_t* widths, uint8_t byte) {
+    if (!fine) return 0;
+    const int64_t excess = fine[byte] - int64_t{widths[byte]} * TLineFormatter::kFineUnits;
+    return std::abs(excess) <= 2 * TLineFormatter::kFineUnits ? excess : 0;
 }
 
 } // namespace
@@ -184,6 +195,9 @@ void TLineFormatter::EnsureFont() {
     cur_.Widths =
         wide ? WideMeasuredWidths(*selected.Font, codePage) : selected.Font->Widths.data();
     if (!cur_.SmallCaps) cur_.FullWidths = cur_.Widths;
+    if (!zoomed_ && !cur_.SmallCaps && selected.ExactEm > 0)
+        cur_.FineWidths = FineMeasuredWidths(*selected.Font, selected.ExactEm,
+                                             wide ? codePage : CharsetToCodePage(own), wide);
     cur_.Em = selected.Font->Metrics.Height - selected.Font->Metrics.InternalLeading;
     if (selected.Kerning && selected.Kerning->PairCount() > 0) {
         cur_.Kerning = selected.Kerning;
@@ -227,6 +241,37 @@ const int32_t* TLineFormatter::WideMeasuredWidths(const TSharedFont& font, uint3
         const std::u16string wide = AnsiToWide(codePage, {&byte, 1});
         table.Widths[b] = font.Handle && wide.size() == 1 ? font.Handle->CharWidthW(wide[0]) : 0;
     }
+    return table.Widths.data();
+}
+
+const int32_t* TLineFormatter::FineMeasuredWidths(const TSharedFont& font, double exactEm,
+                                                  uint32_t codePage, bool wide) {
+    for (const TFineTable& t : fineTables_)
+        if (t.Font == font.Handle && t.ExactEm == exactEm && t.CodePage == codePage &&
+            t.Wide == wide)
+            return t.Widths.data();
+    if (!font.Handle) return nullptr;
+    if (fineTables_.size() >= 64) fineTables_.erase(fineTables_.begin());
+    TFineTable& table = fineTables_.emplace_back();
+    table.Font = font.Handle;
+    table.ExactEm = exactEm;
+    table.CodePage = codePage;
+    table.Wide = wide;
+    const gdi::TGdiFont& f = *font.Handle;
+    const double bold = f.SimulatedBold() ? 1.0 : 0.0; // the pixel a simulated bold adds
+    std::array<double, 256> advances{};
+    if (wide) {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const std::u16string unit = AnsiToWide(codePage, {&byte, 1});
+            advances[static_cast<size_t>(b)] =
+                unit.size() == 1 ? f.CharAdvance(unit[0], exactEm) : 0;
+        }
+    } else {
+        f.CharAdvancesAnsi(codePage, exactEm, advances);
+    }
+    for (size_t b = 0; b < 256; ++b)
+        table.Widths[b] = static_cast<int32_t>(std::llround((advances[b] + bold) * kFineUnits));
     return table.Widths.data();
 }
 
@@ -494,6 +539,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     pendingTab_ = {};
     hasBreak_ = false;
     overflowWhite_ = forcedFirst_ = fitSeen_ = false;
+    fineError_ = 0;
     previousTab_ = false;
     previousByte_ = -1;
     lastCode_ = 0;
@@ -628,7 +674,7 @@ void TLineFormatter::MarkEnd(int32_t value) {
 TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int32_t byteStart,
                                                 int32_t byteEnd, const TCharMetrics& metrics,
                                                 int32_t kerning, bool fitObject, bool ruleObject,
-                                                int32_t displayed) {
+                                                int32_t displayed, int64_t fineError) {
     TLine& line = *line_;
     const int32_t offset = line.FirstChar + count_;
     const bool hyphenPoint = pointsKnown_ && code != scOptionalHyphen && IsHyphenationPoint(offset);
@@ -641,7 +687,9 @@ TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int
     }
 
     if (line.Flags & lfRuleLine) return EndBefore(byteStart);
-    const bool fits = zoomed_ || line.Positions[count_] + needed + kerning <= avail_;
+    const bool fits = zoomed_ || (int64_t{line.Positions[count_]} + needed + kerning) * kFineUnits +
+                                         fineError_ + fineError <=
+                                     int64_t{avail_} * kFineUnits;
     if (fits) {
         // A picture scaled to fit and a horizontal line start a line of their own, and a
         // picture scaled to fit takes nothing after it.
@@ -675,6 +723,8 @@ TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int
     }
     const int32_t advance = width < 0 || code == scOptionalHyphen ? 0 : width;
     Append(ClampX(int64_t{line.Positions[count_]} + advance));
+    // A tab stop stands where it is; what the text before it measures is left behind.
+    fineError_ = code == scTab ? 0 : fineError_ + (advance == width ? fineError : 0);
     if (!white) RaiseLineMetrics(metrics);
     ++count_;
     lastCode_ = code;
@@ -734,6 +784,7 @@ void TLineFormatter::TakeBreak(int32_t byteEnd, bool hyphenPoint) {
     break_.ForcedFirst = forcedFirst_;
     break_.FitSeen = fitSeen_;
     break_.Hyphenation = hyphenPoint;
+    break_.FineError = fineError_;
     changedSinceBreak_ = false;
 }
 
@@ -765,10 +816,12 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
         line.BelowTwips = std::max(line.BelowTwips, charBelowTwips);
     };
     const int32_t* widths = cur_.Widths;
+    const int32_t* fine = cur_.FineWidths;
     const uint8_t* upper = cur_.Upper;
     const uint64_t* kerningBits = cur_.KerningBits;
     const int32_t spacing = cur_.Spacing;
-    const int32_t available = avail_;
+    const int64_t available = int64_t{avail_} * kFineUnits;
+    int64_t error = fineError_;
     const int32_t start = pos;
     for (; pos < end; ++pos) {
         const uint8_t byte = base[pos];
@@ -780,7 +833,8 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
             (kerningBits[previous * 4 + shown / 64] >> (shown % 64) & 1))
             kerning = cur_.Kerning->GetPairAmount(previous, shown);
         const int32_t x = p[count];
-        if (int64_t{x} + width + kerning > available) break;
+        const int64_t excess = width >= 0 ? FineExcess(fine, widths, shown) : 0;
+        if ((int64_t{x} + width + kerning) * kFineUnits + error + excess > available) break;
         if (count + 2 > capacity) {
             line.GrowPositions((count + 2) * 4);
             p = line.Positions;
@@ -799,8 +853,10 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
         p[count + 1] = ClampX(int64_t{from} + std::max(0, width));
         ++count;
         previous = shown;
+        error += excess;
         if (BreakSpaces[byte]) {
             count_ = count;
+            fineError_ = error;
             line.Above = above;
             line.Below = below;
             line.TextAbove = textAbove;
@@ -813,6 +869,7 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
     }
     if (pos > start) {
         count_ = count;
+        fineError_ = error;
         line.Above = above;
         line.Below = below;
         line.TextAbove = textAbove;
@@ -838,8 +895,9 @@ TLineFormatter::TAction TLineFormatter::AddOrdinary(uint8_t byte, int32_t byteSt
     if (cur_.KerningBits && count_ >= 1 && previousByte_ >= 0 &&
         (cur_.KerningBits[previousByte_ * 4 + shown / 64] >> (shown % 64) & 1))
         kerning = cur_.Kerning->GetPairAmount(previousByte_, shown);
+    const int64_t excess = widths == cur_.Widths ? FineExcess(cur_.FineWidths, widths, shown) : 0;
     return AddChar(widths[shown] + cur_.Spacing, byte, byteStart, byteStart + 1, RunningMetrics(),
-                   kerning, false, false, shown);
+                   kerning, false, false, shown, excess);
 }
 
 TLineFormatter::TAction TLineFormatter::AddSpecial(uint8_t number, int32_t byteStart) {
@@ -1181,6 +1239,7 @@ void TLineFormatter::RestoreBreak() {
     overflowWhite_ = break_.OverflowWhite;
     forcedFirst_ = break_.ForcedFirst;
     fitSeen_ = break_.FitSeen;
+    fineError_ = break_.FineError;
     noteStart_ = nullptr;
     if (pendingTab_.Index >= count_) pendingTab_ = {};
     if (pendingTab_.Separator >= count_) pendingTab_.Separator = -1;

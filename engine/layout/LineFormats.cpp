@@ -34,6 +34,14 @@ int32_t FontHeightFor(const TDoc* document, int32_t halfPoints, bool zoomed) {
     return -static_cast<int32_t>(q);
 }
 
+// The em FontHeightFor rounds, in pixels.
+double ExactEmFor(const TDoc* document, int32_t halfPoints, bool zoomed) {
+    const int32_t resolution = !document ? 96
+                               : zoomed  ? document->ZoomedResolutionY
+                                         : document->ScreenResolution;
+    return static_cast<double>(resolution) * halfPoints / 144;
+}
+
 TFormatWords WordsOf(const TCharFormat& format) {
     TFormatWords words;
     std::memcpy(words.data(), format.W.data(), sizeof words);
@@ -55,6 +63,7 @@ TFormatFont SelectFormatFontFor(const TDoc* document, const TCharFormat& format,
     int32_t size = format[cfSize];
     if (smallCaps) size = ScalePercent(size, 80);
     int32_t height = FontHeightFor(document, size, zoomed);
+    double exactEm = ExactEmFor(document, size, zoomed);
     TSharedFont* font = manager->SelectSharedFont(words, height, dc, select, false);
     out.Above = font->Above;
     out.Below = font->Below;
@@ -63,10 +72,12 @@ TFormatFont SelectFormatFontFor(const TDoc* document, const TCharFormat& format,
         const int32_t reduced =
             smallCaps ? ScalePercent(format[cfSize], 52) : ScalePercent(format[cfSize], 65);
         height = FontHeightFor(document, reduced, zoomed);
+        exactEm = ExactEmFor(document, reduced, zoomed);
         font = manager->SelectSharedFont(words, height, dc, select, false);
     }
     out.Font = font;
     out.Height = height;
+    out.ExactEm = exactEm;
     if ((flags & sffKerning) != 0 && format[cfKerning] > 0 && format[cfSize] >= format[cfKerning] &&
         KerningManager()) {
         // The pairs are read from the font selected in the measuring context.

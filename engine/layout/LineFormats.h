@@ -32,6 +32,8 @@ struct TFormatFont {
     int32_t Below = 0;
     int32_t Height = 0;                     // the font height of Font
     const TKerningPairs* Kerning = nullptr; // set when kerning applies to the format
+    // The em in pixels that the size asks for and Height rounds.
+    double ExactEm = 0;
 };
 
 // The measuring context: the service bitmap's, or a private one where the shared managers

@@ -46,11 +46,20 @@ struct TMeasureFont {
     // and the page's character of each byte.
     uint32_t CodePage = 1252;
     bool Shaped = false;
+    // The widths as the face designs them at the size asked for, in 1/kFineUnits layout
+    // units; nullptr where lines are not fitted by them (small caps, the zoomed pass).
+    const int32_t* FineWidths = nullptr;
 };
 
 class TLineFormatter {
 public:
     static TLineFormatter& Instance();
+
+    // Fine units per layout unit. Characters are placed at widths rounded to layout units,
+    // and the rounding, a few hundredths of a point a character, adds up to a word's width
+    // over a line; whether text fits on a line is decided by its width as the face designs
+    // it, as other word processors decide it.
+    static constexpr int64_t kFineUnits = 1024;
 
     // Starts formatting a paragraph from the format in effect where its first new line
     // begins (sizes in half-points): tab stops prepared, sizes scaled, font selected.
@@ -82,6 +91,7 @@ private:
         uint8_t LastCode = 0;
         bool PreviousTab = false, OverflowWhite = false, ForcedFirst = false, FitSeen = false;
         bool Hyphenation = false; // a hyphenation point
+        int64_t FineError = 0;
     };
     struct TPendingTab {
         int32_t Index = -1; // the tab's character index; -1 none
@@ -99,9 +109,10 @@ private:
     void MarkEnd(int32_t value);
     // Adds one character: the fit decision, then its position and metrics. displayed is
     // the byte shown (kerning pairs are looked up with it), -1 for other characters.
+    // fineError is what the character's design width exceeds its width by (fine units).
     TAction AddChar(int32_t width, uint8_t code, int32_t byteStart, int32_t byteEnd,
                     const TCharMetrics& metrics, int32_t kerning, bool fitObject, bool ruleObject,
-                    int32_t displayed);
+                    int32_t displayed, int64_t fineError = 0);
     TAction AddOrdinary(uint8_t byte, int32_t byteStart);
     // The running font's heights, for characters it measures.
     TCharMetrics RunningMetrics() const;
@@ -147,6 +158,10 @@ private:
     int32_t TwipsOfX(int32_t layout) const;
     const uint8_t* UpperTable(int32_t language, uint32_t codePage);
     const int32_t* WideMeasuredWidths(const TSharedFont& font, uint32_t codePage);
+    // The fine widths of the 256 byte codes of a font measured at an em it rounded (wide:
+    // read through a code page as WideMeasuredWidths reads them).
+    const int32_t* FineMeasuredWidths(const TSharedFont& font, double exactEm, uint32_t codePage,
+                                      bool wide);
     const uint64_t* KerningBitsOf(const TKerningPairs& pairs);
     int32_t WideCharWidth(char16_t unit);
     // The width of the character at pos (a byte or a UTF-16 record) among the characters of
@@ -182,6 +197,9 @@ private:
     int32_t count_ = 0;
     int32_t avail_ = 0;
     TBreakPoint break_;
+    // What the design widths of the characters placed exceed their positions by (fine
+    // units), since the line's start or its last tab.
+    int64_t fineError_ = 0;
     bool hasBreak_ = false;
     bool changedSinceBreak_ = false;
     bool overflowWhite_ = false, forcedFirst_ = false, fitSeen_ = false;
@@ -214,6 +232,14 @@ private:
         std::array<int32_t, 256> Widths;
     };
     std::vector<TWideTable> wideTables_;
+    struct TFineTable {
+        gdi::TFontPtr Font;
+        double ExactEm;
+        uint32_t CodePage;
+        bool Wide;
+        std::array<int32_t, 256> Widths;
+    };
+    std::vector<TFineTable> fineTables_;
     // The word measured last in context: its first byte, its font and its units' advances.
     struct TShapedWord {
         const uint8_t* Start = nullptr;

@@ -513,8 +513,19 @@ void TDoc::DeleteText(const TCompoundFragment* fragments, TDocPosition start, TD
     call.Tables.erase(std::unique(call.Tables.begin(), call.Tables.end()), call.Tables.end());
     for (int32_t table : call.Tables)
         if (InTable(*this, table)) NormalizeTable(table);
-    if ((call.Deleted > 0 || Flag(flWholeStorySelected)) && !Flag(flKeepPostSelection))
+    if ((call.Deleted > 0 || Flag(flWholeStorySelected)) && !Flag(flKeepPostSelection)) {
+        // A story whose whole text went starts over as a plain paragraph: in Normal in the
+        // main text, else in its own style without formats of its own.
+        if (Flag(flWholeStorySelected)) {
+            const TPar* left = GetParagraph(Caret.Par);
+            const TDocRange paragraph{Caret, Caret};
+            if (left && (GetStoryOfParagraph(Caret.Par) != 0 || left->Format[paStyle] == 0))
+                ResetFormatToStyle(nullptr, &paragraph, false);
+            else if (left)
+                ApplyStyle(nullptr, &paragraph, 0, true);
+        }
         GetPostActions().Selection->Clear();
+    }
 }
 
 } // namespace vel

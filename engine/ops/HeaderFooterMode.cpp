@@ -22,6 +22,7 @@
 #include "engine/ops/Perform.h"
 #include "engine/ops/TemplateStyles.h"
 #include "engine/ops/UndoSteps.h"
+#include "engine/readers/LoadServices.h"
 
 #include "ui/Tabs.h"
 
@@ -82,8 +83,28 @@ void PlaceCaret(TDoc& doc, const TDocPosition& at) {
 // The Header and Footer styles the texts about to be made take, imported when the document
 // lacks them, as a step of the running operation: undoing it takes them out again.
 void ImportHeaderFooterStyles(TDoc& doc) {
+    if (!doc.Styles || (doc.Styles->IndexOfBuiltIn(kHeaderStyleId) >= 0 &&
+                        doc.Styles->IndexOfBuiltIn(kFooterStyleId) >= 0))
+        return;
+    // The user's own Header and Footer come from the template of the document's format.
+    TLoadServices& services = LoadServices();
+    bool open = false;
+    TDoc* source = services.OpenTemplate(services.TemplateNameForFormat(doc.FormatCode), open);
+    if (source && source != &doc && source->Styles) {
+        TImportStylesInfo fromTemplate;
+        fromTemplate.Source = source->Styles.get();
+        for (int32_t id : {kHeaderStyleId, kFooterStyleId}) {
+            int32_t at = source->Styles->IndexOfBuiltIn(id);
+            if (at < 0) at = source->Styles->IndexOfName(BuiltInStyleNames[id]);
+            if (at >= 0 && doc.Styles->IndexOfBuiltIn(id) < 0) fromTemplate.Selected.push_back(at);
+        }
+        if (!fromTemplate.Selected.empty())
+            doc.FormatStyleList(nullptr, nullptr, ImportStylesOverSheet(doc, fromTemplate));
+    }
+    if (!open) delete source;
+    // What the template lacks comes from the built-in sheet.
     const TStyleManager* manager = StyleManager();
-    if (!manager || !doc.Styles) return;
+    if (!manager) return;
     TImportStylesInfo info;
     info.Source = &manager->BuiltIn;
     std::vector<int32_t> imported;

@@ -202,6 +202,13 @@ int32_t TDoc::RenumberLists() {
         else if (deeper)
             number += 1; // deeper items that come first count as one item here
         std::u16string text = level.LevelText;
+        // A text with a placeholder for every level down to its own is an outline number
+        // ("1.1."): a bulleted level above shows its number in digits there, as the list
+        // dialogs' samples do. A text with fewer placeholders keeps the text it has, a
+        // bulleted level showing no number ("1.1.1.1...1").
+        bool outline = true;
+        for (int32_t k = 0; k <= e && outline; ++k)
+            outline = text.find(static_cast<char16_t>(k)) != std::u16string::npos;
         for (size_t at = text.size(); at-- > 0;) {
             const char16_t k = text[at];
             if (k > 8) continue;
@@ -215,10 +222,8 @@ int32_t TDoc::RenumberLists() {
                 value = named.StartNumber;
                 FindPrevious(*list, k, value, nullptr);
                 format = named.NumberFormat;
-                // A bulleted level has no number text of its own: the levels below it show its
-                // number in digits, as the sample labels of the list dialogs do.
                 if ((level.Legal && format != 22 && IsNumberListFormat(format)) ||
-                    IsBulletListFormat(format))
+                    (outline && IsBulletListFormat(format)))
                     format = 0;
             }
             text.replace(at, 1, FormatListNumber(i, value, format));

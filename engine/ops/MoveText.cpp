@@ -59,6 +59,24 @@ void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition
         for (int32_t i = 0; i < ranges.GetCount(); ++i)
             if (Inside(dest, ranges.GetItem(i))) return;
 
+    // A block of whole columns, rows or the whole table travels as one: the clip says which,
+    // as a copy of it would, and a move takes those cells out of their table.
+    uint8_t tableKind = 255;
+    if (HasSelection() && IsCellBlockFragment(*Selection)) {
+        TCompoundFragment selected(*Selection);
+        selected.Normalize();
+        if (selected.SameAs(ranges)) tableKind = static_cast<uint8_t>(GetTableSelectionKind());
+    }
+    TSaveEnvironment& saving = SaveEnvironment();
+    const TSaveEnvironment savedEnvironment = saving;
+    saving.Copying = true;
+    saving.SavedTableSelectionKind = tableKind;
+    struct TRestore {
+        TSaveEnvironment& Env;
+        const TSaveEnvironment& Saved;
+        ~TRestore() { Env = Saved; }
+    } restore{saving, savedEnvironment};
+
     TMemory rtf;
     if (several) {
         if (!SaveRangesAsClip(*this, ranges, rtf)) {
@@ -91,9 +109,13 @@ void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition
             dest.Par, destPar ? std::max(dest.Offset, destPar->CharCount() - 1) : dest.Offset, 0,
             0};
         InsertFieldMarks(bookmark, dest, destEnd);
-        PushFlagOn(flDeleteCellBlocks);
-        DeleteText(several ? &ranges : nullptr, source.Start, source.End, 0);
-        PopFlag();
+        if (tableKind >= 1 && tableKind <= 3) {
+            DeleteTableCells(tableKind);
+        } else {
+            PushFlagOn(flDeleteCellBlocks);
+            DeleteText(several ? &ranges : nullptr, source.Start, source.End, 0);
+            PopFlag();
+        }
         FieldIndex.Dirty = true;
         RebuildFieldIndex();
         TDocRange kept;
@@ -109,6 +131,7 @@ void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition
     } else {
         Caret = ClampPosition(dest);
     }
+    saving = savedEnvironment; // the source is written and gone: the paste is an ordinary one
     if (Selection) Selection->Clear();
     TPasteEnvironment& env = PasteEnvironment();
     const bool dragDrop = env.DragDrop;

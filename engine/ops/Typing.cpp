@@ -113,6 +113,12 @@ void TDoc::TypeText(const TMemory& text, int32_t flags) {
             Styles->Get(style->NextStyle)) {
             const TDocRange paragraph{Caret, Caret};
             ApplyStyle(nullptr, &paragraph, style->NextStyle, true);
+            // Typing goes on in the new style's format: the look of the paragraph Enter
+            // left (a heading's size and weight) must not carry over into the body text.
+            SetFlag(flKeepTypingFormat, false);
+            SetFlag(flTypingFormatPending, false);
+            GetCharFormatAt(Caret, TypingFormat);
+            SelectionCharFormat = TypingFormat;
         }
         const TPar* before = Caret.Par > 0 ? GetParagraph(Caret.Par - 1) : nullptr;
         now = GetParagraph(Caret.Par);

@@ -458,6 +458,22 @@ void TGdiFont::CharWidthsAnsi(uint32_t codePage, std::span<int32_t, 256> widths)
         widths[b] = CharWidthW(face_->SymbolCmap ? char16_t(b) : table[b]);
 }
 
+double TGdiFont::CharAdvance(char16_t ch, double emPixels) const {
+    if (!face_ || face_->UnitsPerEm <= 0) return 0;
+    return face_->AdvanceUnits(ShownGlyph(ch)) * emPixels / face_->UnitsPerEm * xScale_;
+}
+
+void TGdiFont::CharAdvancesAnsi(uint32_t codePage, double emPixels,
+                                std::span<double, 256> advances) const {
+    if (!face_) {
+        std::fill(advances.begin(), advances.end(), 0.0);
+        return;
+    }
+    const auto& table = ByteTable(codePage);
+    for (int b = 0; b < 256; ++b)
+        advances[b] = CharAdvance(face_->SymbolCmap ? char16_t(b) : table[b], emPixels);
+}
+
 std::u16string TGdiFont::DecodeAnsi(uint32_t codePage, std::string_view bytes) const {
     std::u16string text;
     if (face_ && face_->SymbolCmap) {

@@ -69,6 +69,12 @@ public:
     // Widths of the 256 byte codes read in a code page (ignored by symbol fonts, whose
     // bytes are their characters). Code 0 is given the width of the default glyph.
     void CharWidthsAnsi(uint32_t codePage, std::span<int32_t, 256> widths) const;
+    // The same advances as the face designs them, unrounded, in pixels of an em of emPixels
+    // (the em this font was made for rounded it): the horizontal scale applied, the extra
+    // pixel of a simulated bold not added.
+    double CharAdvance(char16_t ch, double emPixels) const;
+    void CharAdvancesAnsi(uint32_t codePage, double emPixels,
+                          std::span<double, 256> advances) const;
     uint32_t GlyphOf(char32_t ch) const;
     bool HasGlyph(char32_t ch) const { return GlyphOf(ch) != 0; }
     // The characters of a byte string in this font's reading (code page or symbol area).

@@ -39,6 +39,20 @@ std::string ResolveSymbolicLinks(const std::string& fileName) {
     return name;
 }
 
+namespace {
+
+// The mode of a file that takes the target's place: the target's own, or that of a new file
+// (0666 less the umask).
+mode_t ModeForTarget(const std::string& target) {
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0) return old.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
 int CreateTempFileBeside(const std::string& target, std::string& name) {
     constexpr std::string_view suffix = ".~tmpXXXXXX";
     constexpr size_t longestName = 255; // bytes, as Linux file systems allow
@@ -48,6 +62,8 @@ int CreateTempFileBeside(const std::string& target, std::string& name) {
         (length + suffix.size() <= longestName ? target : FolderOf(target)) + std::string(suffix);
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) Fail(errno, "Cannot create file", target);
+    // mkstemp's 0600 would outlive the rename over the target.
+    fchmod(fd, ModeForTarget(target));
     return fd;
 }
 
@@ -65,19 +81,10 @@ TAtomicFile::TAtomicFile(const std::string& fileName) : target_(ResolveSymbolicL
                                                                 : 0;
         if (denied != 0) Fail(denied, "Cannot create file", fileName);
     }
+    // The new file takes the mode of the one it replaces (CreateTempFileBeside gives it), and
+    // its owner and group, where this process may give them.
     fd_ = CreateTempFileBeside(target_, temp_);
-    // Keep the mode of the file being replaced (and its owner and group, where this process
-    // may give them); a new file gets the usual 0666 & ~umask.
-    mode_t mode = 0;
-    if (exists) {
-        mode = old.st_mode & 07777;
-        (void)!fchown(fd_, old.st_uid, old.st_gid);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd_, mode);
+    if (exists) (void)!fchown(fd_, old.st_uid, old.st_gid);
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -123,8 +130,7 @@ void TAtomicFile::Commit(const std::function<void()>& whileFlushing) {
         // its data went out slice by slice. The future's end waits for the flush, so a
         // caller that throws leaves once it is over, and Abort then removes the file.
         const int fd = fd_;
-        auto flushed =
-            std::async(std::launch::async, [fd] { return fsync(fd) == 0 ? 0 : errno; });
+        auto flushed = std::async(std::launch::async, [fd] { return fsync(fd) == 0 ? 0 : errno; });
         do
             whileFlushing();
         while (flushed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);

@@ -49,8 +49,9 @@ private:
 
 // Creates a new, empty file in the folder of `target` to be renamed over it later: named
 // target + ".~tmp" and six random characters, or, where that name would be longer than a
-// file name may be, ".~tmp" and six random characters alone. Returns its descriptor (closed
-// on exec) and sets `name`; throws std::system_error naming the target when it cannot.
+// file name may be, ".~tmp" and six random characters alone, with the mode the target has
+// (a new target's: 0666 less the umask). Returns its descriptor (closed on exec) and sets
+// `name`; throws std::system_error naming the target when it cannot.
 int CreateTempFileBeside(const std::string& target, std::string& name);
 
 // The folder of a path with its final slash ("" for a bare name).

@@ -593,6 +593,17 @@ uint32_t CyrillicPageByLetters(uint32_t detected, std::span<const uint8_t> text)
     return bestFit > high * std::log(100.0) ? best : 0;
 }
 
+// How many of the bytes above ASCII read as letters in a page.
+int32_t HighLetters(uint32_t codePage, std::span<const uint8_t> text) {
+    const std::u16string wide =
+        AnsiToWide(codePage, {reinterpret_cast<const char*>(text.data()), text.size()});
+    if (wide.size() != text.size()) return 0;
+    int32_t letters = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        letters += text[i] >= 0x80 && u_isalpha(wide[i]);
+    return letters;
+}
+
 // The Hangul syllables that Korean text uses most.
 constexpr std::u16string_view CommonSyllables =
     u"이다의는에을하고가지한기서사로리도를자어대일으정수나인시전아들국있게적해부상보여주제조라"
@@ -653,6 +664,15 @@ uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
     if (detected == fallBack || std::find(std::begin(cyrillicOrLatin), std::end(cyrillicOrLatin),
                                           detected) != std::end(cyrillicOrLatin))
         if (const uint32_t cyrillic = CyrillicPageByLetters(detected, sample)) return cyrillic;
+    // It also takes PC Cyrillic text for Greek or Hebrew, whose pages read part of that
+    // text's letters as signs: a Cyrillic page is taken only where it reads more of the bytes
+    // as letters (a Greek text is letters through and through in its own page).
+    constexpr uint32_t otherScripts[] = {1253, 28597, 1255, 28598, 1256, 28596};
+    if (std::find(std::begin(otherScripts), std::end(otherScripts), detected) !=
+        std::end(otherScripts))
+        if (const uint32_t cyrillic = CyrillicPageByLetters(detected, sample);
+            cyrillic && HighLetters(cyrillic, sample) > HighLetters(detected, sample))
+            return cyrillic;
     if (detected != 1252 && detected != 1250 && detected != 28592) return detected;
     return LatinPageByLetters(detected, sample);
 }

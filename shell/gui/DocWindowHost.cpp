@@ -5,6 +5,7 @@
 #include "docwindow/gui/DocBar.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
 #include "shell/Command.h"
 #include "shell/EmergencySave.h"
 #include "shell/EnablingRules.h"
@@ -13,6 +14,7 @@
 #include "shell/Personalize.h"
 #include "shell/Projects.h"
 #include "shell/Sounds.h"
+#include "shell/UIUpdate.h"
 #include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
 #include "ui/KeyNames.h"
@@ -24,18 +26,19 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include <filesystem>
-
 namespace vel {
 
 namespace {
 
-// The save command of the file commands, which the close query's Yes runs.
+// The save command of the file commands; where no command handles it (the window without
+// the rest of the program), the window saves a document that has a file itself.
 constexpr int32_t SaveCommand = 180;
 
+// The document's whole path, and how it was opened when that limits saving it.
 QString WindowCaption(const TDoc& doc) {
     if (doc.FileName.empty()) return QStringLiteral("Untitled");
-    return QString::fromStdString(std::filesystem::path(doc.FileName).filename().string());
+    return QString::fromStdString(DocumentCaption(doc.FileName, doc.Flag(flOpenedFromCopy),
+                                                  doc.Flag(flReadOnly), doc.Flag(flSafeCopy)));
 }
 
 } // namespace
@@ -190,6 +193,9 @@ void TDocAreaHost::DocumentsChanged() {
     for (QMdiSubWindow* sub : area_.subWindowList())
         if (auto* form = dynamic_cast<TDocForm*>(sub->widget()); form && form->FDoc)
             form->setWindowTitle(WindowCaption(*form->FDoc));
+    // The recent documents and the Window menu list the documents too.
+    GetCommandManager().StateFlags |= sfRebuildRecent | sfRebuildWindowList;
+    RequestUIUpdate();
 }
 
 void TDocAreaHost::LastDocumentClosed() {

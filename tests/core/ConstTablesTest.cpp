@@ -20,7 +20,7 @@ TEST(ConstTables, EveryStringTableKeepsItsOrder) {
         {"UndoNames", UndoNames, std::size(UndoNames), "operation", 33, "change case (heading)",
          "horizontal line"},
         {"DisabledReasons", DisabledReasons, std::size(DisabledReasons),
-         "there is no active document", 52, "only one row selected", "the Classic Toolbars style is chosen"},
+         "there is no active document", 52, "only one row selected", "no horizontal line selected"},
         {"CommandCategories", CommandCategories, std::size(CommandCategories), "File", 15,
          "Header &\rFooter", "Highlight Colors"},
         {"DocumentFormatNames", DocumentFormatNames, std::size(DocumentFormatNames),

@@ -140,7 +140,15 @@ TEST(NumberFormat, NumbersInWords) {
         {80, LANG_FRENCH, "Quatre-vingts"},
         {81, LANG_FRENCH, "Quatre-vingt-un"},
         {99, LANG_FRENCH, "Quatre-vingt-dix-neuf"},
-        {200, LANG_FRENCH, "Deux cent"},
+        // Multiplied "cent" and "vingt" take an s only at the end of the number.
+        {200, LANG_FRENCH, "Deux cents"},
+        {300, LANG_FRENCH, "Trois cents"},
+        {201, LANG_FRENCH, "Deux cent un"},
+        {280, LANG_FRENCH, "Deux cent quatre-vingts"},
+        {200000, LANG_FRENCH, "Deux cent mille"},
+        {80000, LANG_FRENCH, "Quatre-vingt mille"},
+        {200200, LANG_FRENCH, "Deux cent mille deux cents"},
+        {100, LANG_FRENCH, "Cent"},
         {1001, LANG_FRENCH, "Mille un"},
         {0, LANG_FRENCH, "Z\xE9ro"},
         {1000000, LANG_FRENCH, "1000000"},
@@ -180,7 +188,25 @@ TEST(NumberFormat, OrdinalsInWords) {
         {80, LANG_FRENCH, "Quatre-vingti\xE8me"},
         {200, LANG_FRENCH, "Deux centi\xE8me"},
         {21, LANG_FRENCH, "Vingt et uni\xE8me"},
-        {3, LANG_SPANISH, "Tres"},
+        {1, LANG_SPANISH, "Primero"},
+        {3, LANG_SPANISH, "Tercero"},
+        {10, LANG_SPANISH,
+         "D\xE9"
+         "cimo"},
+        {11, LANG_SPANISH,
+         "Und\xE9"
+         "cimo"},
+        {17, LANG_SPANISH, "Decimos\xE9ptimo"},
+        {21, LANG_SPANISH, "Vig\xE9simo primero"},
+        {40, LANG_SPANISH, "Cuadrag\xE9simo"},
+        {100, LANG_SPANISH, "Cent\xE9simo"},
+        {512, LANG_SPANISH,
+         "Quingent\xE9simo duod\xE9"
+         "cimo"},
+        {1000, LANG_SPANISH, "Mil\xE9simo"},
+        {2001, LANG_SPANISH, "Dosmil\xE9simo primero"},
+        {0, LANG_SPANISH, "Cero"},
+        {300, LANG_FRENCH, "Trois centi\xE8me"},
         {200000, LANG_GERMAN, "200000."},
     };
     for (const Case& c : cases)

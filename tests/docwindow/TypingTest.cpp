@@ -7,13 +7,16 @@
 
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/SpellingLookup.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/Operation.h"
 #include "tests/docwindow/WindowlessFormServices.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 #include <cctype>
@@ -228,6 +231,51 @@ TEST_F(Typing, TabMovesBetweenCellsAndListLevelsWhereTheOptionSaysSo) {
     doc.SetCaret(3, 0, 0, TDoc::cpClearSelection);
     Options().Edit.EditFlags &= ~0x400u;
     EXPECT_FALSE(HandleDocumentKey(doc, VkBack, 0)) << "option off";
+}
+
+// Backspace at the start of a list item takes the item out of its list; a list that its
+// style gives cannot be taken off directly, and the user is told so and asked whether to
+// edit the style's list instead.
+TEST_F(Typing, BackspaceAtAStyleControlledListItemAsksFirst) {
+    Options().Edit.EditFlags &= ~0x400u; // Tab and Backspace do not change list levels
+    auto made = std::make_unique<TAutoList>(&doc);
+    made->KindByte = 1;
+    made->Levels[0].NumberFormat = 0;
+    made->Levels[0].LevelText = std::u16string(1, u'\0') + u".";
+    TAutoList* list = doc.AddList(std::move(made));
+    doc.Styles->Clear();
+    for (const char* name : {"Normal", "Numbered"}) {
+        auto entry = std::make_unique<TStyle>(doc.Styles.get());
+        entry->Name = entry->DisplayName = name;
+        entry->ParFormat = UndefinedParFormat;
+        doc.Styles->Add(std::move(entry));
+    }
+    doc.Styles->Get(1)->ParFormat[paList] = static_cast<int32_t>(list->Handle());
+    const int32_t style = 1;
+    TParFormat item = DefaultParFormat;
+    item[paList] = static_cast<int32_t>(list->Handle());
+    item[paListLevel] = 0;
+    TParFormat styled = item;
+    styled[paStyle] = style;
+    Para("Direct", item);
+    Para("Styled", styled);
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    box.Answers = {mrNo};
+
+    doc.SetCaret(1, 0, 0, TDoc::cpClearSelection);
+    doc.UpdateSelectionFormat();
+    EXPECT_TRUE(HandleDocumentKey(doc, VkBack, 0));
+    ASSERT_EQ(box.Asked.size(), 1u);
+    EXPECT_NE(box.Asked[0].Text.find("style-controlled"), std::string::npos);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paList], item[paList]) << "the item stays listed";
+
+    doc.SetCaret(0, 0, 0, TDoc::cpClearSelection);
+    doc.UpdateSelectionFormat();
+    EXPECT_TRUE(HandleDocumentKey(doc, VkBack, 0));
+    EXPECT_EQ(box.Asked.size(), 1u) << "a list given directly goes without a question";
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paList], 0);
+    SetMessageBoxService(nullptr);
 }
 
 // Enter on a row's end mark adds a row below that row, made like it, with the caret in its

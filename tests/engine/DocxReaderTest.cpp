@@ -36,7 +36,22 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-class DocxReader : public DocxTest {};
+class DocxReader : public DocxTest {
+protected:
+    // The document saved as UTF-8 text, without its byte-order mark.
+    std::string SavedAsText(TDoc& doc) {
+        doc.FileName = (folder_ / "saved.txt").string();
+        TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        options.Format = dfTXT;
+        options.TextEncoding = teUtf8;
+        EXPECT_EQ(doc.Save(options), 0);
+        std::ifstream in(doc.FileName, std::ios::binary);
+        std::string saved{std::istreambuf_iterator<char>(in), {}};
+        if (saved.starts_with("\xEF\xBB\xBF")) saved.erase(0, 3);
+        return saved;
+    }
+};
 
 TEST_F(DocxReader, VocabularyLookups) {
     EXPECT_EQ(DocxElementIndex("w:b"), deB);
@@ -126,14 +141,14 @@ TEST_F(DocxReader, StylesResolveThroughTheirBases) {
     auto doc =
         OpenBody(P(R("a"), "<w:pStyle w:val=\"Base\"/>") + P(R("b"), "<w:pStyle w:val=\"Child\"/>"),
                  {{"word/styles.xml", styles}});
-    ASSERT_EQ(doc->Styles->Count(), 4); // the table style is in no list
+    ASSERT_EQ(doc->Styles->Count(), 4);            // the table style is in no list
     EXPECT_EQ(doc->Styles->Get(2)->NextStyle, -1); // none given: the same style again
     EXPECT_EQ(doc->Styles->Get(3)->BaseStyle, -1);
     // Bold in the child as in its base is bold (Heading 2 on Heading 1), not the toggle of it
     EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<b=1> <fs=28> \"b\" [par]\n");
     const std::string dump = DumpDocument(*doc, dpParagraphs);
-    EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=1}")) << dump;
-    EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=2}")) << dump;
+    EXPECT_TRUE(Contains(dump, "{q=1 widctl=1 sa=160 style=1}")) << dump;
+    EXPECT_TRUE(Contains(dump, "{q=1 widctl=1 sa=160 style=2}")) << dump;
 }
 
 // A chain thousands of styles deep, each based on the one before: the foot takes the root's
@@ -316,24 +331,39 @@ TEST_F(DocxReader, HeadingStylesTakeTheirBasesListAndTheirLinkedLevel) {
     }
 }
 
-TEST_F(DocxReader, PrivateUseSymbolCharactersReadAsTheirUnicodeCharacters) {
+// Characters of the Symbol and Wingdings faces keep their private-use codes, as the file
+// has them; saved as text, each becomes once the character it stands for.
+TEST_F(DocxReader, PrivateUseSymbolCharactersKeepTheirCodesAndSaveAsWhatTheyStandFor) {
+    const struct {
+        const char* Face;
+        const char* Text;
+        const char* Model; // the paragraph's run
+        const char* Saved; // as UTF-8 text
+    } cases[] = {
+        // "Symbol" typed in the face: Greek letters
+        {"Symbol", "\uF053\uF079\uF06D\uF062\uF06F\uF06C",
+         "[u+F053] [u+F079] [u+F06D] [u+F062] [u+F06F] [u+F06C]", "Σψμβολ"},
+        {"Symbol", "\uF0B7\uF0B1x", "[u+F0B7] [u+F0B1] \"x\"", "•±ξ"}, // bullet, plus-minus
+        {"Wingdings", "\uF0FC", "[u+F0FC]", "✔"},                      // check mark
+        {"Arial", "\uF0B7", "[u+F0B7]", "\uF0B7"}, // another face keeps its character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Face);
+        auto doc = OpenBody(P(R(c.Text, "<w:rFonts w:ascii=\"" + std::string(c.Face) + "\"/>")));
+        const std::string text = Text(*doc);
+        EXPECT_TRUE(Contains(text, c.Model)) << text;
+        EXPECT_EQ(SavedAsText(*doc), c.Saved);
+    }
+    // List marks keep their character too, so that the model is the same after a DOCX round
+    // trip.
     const std::string numbering =
         "<w:numbering " + std::string(kWordNs) +
         "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
         "<w:lvlText w:val=\"\uF0B7\"/><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr></w:lvl>"
-        "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\uF0A7\"/>"
-        "<w:rPr><w:rFonts w:ascii=\"Wingdings\"/></w:rPr></w:lvl></w:abstractNum>"
-        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
-    auto doc = OpenBody(P(R("\uF0B7\uF0B1x", "<w:rFonts w:ascii=\"Symbol\"/>")) +
-                            P(R("\uF0FC", "<w:rFonts w:ascii=\"Wingdings\"/>")) +
-                            P(R("\uF0B7", "<w:rFonts w:ascii=\"Arial\"/>")),
-                        {{"word/numbering.xml", numbering}});
-    const std::string text = Text(*doc);
-    EXPECT_TRUE(Contains(text, "[u+2022] \"\\xB1x\"")) << text; // bullet, plus-minus
-    EXPECT_TRUE(Contains(text, "[u+2714]")) << text;            // check mark
-    EXPECT_TRUE(Contains(text, "[u+F0B7]")) << text;            // another face keeps its character
+        "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>"
+        "</w:numbering>";
+    auto doc = OpenBody(P(R("x")), {{"word/numbering.xml", numbering}});
     ASSERT_EQ(doc->Lists.size(), 1u);
-    // List marks keep their character, so that the model is the same after a DOCX round trip.
     EXPECT_EQ(doc->Lists[0]->Levels[0].LevelText, u"\uF0B7");
 }
 
@@ -957,8 +987,7 @@ TEST_F(DocxReader, PhoneticGuidesAndEquationsShowTheirBaseText) {
 TEST_F(DocxReader, StrictDocumentsReadAsTransitional) {
     VELMORAN_NEEDS_SHARED_SAMPLES();
     bool read = false;
-    auto sample =
-        LoadFile(SharedFolder() + "samples/mammoth-strict-format.docx", dfDetect, &read);
+    auto sample = LoadFile(SharedFolder() + "samples/mammoth-strict-format.docx", dfDetect, &read);
     ASSERT_TRUE(read) << Asked();
     EXPECT_TRUE(Contains(Text(*sample), "\"Test\" [par]")) << Text(*sample);
     const TPageSetup& page = sample->Sections.front()->PageSetup;
@@ -979,6 +1008,25 @@ TEST_F(DocxReader, StrictDocumentsReadAsTransitional) {
     EXPECT_EQ(format[paLeftIndent], 1440);
     EXPECT_EQ(format[paFirstIndent], -283); // 0.5 cm
     EXPECT_EQ(format[paSpaceAfter], 120);
+}
+
+// A real file with a word typed in the Symbol face ("Symbol", which the face shows as Greek):
+// saved as text it is that Greek word once, and laid out each letter has its own width.
+TEST_F(DocxReader, AWordInTheSymbolFaceIsItsGreekWordOnce) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
+    bool read = false;
+    auto doc = LoadFile(SharedFolder() + "samples/docx4j-Word2007-fonts.docx", dfDetect, &read);
+    ASSERT_TRUE(read) << Asked();
+    const std::string saved = SavedAsText(*doc);
+    EXPECT_TRUE(Contains(saved, "\r\nSymbol Σψμβολ\r\n")) << saved;
+    doc->PaginateAll();
+    TPar& symbol = *doc->GetParagraph(3);
+    ASSERT_FALSE(symbol.Lines.empty());
+    std::vector<int32_t> xs;
+    symbol.Lines[0]->CharXs(xs);
+    ASSERT_GE(xs.size(), 14u);
+    for (size_t i = 7; i < 13; ++i) // after "Symbol "
+        EXPECT_GT(xs[i + 1] - xs[i], 0) << i;
 }
 
 TEST_F(DocxReader, PartsReadByNamespaceWhateverTheirPrefix) {

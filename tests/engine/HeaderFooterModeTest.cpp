@@ -6,6 +6,8 @@
 
 #include "engine/layout/Box.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/readers/LoadServices.h"
+#include "engine/readers/rtf/RtfReader.h"
 #include "ui/Tabs.h"
 
 namespace vel::test {
@@ -148,6 +150,35 @@ TEST_F(HeaderFooterModeTest, ImportedHeaderAndFooterStylesTabToTheMiddleAndTheEn
         EXPECT_EQ(TabAlignment((*table)[1]), taRight);
     }
     SetTabManager(nullptr);
+}
+
+// A template service that hands out one document as the template of every format.
+class OneTemplate : public TRecordingLoadServices {
+public:
+    TDoc* OpenTemplate(const std::string&, bool& open) override {
+        open = true;
+        return Source;
+    }
+    TDoc* Source = nullptr;
+};
+
+// The user's own Header style comes from the template of the document's format; a style the
+// template lacks comes from the built-in sheet.
+TEST_F(HeaderFooterModeTest, HeaderAndFooterStylesComeFromTheTemplateFirst) {
+    TDoc source(true);
+    ASSERT_TRUE(LoadRtfFromMemory(source, "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}"
+                                          "{\\s31\\fs40\\i header;}}\\pard x\\par}")
+                    .Ok());
+    OneTemplate services;
+    services.Source = &source;
+    SetLoadServices(&services);
+    doc.EnsureHeaderFooterStyles();
+    SetLoadServices(nullptr);
+    const TStyle* header = doc.Styles->Get(doc.Styles->IndexOfBuiltIn(31));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->CharFormat[cfSize], 40);
+    EXPECT_EQ(header->CharFormat[cfItalic], 1);
+    EXPECT_NE(doc.Styles->Get(doc.Styles->IndexOfBuiltIn(32)), nullptr) << "the built-in Footer";
 }
 
 } // namespace

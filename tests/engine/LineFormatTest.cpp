@@ -377,6 +377,34 @@ TEST_F(LineFormat, AnEmptyParagraphHasTheHeightOfItsFont) {
     EXPECT_EQ(p->Lines[0]->CharCount, 0);
 }
 
+// A line takes a word when the text's width as the face designs it fits, not its width in
+// layout units, whose rounding (of each character, and of the font's em: 11 points is 117.33
+// units, rounded to 117) adds up over a line by more than a point either way.
+TEST_F(LineFormat, AWordFitsWhenTheTextsDesignWidthDoes) {
+    const struct {
+        const char* Face;
+        int32_t HalfPoints;
+        std::string_view Text;
+        size_t Lines; // in 9,360 twips (468 points)
+    } cases[] = {
+        // 467.50 points as designed; 468.75 in rounded widths
+        {"Times New Roman", 24,
+         "Counts so care while break with of of with that is spaces each that document care "
+         "measure spaces",
+         1},
+        // 469.82 points as designed; 466.88 in widths of the rounded em
+        {"Carlito", 22,
+         "Counts is that fill so document agree at that flow with into spaces pages the columns "
+         "line spaces columns",
+         2},
+    };
+    for (const auto& c : cases) {
+        const int32_t font = FontManager()->FindOrAddFont(c.Face, 0, false);
+        TPar* p = Add(In(font, c.HalfPoints).Text(c.Text).ParMark());
+        EXPECT_EQ(Break(p, 9360).size(), c.Lines) << c.Face;
+    }
+}
+
 TEST_F(LineFormat, CapitalsMeasureTheirUpperCaseForms) {
     auto width = [&](const RunBuilder& run) {
         TPar* p = Add(RunBuilder(run).ParMark());

@@ -226,12 +226,14 @@ TEST_F(OdtReader, SymbolBulletsOfListsReadAsTheirCharacters) {
     EXPECT_EQ(list.Levels[2].LevelText, u"\uF033");
 }
 
-TEST_F(OdtReader, SymbolBulletsReadAsBullets) {
+// Text in the Symbol face keeps the face's private-use codes (which the font draws as the
+// characters they stand for), not Greek letters in the face, which would be its codes again.
+TEST_F(OdtReader, SymbolTextKeepsTheFacesCodes) {
     auto doc =
-        OpenBody("<text:p><text:span text:style-name=\"S\">\uF0B7</text:span></text:p>",
+        OpenBody("<text:p><text:span text:style-name=\"S\">\uF0B7\uF053</text:span></text:p>",
                  "<style:style style:name=\"S\" style:family=\"text\"><style:text-properties "
                  "style:font-name=\"Symbol\"/></style:style>");
-    EXPECT_TRUE(Contains(Text(*doc), "[u+2022]")) << Text(*doc);
+    EXPECT_TRUE(Contains(Text(*doc), "[u+F0B7] [u+F053]")) << Text(*doc);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/engine/FormattingFixture.h"
 
 #include "engine/model/AutoList.h"
+#include "engine/ops/StyleEditRules.h"
 #include "engine/ops/StyleRequests.h"
 #include "engine/ops/UndoSteps.h"
 

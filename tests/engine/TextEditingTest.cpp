@@ -9,7 +9,10 @@
 #include "engine/model/FieldCodes.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/InsDelOperation.h"
+#include "engine/readers/rtf/RtfReader.h"
 #include "ui/FontManager.h"
+
+#include <tuple>
 
 namespace vel::test {
 namespace {
@@ -332,6 +335,30 @@ TEST_F(TextEditingTest, EnterAfterAHeadingStartsAParagraphInItsNextStyle) {
     // Enter inside the heading keeps its style for both halves.
     TypeAt(2, 3, "\r");
     EXPECT_EQ(doc.GetParagraph(3)->Format[paStyle], 1);
+}
+
+TEST_F(TextEditingTest, BodyTextTypedAfterAHeadingTakesTheNextStylesLook) {
+    // As a new user does it: the heading style chosen on an empty paragraph, the title typed
+    // key by key, Enter, and the body text.
+    const std::string rtf =
+        R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset0 Arial;}}{\stylesheet{\s0\snext0\f0\fs22 )"
+        R"(Normal;}{\s1\sbasedon0\snext0\fs28\b\keepn\sb240\sa60 Heading 1;}}\plain\pard\f0\fs22\par})";
+    ASSERT_TRUE(LoadRtfFromMemory(doc, rtf).Ok());
+    doc.SetCaret(0, 0);
+    const TDocRange here{doc.Caret, doc.Caret};
+    int32_t heading = 1;
+    ASSERT_EQ(doc.Perform(otApplyStyle, {nullptr, &here, &heading}), TPerformResult::Done);
+    for (char c : std::string("Title\rbody"))
+        Type(std::string(1, c));
+    ASSERT_EQ(Text(1), "body\x02");
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paStyle], 0);
+    for (const auto& [paragraph, size, bold] : {std::tuple{0, 28, 1}, {1, 22, 0}}) {
+        TCharFormat at;
+        doc.GetCharFormatAt({paragraph, 2, 0, 0}, at);
+        EXPECT_EQ(at[cfSize], size) << "paragraph " << paragraph;
+        EXPECT_EQ(at[cfBold], bold) << "paragraph " << paragraph;
+    }
+    EXPECT_EQ(doc.SelectionCharFormat[cfSize], 22);
 }
 
 TEST_F(TextEditingTest, TypingOverAMultipleSelectionIsUndoneInOneStep) {

@@ -123,6 +123,18 @@ TEST_F(PlainText, TextsOfEveryEncodingOpenWithTheirText) {
     }
 }
 
+// A real Russian text in the PC's page 866, which the charset detector takes for Greek.
+TEST_F(PlainText, RussianTextOfThePcPageOpensAsRussian) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
+    auto doc = OpenSample("tika-russian.cp866.txt", dfTXT);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->File.TextCodePage, 866u);
+    const std::string text = WideToUtf8(DumpWideText(*doc));
+    EXPECT_TRUE(text.starts_with("Однажды, в студеную зимнюю пору,\nЯ из лесу вышел; был "
+                                 "сильный мороз.\n"))
+        << text;
+}
+
 TEST_F(PlainText, TheEncodingScanSeesSequencesCutBetweenBlocks) {
     // "é" split across two pieces is still UTF-8; a bad byte at the end is not
     TTextEncodingScanner split;

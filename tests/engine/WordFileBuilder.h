@@ -25,6 +25,7 @@ struct TWordBuild {
     // Or the sprms of each paragraph in turn (ended by a paragraph or cell mark), one run per
     // paragraph; paragraphs alike share one PAPX.
     std::vector<std::vector<uint8_t>> ParPapx;
+    std::vector<uint16_t> ParStyles;  // the style (istd) of each paragraph run; 0 for the rest
     std::vector<uint8_t> PieceGrpprl; // piece properties, through a grpprl entry
     std::optional<uint16_t> Prm;      // a raw PRM instead
     std::vector<uint8_t> Data;        // the "Data" stream (Word 97)
@@ -87,32 +88,36 @@ inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
         w.ParPapx.push_back(std::vector<uint8_t>{0x0B, 0x46, p, 0});
 }
 
-// A list of nine levels, one override of it: level 0 "1.", level 1 "1.a.", level 2 "1.a.I"
-// (Roman), deeper levels "1)". Level 2 restarts after every level above it, or with
-// noRestartLimit (LVLF bit fNoRestart and ilvlRestartLim) only after those above the limit.
-// Each paragraph in turn is at the level given, 9 for no list.
-inline void AddOutlineList(TWordBuild& w, std::optional<uint8_t> noRestartLimit,
-                           const std::vector<uint8_t>& paragraphs) {
+// One level of a list of nine: its number format, its text (characters 0..8 are the
+// placeholders of the levels' numbers) and, when given, the level above which it no longer
+// restarts (LVLF bit fNoRestart and ilvlRestartLim).
+struct TWordListLevel {
+    uint8_t Format = 0;
+    std::u16string Text;
+    std::optional<uint8_t> NoRestartLimit;
+};
+
+// A list of the nine levels given, one override of it; each paragraph in turn is at the
+// level given, 9 for no list.
+inline void AddListOfLevels(TWordBuild& w, const std::vector<TWordListLevel>& levels,
+                            const std::vector<uint8_t>& paragraphs) {
     std::vector<uint8_t> lst = {1, 0, 20};
     lst.resize(2 + 28); // 9 levels, not simple
     for (size_t k = 0; k < 9; ++k)
         Put16(lst, 2 + 8 + 2 * k, 0x0FFF);
     w.ListLevels.clear();
-    const std::u16string texts[3] = {{0, u'.'}, {0, u'.', 1, u'.'}, {0, u'.', 1, u'.', 2}};
-    const uint8_t formats[3] = {0, 4, 1};
-    for (uint8_t k = 0; k < 9; ++k) {
+    for (size_t k = 0; k < 9; ++k) {
+        const TWordListLevel level = k < levels.size() ? levels[k] : TWordListLevel{};
         std::vector<uint8_t> lvl(28, 0);
         lvl[0] = 1; // start
-        lvl[4] = k < 3 ? formats[k] : 0;
+        lvl[4] = level.Format;
         lvl[15] = 1;
-        if (k == 2 && noRestartLimit) {
+        if (level.NoRestartLimit) {
             lvl[5] = 0x08;
-            lvl[26] = *noRestartLimit;
+            lvl[26] = *level.NoRestartLimit;
         }
-        const std::u16string text =
-            k < 3 ? texts[k] : std::u16string{static_cast<char16_t>(k), u')'};
-        Put16(lvl, lvl.size(), static_cast<uint32_t>(text.size()));
-        for (char16_t c : text)
+        Put16(lvl, lvl.size(), static_cast<uint32_t>(level.Text.size()));
+        for (char16_t c : level.Text)
             Put16(lvl, lvl.size(), c);
         w.ListLevels.insert(w.ListLevels.end(), lvl.begin(), lvl.end());
     }
@@ -126,6 +131,19 @@ inline void AddOutlineList(TWordBuild& w, std::optional<uint8_t> noRestartLimit,
     for (uint8_t level : paragraphs)
         w.ParPapx.push_back(level < 9 ? std::vector<uint8_t>{0x0B, 0x46, 1, 0, 0x0A, 0x26, level}
                                       : std::vector<uint8_t>{0x0B, 0x46, 0, 0});
+}
+
+// A list of nine levels, one override of it: level 0 "1.", level 1 "1.a.", level 2 "1.a.I"
+// (Roman), deeper levels "1)". Level 2 restarts after every level above it, or with
+// noRestartLimit only after those above the limit. Each paragraph in turn is at the level
+// given, 9 for no list.
+inline void AddOutlineList(TWordBuild& w, std::optional<uint8_t> noRestartLimit,
+                           const std::vector<uint8_t>& paragraphs) {
+    std::vector<TWordListLevel> levels = {
+        {0, {0, u'.'}}, {4, {0, u'.', 1, u'.'}}, {1, {0, u'.', 1, u'.', 2}, noRestartLimit}};
+    for (uint8_t k = 3; k < 9; ++k)
+        levels.push_back({0, {static_cast<char16_t>(k), u')'}});
+    AddListOfLevels(w, levels, paragraphs);
 }
 
 inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<uint8_t>& table) {
@@ -181,7 +199,8 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     size_t free = 511;
     std::vector<std::pair<std::vector<uint8_t>, size_t>> stored; // runs alike share their PAPX
     for (size_t r = 0; r < runs.size(); ++r) {
-        std::vector<uint8_t> papx = {0, 0};
+        const uint16_t istd = r < w.ParStyles.size() ? w.ParStyles[r] : 0;
+        std::vector<uint8_t> papx = {static_cast<uint8_t>(istd), static_cast<uint8_t>(istd >> 8)};
         papx.insert(papx.end(), runs[r].begin(), runs[r].end());
         if (papx.size() % 2) papx.push_back(0);
         const auto same = std::find_if(stored.begin(), stored.end(),

@@ -14,6 +14,7 @@
 #include "tests/engine/DocumentDump.h"
 #include "tests/engine/LoadTestSupport.h"
 #include "tests/engine/WordFileBuilder.h"
+#include "ui/FontManager.h"
 #include "ui/SharedManagers.h"
 #include "ui/Tabs.h"
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 namespace vel::test {
 namespace {
@@ -233,6 +235,54 @@ TEST_F(WordReader, OtherProgramsFilesReadAsTheyMeanThem) {
     }
 }
 
+// A style sheet of paragraph styles, each bold, with its base, name and paragraph sprms.
+struct TTestStyle {
+    uint16_t Base;
+    std::u16string Name;
+    std::vector<uint8_t> ParSprms;
+    bool Character = false; // a character style: only CharSprms
+    std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
+    uint16_t Sti = 0; // the built-in style it is (85 Hyperlink), 0x0FFE a user's style
+};
+// With a standard font, the STSHI goes on to its rgftcStandardChpStsh, the font number of
+// styles that name none.
+std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles,
+                                std::optional<uint16_t> standardFont = std::nullopt) {
+    std::vector<uint8_t> s;
+    Put16(s, 0, standardFont ? 18 : 4); // cbStshi
+    Put16(s, 2, static_cast<uint32_t>(styles.size()));
+    Put16(s, 4, 10); // base size of a style
+    if (standardFont) {
+        Put16(s, 14, *standardFont);
+        s.resize(2 + 18);
+    }
+    for (const TTestStyle& st : styles) {
+        std::vector<uint8_t> d(10, 0);
+        Put16(d, 0, st.Sti);
+        Put16(d, 2, static_cast<uint32_t>((st.Character ? 2 : 1) | st.Base << 4));
+        Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
+        for (char16_t c : st.Name)
+            d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
+        d.push_back(0), d.push_back(0);
+        // PAPX (style number, sprms) and CHPX (bold)
+        if (d.size() % 2) d.push_back(0);
+        std::vector<uint8_t> papx = {0, 0};
+        papx.insert(papx.end(), st.ParSprms.begin(), st.ParSprms.end());
+        std::vector<std::vector<uint8_t>> upxs = {papx, st.CharSprms};
+        if (st.Character) upxs.erase(upxs.begin());
+        for (const std::vector<uint8_t>& upx : upxs) {
+            const size_t at = d.size();
+            Put16(d, at, static_cast<uint32_t>(upx.size()));
+            d.insert(d.end(), upx.begin(), upx.end());
+            if (d.size() % 2) d.push_back(0);
+        }
+        const size_t at = s.size();
+        Put16(s, at, static_cast<uint32_t>(d.size()));
+        s.insert(s.end(), d.begin(), d.end());
+    }
+    return s;
+}
+
 TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
     // sprmPNLvlAnm 10 (a single-level list), then sprmPAnld: arabic numbers from 3, the text
     // after the number one NUL (a full stop), bold set; twice, as a second paragraph would.
@@ -298,6 +348,35 @@ TEST_F(WordReader, ListOverridesNumberAsTheFileGivesThem) {
          "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.I"},
         {"a level never restarting", [&](TWordBuild& b) { AddOutlineList(b, 0, outline); },
          "1.|1.a.|1.a.I|1.a.II|1.b.|1.b.III|2.|2.a.|2.a.IV"},
+        // levels 4 and 5 bulleted: a text with a placeholder for every level down to its
+        // own (level 6) shows their numbers in digits; one with fewer (level 8) keeps what it
+        // has, their numbers showing nothing
+        {"bulleted levels in the labels of levels below them",
+         [](TWordBuild& b) {
+             const std::u16string outline = {0, '.', 1, '.', 2, '.', 3, '.', 4, '.', 5, '.'};
+             AddListOfLevels(b,
+                             {{0, {0, '.'}},
+                              {0, {0, '.', 1}},
+                              {0, {0, '.', 1, '.', 2}},
+                              {0, {0, '.', 1, '.', 2, '.', 3}},
+                              {23, u"o"},
+                              {23, u"o"},
+                              {0, outline + char16_t{6}},
+                              {0, {7, ')'}},
+                              {0, outline + char16_t{8}}},
+                             {0, 6, 8});
+         },
+         "1.|1.1.1.1.1.1.1|1.1.1.1...1"},
+        // paragraphs of a style whose list is override 1: those that name no override are
+        // numbered by it, those that name none outright (sprmPIlfo 0) are out of it
+        {"a listed style's paragraphs and those taken out of its list",
+         [](TWordBuild& b) {
+             AddListOverrides(b, {-1}, {});
+             b.Stsh = StyleSheet({{0xFFF, u"Normal", {}}, {0, u"Listed", {0x0B, 0x46, 1, 0}}});
+             b.ParStyles = {1, 1, 1, 1, 1, 0};
+             b.ParPapx = {{}, {0x0B, 0x46, 0, 0}, {}, {0x0B, 0x46, 0, 0}, {}, {}};
+         },
+         "1.|-|2.|-|3.|-"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -458,6 +537,169 @@ TEST_F(WordReader, Word6RowsWithoutCellsOfTheirOwnTakeThoseOfTheRowAbove) {
     EXPECT_GE(PagesOf(*doc, 3).size(), 3u);
 }
 
+// A table whose rows have four cells 1440 twips wide, with the TC flags given (1 first of
+// cells merged side by side, 2 merged with the cell before) and the cells' texts; with
+// defineOnce only the first row defines its cells. Tables (by FIB offset) are added as given.
+std::string MergedCellsTable(bool word97, const std::vector<uint16_t>& flags,
+                             const std::vector<std::u16string>& texts, int rows, bool defineOnce,
+                             std::vector<std::pair<size_t, std::vector<uint8_t>>> tables = {}) {
+    TWordBuild build{.Word97 = word97, .PieceTable = word97, .Text = u"", .Tables = tables};
+    const std::vector<uint8_t> inTable =
+        word97 ? std::vector<uint8_t>{0x16, 0x24, 1} : std::vector<uint8_t>{24, 1};
+    const size_t n = flags.size(), tc = word97 ? 20 : 10;
+    for (int row = 0; row < rows; ++row) {
+        for (const std::u16string& text : texts) {
+            build.Text += text + u"\a";
+            build.ParPapx.push_back(inTable);
+        }
+        build.Text += u"\a";
+        std::vector<uint8_t> end = inTable;
+        end.insert(end.end(), word97 ? std::initializer_list<uint8_t>{0x17, 0x24, 1}
+                                     : std::initializer_list<uint8_t>{25, 1});
+        if (row == 0 || !defineOnce) {
+            std::vector<uint8_t> definition;
+            Put16(definition, 0, static_cast<uint32_t>(2 + 2 * (n + 1) + tc * n));
+            definition.push_back(static_cast<uint8_t>(n));
+            for (size_t c = 0; c <= n; ++c)
+                Put16(definition, definition.size(), static_cast<uint32_t>(1440 * c));
+            for (uint16_t f : flags) {
+                std::vector<uint8_t> cell(tc, 0);
+                Put16(cell, 0, f);
+                definition.insert(definition.end(), cell.begin(), cell.end());
+            }
+            end.insert(end.end(), word97 ? std::initializer_list<uint8_t>{0x08, 0xD6}
+                                         : std::initializer_list<uint8_t>{190});
+            end.insert(end.end(), definition.begin(), definition.end());
+        }
+        build.ParPapx.push_back(end);
+    }
+    build.Text += u"After\r";
+    build.ParPapx.push_back({});
+    return BuildWordFile(build);
+}
+
+// Cells merged side by side (the TC's fFirstMerged and fMerged) are one cell as wide as all of
+// them, showing the first one's text, as Word and LibreOffice show them; a merged cell that
+// holds text keeps its cells.
+TEST_F(WordReader, CellsMergedSideBySideAreOneCell) {
+    const struct {
+        const char* Name;
+        bool Word97;
+        std::vector<uint16_t> Flags;
+        std::vector<std::u16string> Texts;
+        int Rows;
+        bool DefineOnce;
+        std::vector<int32_t> Edges; // the right edges of each row's cells
+        const char* Text;           // [4] a cell's end, [5] a row's
+    } cases[] = {
+        {"three merged",
+         true,
+         {1, 2, 2, 0},
+         {u"A", u"", u"", u"D"},
+         1,
+         false,
+         {4320, 5760},
+         "A[4]\nD[4]\n[5]\nAfter\n"},
+        {"two pairs",
+         true,
+         {1, 2, 1, 2},
+         {u"A", u"", u"C", u""},
+         1,
+         false,
+         {2880, 5760},
+         "A[4]\nC[4]\n[5]\nAfter\n"},
+        {"Word 6",
+         false,
+         {0, 1, 2, 2},
+         {u"A", u"B", u"", u""},
+         1,
+         false,
+         {1440, 5760},
+         "A[4]\nB[4]\n[5]\nAfter\n"},
+        {"rows taking the cells of the row above",
+         false,
+         {1, 2, 0, 0},
+         {u"A", u"", u"C", u"D"},
+         2,
+         true,
+         {2880, 4320, 5760},
+         "A[4]\nC[4]\nD[4]\n[5]\nA[4]\nC[4]\n"
+         "D[4]\n[5]\nAfter\n"},
+        {"a merged cell with text",
+         true,
+         {1, 2, 0, 0},
+         {u"A", u"B", u"C", u"D"},
+         1,
+         false,
+         {1440, 2880, 4320, 5760},
+         "A[4]\nB[4]\nC[4]\nD[4]\n[5]\nAfter\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool ok = false;
+        auto doc = Open(MergedCellsTable(c.Word97, c.Flags, c.Texts, c.Rows, c.DefineOnce), &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        EXPECT_EQ(DumpText(*doc), c.Text);
+        ASSERT_EQ(doc->Rows.size(), static_cast<size_t>(c.Rows));
+        for (const auto& row : doc->Rows) {
+            std::vector<int32_t> edges;
+            for (int32_t k = 0; k < row->Format.CellCount; ++k)
+                edges.push_back(row->Format.Cells[static_cast<size_t>(k)].RightEdge);
+            EXPECT_EQ(edges, c.Edges);
+        }
+    }
+}
+
+// Cells after merged ones may hold marks: a bookmark in one keeps its text when the cells
+// before it join, and a bookmark still open at the row's end ends where the file ends it.
+TEST_F(WordReader, MarksAfterMergedCellsStayWithTheirText) {
+    // "A" [cell] [cell] "C" [cell] "D" [cell] [row] "After": the bookmarks "m" around "D"
+    // (CPs 5 to 6) and "n" from "D" into "After" (CPs 5 to 10).
+    std::vector<uint8_t> names = {0xFF, 0xFF, 2, 0, 0, 0, 1, 0, 'm', 0, 1, 0, 'n', 0};
+    std::vector<uint8_t> starts, ends;
+    for (const uint32_t cp : {5u, 5u, 14u})
+        Put32(starts, starts.size(), cp);
+    for (const uint32_t ibkl : {0u, 1u})
+        Put32(starts, starts.size(), ibkl); // BKF
+    for (const uint32_t cp : {6u, 10u, 14u})
+        Put32(ends, ends.size(), cp);
+    bool ok = false;
+    auto doc = Open(MergedCellsTable(true, {1, 2, 0, 0}, {u"A", u"", u"C", u"D"}, 1, false,
+                                     {{0x142, names}, {0x14A, starts}, {0x152, ends}}),
+                    &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(DumpText(*doc), "A[4]\nC[4]\nD[4]\n[5]\nAfter\n");
+    ASSERT_EQ(doc->Rows.size(), 1u);
+    EXPECT_EQ(doc->Rows[0]->Format.CellCount, 3);
+    ASSERT_EQ(doc->Fields.size(), 2u);
+    for (const auto& field : doc->Fields) {
+        SCOPED_TRACE(WideToUtf8(field->Instruction));
+        EXPECT_EQ(field->Start.Par, 2);
+    }
+    const std::string after = DumpRunBuffer(*doc, *doc->GetParagraph(4));
+    EXPECT_NE(after.find("\"Af\" [end #1] \"ter\" [par]"), std::string::npos) << after;
+}
+
+// Real files lie on as many pages as LibreOffice lays them on with the same fonts: a Word 95
+// price list whose tables' headings span merged cells, and a Word 97 manual whose styles name
+// no font (its text is in the style sheet's standard font).
+TEST_F(WordReader, RealFilesLieOnThePagesLibreOfficeGivesThem) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
+    const struct {
+        const char* File;
+        size_t Pages;
+    } cases[] = {{"poi-word95err.doc", 2}, {"poi-parentinvguid.doc", 61}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        auto doc = OpenSample(c.File, dfDOC);
+        ASSERT_TRUE(doc);
+        doc->PaginateAll();
+        EXPECT_NEAR(doc->Pages.size(), c.Pages, 1);
+    }
+}
+
 // Files of public test suites that Word wrote: they open with their text.
 TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
     VELMORAN_NEEDS_SHARED_SAMPLES();
@@ -490,6 +732,65 @@ TEST_F(WordReader, RealFilesOfWordOpenWithTheirText) {
     }
 }
 
+// List labels of real files as Word shows them ("bullet" for a bullet): a paragraph of a
+// listed style that its own properties take out of the list (sprmPIlfo 0) has none, and takes
+// no number from the list.
+TEST_F(WordReader, RealFilesNumberTheirListsAsWordDoes) {
+    VELMORAN_NEEDS_SHARED_SAMPLES();
+    const struct {
+        const char* File;
+        const char* Text; // of a paragraph: the whole text, or failing that its start
+        int32_t Offset;   // from that paragraph to the one whose label is given
+        const char* Label;
+    } cases[] = {
+        {"poi-parentinvguid.doc", "CORRECTIVE ACTION", -1, "-"}, // an empty paragraph
+        {"poi-parentinvguid.doc", "Appendix B:  Key Title I, Part A Parental Notice Requirements",
+         -3, "-"}, // a space before a page break
+        {"poi-parentinvguid.doc", "PART II.", -1, "-"},
+        {"poi-parentinvguid.doc", "PART II.", -2, "bullet"}, // the style's list, as it is
+        {"poi-parentinvguid.doc", "that parents play an integral role", 0, "bullet"},
+        {"poi-parentinvguid.doc", "The ___name of school district", 0, "1."},
+    };
+    auto split = [](const std::string& text, char at) {
+        std::vector<std::string> parts;
+        for (size_t from = 0; from <= text.size();) {
+            const size_t end = std::min(text.find(at, from), text.size());
+            parts.push_back(text.substr(from, end - from));
+            from = end + 1;
+        }
+        return parts;
+    };
+    std::string opened;
+    std::vector<std::string> lines, labels;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + ": " + c.Text);
+        if (opened != c.File) {
+            auto doc = OpenSample(c.File, dfDOC);
+            ASSERT_TRUE(doc);
+            opened = c.File;
+            lines = split(DumpText(*doc), '\n');
+            labels = split(ListLabels(*doc), '|');
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const TPar& p = *doc->GetParagraph(static_cast<int32_t>(i));
+                const TAutoList* list =
+                    p.Format[paList] ? TAutoList::FromHandle(static_cast<THandle>(p.Format[paList]))
+                                     : nullptr;
+                if (list && list->IsBulletLevel(p.Format[paListLevel])) labels[i] = "bullet";
+            }
+            ASSERT_GE(lines.size(), labels.size());
+        }
+        auto at = std::find(lines.begin(), lines.end(), c.Text);
+        if (at == lines.end())
+            at = std::find_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.starts_with(c.Text); });
+        ASSERT_NE(at, lines.end());
+        const auto index = (at - lines.begin()) + c.Offset;
+        ASSERT_GE(index, 0);
+        ASSERT_LT(static_cast<size_t>(index), labels.size());
+        EXPECT_EQ(labels[static_cast<size_t>(index)], c.Label);
+    }
+}
+
 // A Word 97 font table (SttbfFfn) of the fonts named, with the character sets given.
 std::vector<uint8_t> FontTable(const std::vector<std::pair<std::u16string, uint8_t>>& fonts) {
     std::vector<uint8_t> b;
@@ -505,6 +806,28 @@ std::vector<uint8_t> FontTable(const std::vector<std::pair<std::u16string, uint8
         b.insert(b.end(), ffn.begin(), ffn.end());
     }
     return b;
+}
+
+// Text of styles that name no font is in the style sheet's standard font, as Word shows it; a
+// number beyond the font table leaves the program's default.
+TEST_F(WordReader, StylesThatNameNoFontTakeTheStyleSheetsStandardFont) {
+    const struct {
+        std::optional<uint16_t> Standard;
+        const char* Face;
+    } cases[] = {{1, "Times New Roman"}, {0, "Arial"}, {5, "Arial"}, {std::nullopt, "Arial"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Standard ? *c.Standard : -1);
+        bool ok = false;
+        auto doc =
+            Open(BuildWordFile(
+                     {.Stsh = StyleSheet({{0xFFF, u"Normal", {}, false, {}}}, c.Standard),
+                      .Tables = {{0x112, FontTable({{u"Arial", 0}, {u"Times New Roman", 0}})}}}),
+                 &ok);
+        ASSERT_TRUE(ok) << Asked();
+        TCharFormat format;
+        doc->GetParagraphCharFormat(0, 0, format);
+        EXPECT_EQ(FontManager()->GetRegFont(format[cfFont])->Name, c.Face);
+    }
 }
 
 // A symbol inserted as such (sprmCFSpec and sprmCSymbol on a placeholder character) stands in
@@ -610,47 +933,6 @@ TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {
         EXPECT_NE(box_.Asked[0].Text.find(c.message), std::string::npos) << Asked();
         EXPECT_NE(box_.Asked[0].Text.find("secret.doc"), std::string::npos) << Asked();
     }
-}
-
-// A style sheet of paragraph styles, each bold, with its base, name and paragraph sprms.
-struct TTestStyle {
-    uint16_t Base;
-    std::u16string Name;
-    std::vector<uint8_t> ParSprms;
-    bool Character = false; // a character style: only CharSprms
-    std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
-    uint16_t Sti = 0; // the built-in style it is (85 Hyperlink), 0x0FFE a user's style
-};
-std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
-    std::vector<uint8_t> s;
-    Put16(s, 0, 4); // cbStshi
-    Put16(s, 2, static_cast<uint32_t>(styles.size()));
-    Put16(s, 4, 10); // base size of a style
-    for (const TTestStyle& st : styles) {
-        std::vector<uint8_t> d(10, 0);
-        Put16(d, 0, st.Sti);
-        Put16(d, 2, static_cast<uint32_t>((st.Character ? 2 : 1) | st.Base << 4));
-        Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
-        for (char16_t c : st.Name)
-            d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
-        d.push_back(0), d.push_back(0);
-        // PAPX (style number, sprms) and CHPX (bold)
-        if (d.size() % 2) d.push_back(0);
-        std::vector<uint8_t> papx = {0, 0};
-        papx.insert(papx.end(), st.ParSprms.begin(), st.ParSprms.end());
-        std::vector<std::vector<uint8_t>> upxs = {papx, st.CharSprms};
-        if (st.Character) upxs.erase(upxs.begin());
-        for (const std::vector<uint8_t>& upx : upxs) {
-            const size_t at = d.size();
-            Put16(d, at, static_cast<uint32_t>(upx.size()));
-            d.insert(d.end(), upx.begin(), upx.end());
-            if (d.size() % 2) d.push_back(0);
-        }
-        const size_t at = s.size();
-        Put16(s, at, static_cast<uint32_t>(d.size()));
-        s.insert(s.end(), d.begin(), d.end());
-    }
-    return s;
 }
 
 // Three paragraph styles: 1 and 2 are each other's base.

@@ -5,14 +5,21 @@
 // for all of them) and its pages counted with pdfinfo. Ours must be within one page of
 // LibreOffice's for both files. Both measure with the same fonts: the pinned font set
 // reaches soffice through the environment.
+//
+// Documents of about 100, 500 and 1,500 pages made as Word makes a new document (the
+// defaults of 1.15 lines, 10 points after each paragraph and the theme's Calibri, widow
+// control not said) are read here as DOCX and as the Word 97-2003, RTF and OpenDocument
+// copies LibreOffice makes of them, and each must lie on LibreOffice's pages within one.
 
 #include "core/CharTables.h"
 #include "core/ConstTables.h"
+#include "core/Zip.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
+#include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/FontManager.h"
@@ -189,22 +196,141 @@ bool SaveAsDocx(TSample& s, const fs::path& file) {
     return s.Doc->Save(options) == 0;
 }
 
-// Page counts of LibreOffice's PDFs, by sample name; empty when soffice did not run.
+// A package as Word writes a new document of about `pages` Letter pages: the document's
+// defaults give its paragraphs 1.15 lines and 200 twips after, and its text the theme's minor
+// font (Calibri) at 11 points; nothing says whether widows are controlled.
+void WriteGeneratedDocx(const fs::path& file, int32_t pages) {
+    const std::string ns =
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    std::string body;
+    for (int32_t i = 0; i < 8 * pages; ++i) {
+        std::string text = Join(Words(i, 20 + i * 37 % 100));
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+        body += "<w:p><w:r><w:t>" + text + ".</w:t></w:r></w:p>";
+    }
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string officeRelation =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string type = "application/vnd.openxmlformats-officedocument.";
+    const std::pair<std::string, std::string> parts[] = {
+        {"[Content_Types].xml",
+         declaration +
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/"
+             "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+             "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+             "ContentType=\"" +
+             type +
+             "wordprocessingml.document.main+xml\"/><Override "
+             "PartName=\"/word/styles.xml\" ContentType=\"" +
+             type +
+             "wordprocessingml.styles+xml\"/><Override PartName=\"/word/theme/theme1.xml\" "
+             "ContentType=\"" +
+             type + "theme+xml\"/></Types>"},
+        {"_rels/.rels", declaration +
+                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                            "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                            officeRelation +
+                            "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+        {"word/_rels/document.xml.rels",
+         declaration +
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+             "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+             officeRelation + "styles\" Target=\"styles.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+             officeRelation + "theme\" Target=\"theme/theme1.xml\"/></Relationships>"},
+        {"word/document.xml",
+         declaration + "<w:document " + ns + "><w:body>" + body +
+             "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" "
+             "w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
+             "w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>"},
+        {"word/styles.xml",
+         declaration + "<w:styles " + ns +
+             "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" "
+             "w:hAnsiTheme=\"minorHAnsi\"/><w:sz w:val=\"22\"/><w:lang w:val=\"en-US\"/>"
+             "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"200\" "
+             "w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+             "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+             "w:val=\"Normal\"/></w:style></w:styles>"},
+        {"word/theme/theme1.xml",
+         declaration +
+             "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+             "name=\"Office Theme\"><a:themeElements><a:fontScheme name=\"Office\">"
+             "<a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont><a:minorFont>"
+             "<a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme></a:themeElements>"
+             "</a:theme>"},
+    };
+    TZipFile zip;
+    ASSERT_TRUE(zip.Open(file.string()));
+    for (const auto& [name, bytes] : parts)
+        ASSERT_TRUE(zip.AddBytes(bytes, name)) << name;
+    ASSERT_TRUE(zip.Close());
+}
+
+// The generated documents: their sizes in pages, and whether the copies LibreOffice makes of
+// them are read too (the largest, whose copies would take LibreOffice minutes to make and
+// print, is read as itself).
+struct TGenerated {
+    int32_t Pages;
+    bool Copies;
+};
+constexpr TGenerated kGenerated[] = {{100, true}, {500, true}, {1500, false}};
+const char* const kCopies[] = {"doc", "rtf", "odt"};
+
+// Each file read: the pages of its document and its extension.
+std::vector<std::pair<int32_t, std::string>> GeneratedFiles() {
+    std::vector<std::pair<int32_t, std::string>> files;
+    for (const TGenerated& g : kGenerated) {
+        files.emplace_back(g.Pages, "docx");
+        if (g.Copies)
+            for (const char* extension : kCopies)
+                files.emplace_back(g.Pages, extension);
+    }
+    return files;
+}
+
+std::string GeneratedName(int32_t pages, const std::string& extension) {
+    return "generated " + std::to_string(pages) + " (" + extension + ")";
+}
+
+// Page counts of LibreOffice's PDFs, by sample name (and GeneratedName for the generated
+// documents); empty when soffice did not run.
 std::map<std::string, int32_t> ConvertWithLibreOffice(std::vector<TSample>& samples) {
     std::map<std::string, int32_t> counts;
     const fs::path dir = fs::path(VELMORAN_TEST_OUTPUT) / "page-counts";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // One soffice run for every file, with a profile of its own.
+    // Every soffice run takes all its files at once, with a profile of its own.
     const std::string soffice = test::FindTool({"soffice"});
     const std::string pdfinfo = test::FindTool({"pdfinfo"});
     if (soffice.empty() || pdfinfo.empty()) return counts;
-    std::vector<std::string> argv{
-        soffice,        "--headless",
-        "--norestore",  "-env:UserInstallation=file://" + (dir / "profile").string(),
-        "--convert-to", "pdf",
-        "--outdir",     dir.string()};
-    std::vector<std::string> names;
+    auto convert = [&](const std::string& target, const std::vector<std::string>& files) {
+        std::vector<std::string> argv{
+            soffice,        "--headless",
+            "--norestore",  "-env:UserInstallation=file://" + (dir / "profile").string(),
+            "--convert-to", target,
+            "--outdir",     dir.string()};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const test::TToolResult converted = test::RunTool(argv);
+        std::ofstream(dir / "soffice.log", std::ios::app) << converted.Output;
+        return converted.ExitCode == 0;
+    };
+    // The generated documents, and LibreOffice's copies of them under names of their own.
+    std::vector<std::string> copied, argv, names;
+    for (const TGenerated& g : kGenerated) {
+        const fs::path docx = dir / ("generated " + std::to_string(g.Pages) + ".docx");
+        WriteGeneratedDocx(docx, g.Pages);
+        if (g.Copies) copied.push_back(docx.string());
+    }
+    for (const char* extension : kCopies)
+        if (!convert(extension, copied)) return counts;
+    for (const auto& [pages, extension] : GeneratedFiles()) {
+        const std::string name = GeneratedName(pages, extension);
+        const fs::path file = dir / (name + "." + extension);
+        std::error_code missing;
+        fs::rename(dir / ("generated " + std::to_string(pages) + "." + extension), file, missing);
+        argv.push_back(file.string());
+        names.push_back(name);
+    }
     for (TSample& s : samples) {
         std::ofstream(dir / (s.Name + ".rtf"), std::ios::binary) << s.Rtf;
         argv.push_back((dir / (s.Name + ".rtf")).string());
@@ -213,17 +339,26 @@ std::map<std::string, int32_t> ConvertWithLibreOffice(std::vector<TSample>& samp
         argv.push_back((dir / (s.Name + kDocx + ".docx")).string());
         names.push_back(s.Name + kDocx);
     }
-    const test::TToolResult converted = test::RunTool(argv);
-    std::ofstream(dir / "soffice.log") << converted.Output;
-    if (converted.ExitCode != 0) return counts;
+    if (!convert("pdf", argv)) return counts;
     for (const std::string& name : names) {
         const test::TToolResult info = test::RunTool({pdfinfo, (dir / (name + ".pdf")).string()});
-        if (info.ExitCode != 0) continue;
-        const std::string& text = info.Output;
-        const size_t at = text.find("Pages:");
-        if (at != std::string::npos) counts[name] = std::stoi(text.substr(at + 6));
+        const size_t at = info.Output.find("Pages:");
+        if (info.ExitCode == 0 && at != std::string::npos)
+            counts[name] = std::stoi(info.Output.substr(at + 6));
     }
     return counts;
+}
+
+// A file read here and laid out: its pages, or -1 when it does not open.
+int32_t OurPages(const fs::path& file) {
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions opening;
+    opening.FileName = file.string();
+    if (!doc->Load(opening)) return -1;
+    if (doc->Flag(flRenumberLists)) doc->RenumberLists();
+    doc->PaginateAll();
+    return doc->Pagination.Complete ? static_cast<int32_t>(doc->Pages.size()) : -1;
 }
 
 // Long enough that a line height a few percent off shows as more than a page.
@@ -290,9 +425,19 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
             }
 
     const std::map<std::string, int32_t> theirs = ConvertWithLibreOffice(samples);
-    ASSERT_EQ(theirs.size(), 2 * samples.size())
+    const auto generated = GeneratedFiles();
+    ASSERT_EQ(theirs.size(), 2 * samples.size() + generated.size())
         << "soffice or pdfinfo failed, or a DOCX was not saved; see the log in "
         << VELMORAN_TEST_OUTPUT "/page-counts";
+    const fs::path dir = fs::path(VELMORAN_TEST_OUTPUT) / "page-counts";
+    for (const auto& [pages, extension] : generated) {
+        const std::string name = GeneratedName(pages, extension);
+        const int32_t ours = OurPages(dir / (name + "." + extension));
+        const int32_t count = theirs.at(name);
+        EXPECT_GE(count, pages * 9 / 10) << name << ": the document is meant to be long";
+        EXPECT_NEAR(ours, count, 1) << name;
+        std::printf("%s: %d pages here, %d in LibreOffice\n", name.c_str(), ours, count);
+    }
     for (TSample& s : samples) {
         s.Doc->PaginateAll();
         ASSERT_TRUE(s.Doc->Pagination.Complete) << s.Name;

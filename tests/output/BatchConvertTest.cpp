@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vel {
 namespace {
@@ -110,6 +112,33 @@ TEST_F(BatchRun, ADamagedFileIsListedWithTheLoadersMessageAndTheRestConvert) {
         std::string::npos);
     EXPECT_TRUE(fs::exists(folder_ / "out" / "a.rtf"));
     EXPECT_TRUE(fs::exists(folder_ / "out" / "sub" / "c.rtf"));
+}
+
+// Every converted file follows the user's umask, e-books as documents, and a file converted
+// again keeps the mode it was given since.
+TEST_F(BatchRun, ConvertedFilesFollowTheUmaskAndKeepTheirMode) {
+    struct TUmask {
+        mode_t Saved = umask(022);
+        ~TUmask() { umask(Saved); }
+    } mask;
+    Write("a.rtf", "{\\rtf1\\ansi Hello\\par}");
+    auto mode = [&](const char* name) {
+        return fs::status(folder_ / "out" / name).permissions() & fs::perms::mask;
+    };
+    const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read;
+    for (const auto& [format, name] : {std::pair{"RTF", "a.rtf"}, {"EPUB", "a.epub"}}) {
+        TBatchConversion batch = Batch(format);
+        while (batch.Step()) {
+        }
+        ASSERT_EQ(batch.Converted.size(), 1u) << format;
+        EXPECT_EQ(mode(name), shared) << format;
+        fs::permissions(folder_ / "out" / name, fs::perms::owner_read | fs::perms::owner_write);
+        TBatchConversion again = Batch(format);
+        while (again.Step()) {
+        }
+        EXPECT_EQ(mode(name), fs::perms::owner_read | fs::perms::owner_write) << format;
+    }
 }
 
 TEST_F(BatchRun, EveryEpubGoesToKindleGenAndItsFailuresJoinTheSummary) {

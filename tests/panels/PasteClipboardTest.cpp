@@ -104,6 +104,22 @@ TEST_F(PasteClipboardTest, DesktopTextIsTypedAsText) {
     EXPECT_EQ(Story(), "caf\xE9 au lait");
 }
 
+// Files copied in a file manager come as a list of "file:" addresses with escaped bytes.
+TEST_F(PasteClipboardTest, CopiedFilesAreTheLocalPathsTheirAddressesName) {
+    clipboard_.Items = {{std::string(CF_HDROP), "# a comment line\r\n"
+                                                "file:///tmp/a%20b%C3%A9.rtf\r\n"
+                                                "file://localhost/tmp/100%25.txt\r\n"
+                                                "file:///tmp/50%zz%2\r\n"
+                                                "file:///tmp/cut%00off.txt\r\n"
+                                                "https://example.com/c.rtf\r\n"
+                                                "file:///tmp/last.doc"}};
+    ASSERT_TRUE(manager_.Open(0));
+    EXPECT_EQ(adapter_.FileList(),
+              (std::vector<std::string>{"/tmp/a b\xC3\xA9.rtf", "/tmp/100%.txt", "/tmp/50%zz%2",
+                                        "/tmp/last.doc"}));
+    manager_.Close();
+}
+
 TEST_F(PasteClipboardTest, AnEmptyClipboardPastesNothingAndSaysSo) {
     Para("text");
     EXPECT_EQ(Paste(), TPerformResult::Nothing);

@@ -105,7 +105,8 @@ TEST(CodePageGuess, MacintoshPagesOfRightToLeftAndThaiScripts) {
 }
 
 // Longer texts of other scripts read as they were written: the Cyrillic pages the detector
-// does not know are no candidates for a Greek text, and a Ukrainian one keeps its page.
+// does not know are no candidates for a Greek text, a Ukrainian one keeps its page, and
+// Russian in the PC's page 866, which the detector takes for Greek or Hebrew, is Russian.
 TEST(CodePageGuess, TextsOfOtherScriptsKeepTheirPages) {
     const struct {
         const char16_t* Text;
@@ -120,6 +121,17 @@ TEST(CodePageGuess, TextsOfOtherScriptsKeepTheirPages) {
         {u"Київ є столицею України. Місто розташоване на річці Дніпро, і його історія налічує "
          u"понад тисячу років.",
          21866}, // KOI8-U, whose letters KOI8-R does not have all of
+        {u"Η Ελλάδα είναι χώρα", 1253},
+        {u"Отчёт о работе отдела за прошлый год: мы выпустили три новых издания, провели пять "
+         u"встреч с читателями.",
+         866}, // the detector: windows-1253
+        {u"Вечером мы сидели у костра, пили чай из старого чайника и слушали, как шумит лес.",
+         866}, // windows-1253
+        {u"Зимний вечер. Буря мглою небо кроет, вихри снежные крутя; то, как зверь, она завоет, "
+         u"то заплачет, как дитя.",
+         866}, // windows-1255
+        {u"שלום עולם, זהו טקסט בעברית שנכתב כדי לבדוק את הקידוד של הקובץ הזה.", 1255},
+        {u"مرحبا بالعالم، هذا نص باللغة العربية لاختبار الترميز", 1256},
     };
     for (const auto& c : cases) {
         const std::string bytes = WideToAnsi(c.CodePage, c.Text);

@@ -412,6 +412,20 @@ TEST_F(CommandManagerTest, PasteRunsTheKindOfPasteTheClipboardHolds) {
     EXPECT_EQ(manager.GetPasteCommand(), 3381);
 }
 
+// A passage a panel shows under the pointer is not the selection a command acts on: the
+// document's own caret and selection are back before the handler runs.
+TEST_F(CommandManagerTest, ACommandEndsTheTemporaryHighlightOfItsDocumentFirst) {
+    WithDocument();
+    int32_t stateInHandler = -1;
+    manager.RegisterHandler(
+        {3340, 3340, [&](int32_t) { stateInHandler = doc.TempHighlight.State; }, {}});
+    doc.StartTemporaryHighlight(nullptr, {{0, 0, 0, 0}, {0, 0, 0, 0}}, false);
+    ASSERT_NE(doc.TempHighlight.State, 0);
+    EXPECT_TRUE(manager.Execute(3340));
+    EXPECT_EQ(stateInHandler, 0);
+    EXPECT_EQ(doc.TempHighlight.State, 0);
+}
+
 TEST_F(CommandManagerTest, ChangingTheFormatBrushDropsThePaletteItemItCarried) {
     const TFormatBrushState saved = FormatBrushState();
     int repaints = 0;

@@ -3,6 +3,7 @@
 #include "core/CommandLine.h"
 #include "core/ConstTables.h"
 #include "core/FileHistory.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -294,6 +295,44 @@ TEST_F(DocDispTest, NewDocumentsFromTemplates) {
     EXPECT_FALSE(D().NewDocument(Folder + "gone.rtf", dfRTF, 1));
     EXPECT_TRUE(AskedSomethingWith("Cannot open file \"" + Folder + "gone.rtf\"."));
     EXPECT_EQ(D().DocumentCount(), 1);
+}
+
+// The templates folder's Normal.rtf or Plain.rtf, deleted, opens as the built-in copy; any
+// other missing file is refused.
+TEST_F(DocDispTest, ADeletedBuiltInTemplateOpensAsTheBuiltInCopy) {
+    const std::string normal = GetTemplatesFolder() + "Normal.rtf";
+    std::filesystem::remove(normal);
+    ASSERT_TRUE(D().OpenPath(normal));
+    ASSERT_EQ(D().DocumentCount(), 1);
+    TDoc* doc = D().GetDocument(0);
+    EXPECT_EQ(doc->FileName, normal);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_TRUE(Box.Asked.empty());
+
+    EXPECT_FALSE(D().OpenDocument(GetTemplatesFolder() + "Other.rtf", DETECT_FORMAT, 0));
+    EXPECT_FALSE(D().OpenPath(GetTemplatesFolder() + "Other.rtf"));
+    EXPECT_EQ(D().DocumentCount(), 1);
+}
+
+// A new document shows its own dates, times and counts, not those the template stored, and
+// starts unmodified with nothing to undo.
+TEST_F(DocDispTest, ANewDocumentsFieldsShowItsOwnValues) {
+    const std::string memo =
+        File("Memo.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard Pages: "
+                         "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}\\par}");
+    ASSERT_TRUE(D().NewDocument(memo, dfRTF, 1));
+    TDoc* doc = D().GetDocument(0);
+    EXPECT_EQ(doc->GetRangeTextAnsi(doc->GetMainTextRange()).substr(0, 8), "Pages: 1");
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_LT(doc->UndoIndex, 0) << "nothing to undo";
+}
+
+// A document opened any way, here as a drop or a link does it, appears in File's recent
+// documents at the next interface update.
+TEST_F(DocDispTest, AnOpenedDocumentRebuildsTheRecentDocumentsMenu) {
+    GetCommandManager().StateFlags &= ~static_cast<uint32_t>(sfRebuildRecent);
+    ASSERT_TRUE(D().OpenPath(File("dropped.rtf")));
+    EXPECT_TRUE(GetCommandManager().StateFlags & sfRebuildRecent);
 }
 
 TEST_F(DocDispTest, TheHundredAndFirstDocumentIsRefusedExceptASafeCopy) {

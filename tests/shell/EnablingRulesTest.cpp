@@ -419,6 +419,9 @@ TEST_F(EnablingRulesTest, ParagraphAndFontCommands) {
 TEST_F(EnablingRulesTest, ObjectAndWindowCommands) {
     Run({
         {"picture command without pictures", 15000, Nothing, false, 87},
+        {"horizontal line format without a line", 15110, Nothing, false, 117},
+        {"horizontal line format with a line", 15110, [](auto& d, auto&, auto&) { d.Lines = 1; },
+         true},
         {"reduce to 16 colours a 16-colour picture", 15053,
          [](auto& d, auto&, auto&) {
              d.Pictures = 1;

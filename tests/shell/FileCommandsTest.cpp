@@ -413,6 +413,31 @@ TEST_F(FileCommandsTest, StartUpReopensTheLastRunsDocuments) {
     EXPECT_TRUE(D().FileHistory(fhRecentDocs).Items.empty()) << "reopened files are no new use";
 }
 
+// Print Preview shows what would print: with "Update fields before printing" on, the main
+// text's fields are brought up to date as it opens; with the option off they stay as stored.
+TEST_F(FileCommandsTest, PrintPreviewUpdatesFieldsWhenPrintingWould) {
+    const uint8_t saved = Options().General.GeneralFlags;
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard Pages: "
+                            "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}\\par}";
+    for (const bool update : {false, true}) {
+        if (update)
+            Options().General.GeneralFlags |= 0x20; // "UpdFlds"
+        else
+            Options().General.GeneralFlags &= static_cast<uint8_t>(~0x20);
+        TDoc& doc = Open(update ? "updated.rtf" : "kept.rtf", rtf);
+        SetActiveDocument(&doc);
+        doc.SetFlag(flHidden, false);
+        ASSERT_EQ(FirstParagraph(doc), "Pages: 9");
+        ASSERT_TRUE(Run(290));
+        ASSERT_TRUE(doc.PrintPreview);
+        EXPECT_EQ(FirstParagraph(doc), update ? "Pages: 1" : "Pages: 9") << update;
+        ASSERT_TRUE(Run(291));
+        EXPECT_EQ(FirstParagraph(doc), update ? "Pages: 1" : "Pages: 9")
+            << "closing the preview updates nothing";
+    }
+    Options().General.GeneralFlags = saved;
+}
+
 TEST_F(FileCommandsTest, NewDocumentSilentlyPlaysNoTemplateWindow) {
     Options().General.GeneralFlags |= 0x02; // "AlwaysShowTemplWnd"
     TDoc* doc = NewDocumentSilently();

@@ -6,6 +6,7 @@
 #include "core/TempFiles.h"
 #include "core/Zip.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
 #include "platform/system/Files.h"
 #include "shell/DocDisp.h"
 #include "tests/core/ScratchHome.h"
@@ -73,6 +74,22 @@ TEST_F(SendingTest, ZipHoldsSavedFilesAndCopiesOfUnsavedDocuments) {
     // The temporary copy is gone again.
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(GetTempFolder()) /
                                          std::filesystem::path(untitled->FileName).filename()));
+}
+
+// A document read from a copy of a file another program holds is sent as the copy the user
+// sees, not as the file in use.
+TEST_F(SendingTest, AWorkingCopyOfAFileInUseIsSentAsATemporaryCopy) {
+    const std::string saved = home.Root + "docs/InUse.rtf";
+    Touch(saved, "{\\rtf1\\ansi held elsewhere\\par}");
+    ASSERT_TRUE(dispatcher.OpenPath(saved));
+    TDoc* doc = dispatcher.GetDocument(0);
+    doc->SetFlag(flOpenedFromCopy, true);
+    std::vector<TFileToSend> files;
+    ASSERT_TRUE(PrepareFilesForSending({doc}, files));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].TemporaryCopy);
+    EXPECT_NE(files[0].Path, doc->FileName);
+    DeleteTemporaryCopies(files);
 }
 
 TEST_F(SendingTest, MailGetsEachFileOnceUnderAUniqueName) {

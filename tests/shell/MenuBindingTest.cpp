@@ -110,6 +110,13 @@ TEST_F(MenuBindingTest, CaptionsFollowTheSelection) {
     SetPortableMode(true);
     EXPECT_EQ(Caption(660), "Install to PC...");
     SetPortableMode(false);
+    // A caption made at run time keeps the access key its menu resource gives, where it
+    // holds that letter.
+    EXPECT_EQ(Caption(660, "Install to Removable &Drive..."), "Install to Removable &Drive...");
+    EXPECT_EQ(Caption(90400, "View &Side by Side"), "View &Side by Side With ...");
+    SetPortableMode(true);
+    EXPECT_EQ(Caption(660, "Install to Removable &Drive..."), "Install to PC...");
+    SetPortableMode(false);
 }
 
 TEST_F(MenuBindingTest, StatesOfTheTables) {

@@ -9,8 +9,9 @@ namespace vel {
 TModalButton::TModalButton(QWidget* parent) : QPushButton(parent) {
     connect(this, &QPushButton::clicked, this, [this] {
         // The button's result reaches the form before its handler, which may take it back.
-        if (ModalResult != 0)
-            if (auto* form = dynamic_cast<TForm*>(window())) form->SetModalResult(ModalResult);
+        auto* form = dynamic_cast<TForm*>(window());
+        TForm::THandlerScope handler(form);
+        if (ModalResult != 0 && form) form->SetModalResult(ModalResult);
         if (OnClick) OnClick(this);
     });
 }

@@ -49,7 +49,9 @@ TForm::TForm(QWidget* parent) : QDialog(parent) {}
 
 void TForm::SetModalResult(int32_t result) {
     modalResult_ = result;
-    if (result == 0 || !modal_ || endPending_) return;
+    // The result of the handler that runs first waits for it to return; a button clicked
+    // from inside it (a nested loop) ends the form at once, as before.
+    if (result == 0 || !modal_ || endPending_ || handlersRunning_ == 1) return;
     // Like the class library's modal loop: the form closes once the handler that set the
     // result has returned, so the handler may still take it back.
     endPending_ = true;
@@ -60,6 +62,15 @@ void TForm::SetModalResult(int32_t result) {
             EndModalIfResult();
         },
         Qt::QueuedConnection);
+}
+
+TForm::THandlerScope::THandlerScope(TForm* form) : form_(form) {
+    if (form_) ++form_->handlersRunning_;
+}
+
+TForm::THandlerScope::~THandlerScope() {
+    if (!form_ || --form_->handlersRunning_ > 0) return;
+    form_->SetModalResult(form_->modalResult_);
 }
 
 void TForm::EndModalIfResult() {

@@ -36,6 +36,19 @@ public:
     int32_t ModalResult() const { return modalResult_; }
     // A non-zero result closes a modal form once the current event has been handled.
     void SetModalResult(int32_t result);
+    // While a button's handler runs, a result it set closes the form only once the handler
+    // has returned, even when the handler runs an event loop of its own (a message box
+    // telling why a value is refused): the handler may still take the result back.
+    class THandlerScope {
+    public:
+        explicit THandlerScope(TForm* form);
+        ~THandlerScope();
+        THandlerScope(const THandlerScope&) = delete;
+        THandlerScope& operator=(const THandlerScope&) = delete;
+
+    private:
+        QPointer<TForm> form_;
+    };
     int32_t ShowModal();
     bool InModalLoop() const { return modal_; }
     // The client area's size; the window frame is the desktop's business.
@@ -60,6 +73,7 @@ private:
     void HandKeyboardBack();
 
     int32_t modalResult_ = 0;
+    int32_t handlersRunning_ = 0;
     bool modal_ = false;
     bool endPending_ = false;
     bool escape_ = false;
@@ -182,8 +196,8 @@ public:
 };
 
 // Sets the GUI up once the QApplication exists: measures the interface font
-// (UIFontHeight) and keeps the measure to later changes of the program's font, installs the message box dialog as the program's message box and starts
-// watching the keyboard (IsKeyDown).
+// (UIFontHeight) and keeps the measure to later changes of the program's font, installs the message
+// box dialog as the program's message box and starts watching the keyboard (IsKeyDown).
 void SetUpWindowFoundation();
 
 } // namespace vel

@@ -393,8 +393,10 @@ void TDocxReader::ClosePendingNote() {
 
 void TDocxReader::ReadText(std::u16string_view original) {
     if (original.empty() || InFieldInstruction()) return;
-    const std::u16string mapped = MapSymbolFaceText(FaceOf(cs_.Run[cfFont]), original);
-    const std::u16string_view text = mapped;
+    // Characters of the Symbol and Wingdings faces keep their private-use codes: the font
+    // draws them as the characters they stand for where no such face is installed, and the
+    // text writer gives those characters.
+    const std::u16string_view text = original;
     TFontManager* fonts = FontManager();
     const int32_t font = cs_.Run[cfFont];
     size_t start = 0;

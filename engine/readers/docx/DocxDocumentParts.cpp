@@ -338,6 +338,10 @@ void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
 
 void TDocxReader::ReadDocxStyles() {
     st_.CharFormat[cfSize] = 20;
+    // Widow and orphan control is on unless the document's defaults turn it off, as Word and
+    // LibreOffice lay such a document out.
+    st_.ParFormat[paWidowControl] = 1;
+    doc_.Settings.DefaultWidowControl = 1;
     styles_ = LoadDocxPartByType(std::string(WordPrefix) + "styles+xml", false);
     TStyleList& styles = *doc_.Styles;
     // Styles the document holds already keep their places.

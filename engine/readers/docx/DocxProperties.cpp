@@ -277,12 +277,6 @@ int32_t TDocxReader::FontIndex(const std::string& face) const {
                : 0;
 }
 
-std::string_view TDocxReader::FaceOf(int32_t font) {
-    const TFontManager* fonts = FontManager();
-    const TRegFont* reg = fonts ? fonts->GetRegFont(font) : nullptr;
-    return reg ? std::string_view(reg->Name) : std::string_view();
-}
-
 void TDocxReader::ReadFonts(TCharFormat& format, TXML* fonts) {
     const std::string ascii = Attr(fonts, "w:ascii");
     if (!ascii.empty()) format[cfFont] = FontIndex(ascii);

@@ -136,7 +136,6 @@ private:
     void ReadDocxRunProps(TCharFormat& format, TXML* rPr);
     void ReadFonts(TCharFormat& format, TXML* fonts);
     int32_t FontIndex(const std::string& face) const;
-    static std::string_view FaceOf(int32_t font); // empty for no registered font
     static void FillUnsetParFormat(TParFormat& format, const TParFormat& base);
     static void RemoveClearedTabs(TParFormat& format);
     static int32_t FindStyleById(const TDocxStyleIds& ids, std::string_view id);

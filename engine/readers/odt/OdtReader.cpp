@@ -16,7 +16,6 @@
 #include "engine/readers/docx/TextPieces.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 #include "platform/text/CodePage.h"
-#include "platform/text/SymbolFontChars.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
@@ -267,10 +266,9 @@ void TOdtReader::AppendText(std::u16string_view original) {
     if (original.empty()) return;
     ChargeWork(static_cast<int64_t>(original.size()));
     EmitOdtRunFormat();
-    const TFontManager* constFonts = FontManager();
-    const TRegFont* reg = constFonts ? constFonts->GetRegFont(run_[cfFont]) : nullptr;
-    const std::u16string text =
-        MapSymbolFaceText(reg ? std::string_view(reg->Name) : std::string_view(), original);
+    // Characters of the Symbol and Wingdings faces keep their private-use codes, which the
+    // font draws as the characters they stand for.
+    const std::u16string_view text = original;
     TFontManager* fonts = FontManager();
     const int32_t font = run_[cfFont];
     size_t start = 0;

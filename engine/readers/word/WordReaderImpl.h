@@ -3,6 +3,7 @@
 // settings, fonts; WordText.cpp: styles, property pages, stories and text).
 
 #include "engine/model/Formats.h"
+#include "engine/model/TableRow.h"
 #include "engine/readers/LoadState.h"
 #include "engine/readers/word/WordSprms.h"
 #include "platform/storage/CompoundFile.h"
@@ -142,6 +143,7 @@ private:
     void RegisterParagraph();
     void BuildRow(TRowFormat& format);
     void InheritedRow(TRowFormat& format) const;
+    void JoinMergedCells(TRowFormat& format);
     void RepairTrailingSection();
 
     // WordStories.cpp: notes, headers and footers, text boxes, special characters.
@@ -199,6 +201,7 @@ private:
     bool extendedChars_ = false;
     std::array<int64_t, 7> storyLength_{};
     std::vector<int32_t> fontMap_;
+    int32_t standardFont_ = -1; // the style sheet's font for styles that name none
     TWordSprms sprms_;
 
     std::vector<TWordStyle> styles_;
@@ -250,6 +253,10 @@ private:
     TSection* section_ = nullptr;
     int64_t charged_ = 0, budget_ = 0;
     TTableRow* rowAbove_ = nullptr; // the row that ended the paragraph before, in a table
+    TRowFormat cellsAbove_;         // its format with its cells as the file gives them
+    // Of each cell of the last row that defined its cells: 2 the first of cells merged side
+    // by side, 1 merged with the cell before it, 0 neither.
+    std::vector<int32_t> cellJoins_;
 
     // Position events of the story being read, in the order of their CPs.
     enum TWordEventKind : uint8_t { weNoteText, weHeader, weTextBoxEnd, weNoteRef };

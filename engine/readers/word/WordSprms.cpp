@@ -574,7 +574,7 @@ void MoveCell(TWordPapRecord& pap, int32_t from, int32_t to) {
     for (int32_t k = 0; k < kCellValues; ++k)
         v[wpCells + to * kCellValues + k] =
             from < 0 ? UNDEFINED_VALUE : v[wpCells + from * kCellValues + k];
-    for (const int32_t slot : {wpCellShading, wpCellPattern, wpCellShadingPercent})
+    for (const int32_t slot : {wpCellShading, wpCellPattern, wpCellShadingPercent, wpCellJoin})
         v[slot + to] = from < 0 ? UNDEFINED_VALUE : v[slot + from];
     for (int32_t k = 0; k < 4; ++k)
         v[wpCellPadding + 4 * to + k] =
@@ -650,6 +650,8 @@ void TWordSprms::TableDefinition(std::span<const uint8_t> o, TWordPapRecord& pap
     for (int32_t c = 0; c < count && at + tcSize <= o.size(); ++c, at += tcSize) {
         int32_t* cell = CellValues(pap, c);
         const uint16_t flags = U16(o, at);
+        // fFirstMerged and fMerged, in both layouts
+        pap.V[wpCellJoin + c] = (flags & 1) ? 2 : (flags & 2) ? 1 : 0;
         if (Word97) {
             cell[wcMerged] = (flags >> 5) & 1;
             cell[wcMergeFirst] = (flags >> 6) & 1;

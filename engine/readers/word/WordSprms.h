@@ -41,7 +41,8 @@ enum TWordPapValue : int32_t {
     wpCellPattern = 2246,        // 63
     wpCellShadingPercent = 2309, // 63
     wpRightToLeft = 2372,        // the paragraph reads from the right
-    WORD_PAP_VALUES = 2373
+    wpCellJoin = 2373, // 63: 2 first of cells merged side by side, 1 merged with the one before
+    WORD_PAP_VALUES = 2436
 };
 // Within a cell record.
 enum TWordCellValue : int32_t {

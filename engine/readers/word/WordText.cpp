@@ -105,6 +105,10 @@ void TWordReader::ReadStyles() {
     if (2 + cbStshi > b.size() || cbStshi < 4) return;
     const size_t count = WordGet16(b, 2);
     const size_t baseSize = WordGet16(b, 4);
+    // The font of styles that name none (the STSHI's rgftcStandardChpStsh, its first entry).
+    if (cbStshi >= 14)
+        if (const size_t ftc = WordGet16(b, 14); ftc < fontMap_.size())
+            standardFont_ = fontMap_[ftc];
     styles_.assign(std::min<size_t>(count, 4096), TWordStyle{});
     styleChpx_.assign(styles_.size(), {});
     styleNames_.assign(styles_.size(), {});
@@ -179,6 +183,7 @@ void TWordReader::ResolveStyles() {
     TCharFormat rootChar;
     TParFormat rootPar;
     WordRootFormats(TDocLoadState::NormalizeLanguage(WordGet16(main_, 6)), rootChar, rootPar);
+    if (standardFont_ >= 0) rootChar[cfFont] = standardFont_;
     // Bases first: each style's base chain is walked to a resolved style or the root, at
     // most kMaxStyleDepth steps (a loop of bases is cut there).
     std::vector<uint8_t> state(styles_.size(), 0); // 0 open, 1 resolved
@@ -272,6 +277,9 @@ void TWordReader::ResolveStyles() {
         list.Get(style.DocIndex)->NextStyle = named ? styles_[next].DocIndex : -1;
     }
     st_.NoStyleSheet = false;
+    // Each paragraph starts from its style's formats, list included, so a paragraph without
+    // a list has left its style's (sprmPIlfo 0): the style's list is not given back to it.
+    st_.StyleListsApplied = true;
     sprms_.StyleIndex = [this](int32_t istd) { return StyleIndex(istd); };
 }
 
@@ -536,9 +544,11 @@ void TWordReader::CellOrRowEnd() {
     if (ownCells) {
         BuildRow(row->Format);
     } else {
-        row->Format = rowAbove_->Format;
+        row->Format = cellsAbove_;
         InheritedRow(row->Format);
     }
+    cellsAbove_ = row->Format;
+    JoinMergedCells(row->Format);
     TTableRow* made = row.get();
     doc_.Rows.push_back(std::move(row));
     EndParagraph(ccRowEnd, static_cast<int32_t>(made->Handle()), scRowEnd);
@@ -590,9 +600,11 @@ void TWordReader::BuildRow(TRowFormat& f) {
     static constexpr int kTableOrder[6] = {1, 0, 3, 2, 4, 5};
     for (int k = 0; k < 6; ++k)
         f.TableBorders[static_cast<size_t>(k)] = border(&v[wpTableBorders + 6 * kTableOrder[k]]);
+    cellJoins_.assign(static_cast<size_t>(count), 0);
     for (int32_t c = 0; c < count; ++c) {
         TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
         const int32_t* cv = &v[wpCells + c * kCellValues];
+        cellJoins_[static_cast<size_t>(c)] = set(v[wpCellJoin + c], 0);
         cell.RightEdge = set(v[wpBoundaries + c + 1], f.LeftEdge + 720 * (c + 1));
         cell.RelativeWidth = set(cv[wcRelative], 0) != 0;
         cell.Merged = set(cv[wcMerged], 0) != 0;
@@ -608,6 +620,76 @@ void TWordReader::BuildRow(TRowFormat& f) {
         cell.Shading = set(v[wpCellShading + c], AUTOMATIC_COLOR);
         cell.Further[fwPatternColor] = v[wpCellPattern + c];
         cell.Further[fwShadingPercent] = v[wpCellShadingPercent + c];
+    }
+}
+
+// Cells merged side by side show as one cell as wide as all of them, holding the first
+// one's text: the cells after the first, empty as Word leaves them, are taken out of the row
+// with their paragraphs. A merged cell that holds anything keeps its place.
+void TWordReader::JoinMergedCells(TRowFormat& f) {
+    auto& pars = doc_.Paragraphs;
+    const int32_t count = f.CellCount;
+    if (static_cast<int32_t>(cellJoins_.size()) < count || count < 2) return;
+    if (std::none_of(cellJoins_.begin(), cellJoins_.begin() + count,
+                     [](int32_t join) { return join == 1; }))
+        return;
+    auto onlyFormats = [](const TPar& p) {
+        const uint8_t* b = p.RunBuffer.Bytes();
+        for (int32_t o = 0; o < p.RunBuffer.Size; o += RECORD_SIZE)
+            if (b[o] != 0 ||
+                (!IsAttributeCode(RecordCode(b + o)) && o + RECORD_SIZE < p.RunBuffer.Size))
+                return false;
+        return true;
+    };
+    // The last paragraph of each cell, found back from the row end (the current paragraph).
+    if (!onlyFormats(*st_.CurPar)) return;
+    std::vector<size_t> cellEnds(static_cast<size_t>(count));
+    size_t at = pars.size() - 1;
+    for (int32_t c = count; c-- > 0;) {
+        for (;;) {
+            if (at == 0) return;
+            const TPar& p = *pars[--at];
+            const int32_t n = p.CharCount();
+            if (n > 0 && p.Companion.Bytes()[n - 1] == scCellEnd) break;
+            // text between the last cell and the row end
+            if (c == count - 1 && at + 2 == pars.size()) return;
+        }
+        cellEnds[static_cast<size_t>(c)] = at;
+    }
+    // The cells that join the one before them, and their paragraphs.
+    std::vector<bool> joins(static_cast<size_t>(count), false);
+    std::vector<size_t> gone;
+    for (int32_t c = 1; c < count; ++c) {
+        const size_t end = cellEnds[static_cast<size_t>(c)];
+        joins[static_cast<size_t>(c)] = cellJoins_[static_cast<size_t>(c)] == 1 &&
+                                        cellEnds[static_cast<size_t>(c - 1)] + 1 == end &&
+                                        pars[end]->CharCount() == 1 && onlyFormats(*pars[end]);
+        if (joins[static_cast<size_t>(c)]) gone.push_back(end);
+    }
+    if (gone.empty()) return;
+    int32_t kept = 0;
+    for (int32_t c = 0; c < count; ++c) {
+        const TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+        if (joins[static_cast<size_t>(c)]) {
+            TCellRecord& first = f.Cells[static_cast<size_t>(kept - 1)];
+            first.RightEdge = cell.RightEdge;
+            first.Borders[bsRight] = cell.Borders[bsRight];
+            continue;
+        }
+        f.Cells[static_cast<size_t>(kept++)] = cell;
+    }
+    f.CellCount = kept;
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        TPar::Recycle(pars[*it]);
+        pars.erase(pars.begin() + static_cast<ptrdiff_t>(*it));
+    }
+    // Fields still open name the paragraph they began in by its place (the field index places
+    // the others once the text is read).
+    for (TField* open : st_.OpenFields) {
+        const auto before = std::count_if(gone.begin(), gone.end(), [&](size_t g) {
+            return static_cast<int64_t>(g) < open->Start.Par;
+        });
+        open->Start.Par -= static_cast<int32_t>(before);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/GoToForm.h"
 #include "dialogs/gui/ParFrmt.h"
+#include "engine/ops/FieldCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/LangManager.h"
 #include "ui/WindowMetrics.h"
@@ -288,8 +289,8 @@ TEST_F(FindWindowTest, TheMessageAfterReplaceAllTakesItsClick) {
             QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
             WhileModal({[&] {
                 const QPoint at = ok->rect().center();
-                QMouseEvent press(QEvent::MouseButtonPress, at, ok->mapToGlobal(at),
-                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent press(QEvent::MouseButtonPress, at, ok->mapToGlobal(at), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
                 QApplication::sendEvent(ok, &press);
                 QMouseEvent release(QEvent::MouseButtonRelease, at, ok->mapToGlobal(at),
                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -353,6 +354,29 @@ TEST_F(FindWindowTest, GoToRelativeNumbers) {
     EXPECT_FALSE(go.GoToBtn->isEnabled()) << "nothing after the last";
     go.PrevBtn->click();
     EXPECT_EQ(doc.Caret.Par, 8);
+}
+
+// Going to a bookmark of the main text while a header is edited leaves the header first, so
+// that the caret is in the text it shows.
+TEST_F(FindWindowTest, GoToABookmarkLeavesHeaderEditing) {
+    Para("First body line");
+    Para("Second");
+    doc.ViewMode = 0;
+    doc.PaginateAll();
+    doc.SetSelection(1, 0, 1, 6, 0);
+    ASSERT_NE(InsertBookmarks(doc, u"Mark"), nullptr);
+    doc.ClearSelection(0);
+    doc.ToggleHeaderFooterMode(nullptr, 0);
+    ASSERT_NE(doc.EditedHeaderFooter, nullptr);
+    ShowGoTo();
+    TGoToForm& go = *GoToForm();
+    go.SelectTarget(gkBookmark);
+    go.NameCmbBx->setEditText("Mark");
+    go.GoToBtn->click();
+    EXPECT_EQ(doc.EditedHeaderFooter, nullptr);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 0);
+    if (doc.EditedHeaderFooter) doc.ToggleHeaderFooterMode(nullptr, -1);
 }
 
 TEST_F(FindWindowTest, GoToWithoutTablesLeavesTheButtonDisabled) {

@@ -136,6 +136,32 @@ TEST_F(DocFormButtons, WheelScrollsByLinesAndAddsUpTouchpadDeltas) {
     EXPECT_EQ(services_.Steps.size(), 1u);
 }
 
+// A right press, like a key, starts a new run of finding from the place clicked and ends a
+// passage a panel is showing for a moment.
+TEST_F(DocFormButtons, ARightPressStartsANewFindRunAndEndsATemporaryHighlight) {
+    doc_->InitSearchStart();
+    doc_->StartTemporaryHighlight(nullptr, {{0, 0, 0, 0}, {0, 5, 0, 0}}, false);
+    const QPoint word = CharCentre(0, 2);
+    Button(QEvent::MouseButtonPress, Qt::RightButton, word);
+    Button(QEvent::MouseButtonRelease, Qt::RightButton, word);
+    if (QMenu* menu = MergedPopupMenu()) menu->close();
+    EXPECT_FALSE(doc_->Find.HasSearchStart());
+    EXPECT_EQ(doc_->TempHighlight.State, 0);
+}
+
+// The word being typed is checked before a right press composes its menu, so that a word just
+// typed wrong offers its suggestions at once.
+TEST_F(DocFormButtons, ARightPressChecksTheWordBeingTyped) {
+    doc_->Spelling.PendingParagraph = 0;
+    doc_->Spelling.PendingOffset = 0;
+    doc_->Spelling.PendingLength = 3;
+    const QPoint word = CharCentre(0, 2);
+    Button(QEvent::MouseButtonPress, Qt::RightButton, word);
+    Button(QEvent::MouseButtonRelease, Qt::RightButton, word);
+    if (QMenu* menu = MergedPopupMenu()) menu->close();
+    EXPECT_EQ(doc_->Spelling.PendingLength, 0) << "the pending word was checked";
+}
+
 TEST_F(DocFormButtons, RightClickOpensTheComposedMenu) {
     const QPoint link = CharCentre(1, 4);
     Button(QEvent::MouseButtonPress, Qt::RightButton, link);

@@ -227,6 +227,20 @@ TEST_F(DocFormKeysTest, InputMethodCommitOfAnEmojiIsOneOperation) {
     EXPECT_TRUE(Query(Qt::ImEnabled).toBool());
 }
 
+// A key in the document starts a new run of finding from wherever the caret then is, and
+// any key but Shift, Ctrl and Alt ends a passage a panel is showing for a moment.
+TEST_F(DocFormKeysTest, AKeyStartsANewFindRunAndEndsATemporaryHighlight) {
+    doc_->InitSearchStart();
+    doc_->StartTemporaryHighlight(nullptr, {{0, 0, 0, 0}, {0, 3, 0, 0}}, false);
+    Press(Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_FALSE(doc_->Find.HasSearchStart());
+    EXPECT_NE(doc_->TempHighlight.State, 0) << "Shift alone keeps the passage shown";
+    doc_->InitSearchStart();
+    Press(Qt::Key_Right);
+    EXPECT_FALSE(doc_->Find.HasSearchStart());
+    EXPECT_EQ(doc_->TempHighlight.State, 0);
+}
+
 TEST_F(DocFormKeysTest, WindowClaimsItsKeysBeforeAnyShortcut) {
     const struct {
         int Key;

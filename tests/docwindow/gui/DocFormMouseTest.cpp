@@ -85,6 +85,16 @@ protected:
     TMouseServices services_;
 };
 
+// A click in the document, like a key, starts the next run of finding from where it puts the
+// caret and ends a passage a panel is showing for a moment.
+TEST_F(DocFormMouseTest, AClickStartsANewFindRunAndEndsATemporaryHighlight) {
+    doc_->InitSearchStart();
+    doc_->StartTemporaryHighlight(nullptr, {{1, 0, 0, 0}, {1, 5, 0, 0}}, false);
+    Click(CharPoint(0, 6));
+    EXPECT_FALSE(doc_->Find.HasSearchStart());
+    EXPECT_EQ(doc_->TempHighlight.State, 0);
+}
+
 TEST_F(DocFormMouseTest, DoubleClickSelectsTheWordAndAThirdClickItsParagraph) {
     DoubleClick(CharPoint(0, 6)); // in "quick"
     ASSERT_TRUE(doc_->HasSelection());

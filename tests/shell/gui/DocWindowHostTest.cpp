@@ -137,7 +137,7 @@ TEST_F(DocWindowHostTest, OpenedFilesShowInCascadedWindows) {
     QMdiSubWindow* first = area_.subWindowList().front();
     EXPECT_EQ(first->widget(), form);
     EXPECT_EQ(first->pos(), QPoint(6, 6));
-    EXPECT_EQ(form->windowTitle(), "three-pages.rtf");
+    EXPECT_EQ(form->windowTitle().toStdString(), doc->FileName); // the whole path
     EXPECT_EQ(GetActiveDocument(), doc);
     EXPECT_FALSE(doc->Flag(flHidden));
     QApplication::processEvents();
@@ -216,6 +216,26 @@ TEST_F(DocWindowHostTest, TheCaretStaysOnItsTextWhenTheVerticalRulerComesAndGoes
         QApplication::processEvents();
         ASSERT_EQ(form->VerRuler->isVisible(), shown);
         EXPECT_EQ(caretOnPage(), before) << (shown ? "ruler shown" : "ruler hidden");
+    }
+}
+
+// Zooming keeps the page in view: the view shows the same place of the same page.
+TEST_F(DocWindowHostTest, ZoomingKeepsThePageInView) {
+    TDocForm* form = OpenWithCaretAt("three-pages.rtf", 0);
+    ASSERT_NE(form, nullptr);
+    TDoc& doc = *form->FDoc;
+    doc.Paginate(0, 2);
+    doc.ArrangePages();
+    ASSERT_GE(doc.Pages.size(), 3u);
+    doc.ScrollTo(doc.ScrollPos[0], doc.GetPageRect(1).Top);
+    ASSERT_EQ(doc.GetCurrentPage(), 1);
+    for (const int32_t percent : {200, 100}) {
+        SCOPED_TRACE(percent);
+        TZoomParam zoom;
+        zoom.Percent = percent;
+        ApplyZoom(doc, zoom);
+        EXPECT_EQ(doc.GetCurrentPage(), 1);
+        EXPECT_LE(std::abs(doc.ScrollPos[1] - doc.GetPageRect(1).Top), 1);
     }
 }
 

@@ -28,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vel::test {
 namespace {
@@ -288,6 +290,42 @@ TEST_F(OptionsCommandsTest, AnInvalidNumberKeepsTheDialogOpenAndSaveToFileWrites
 
 namespace vel::test {
 namespace {
+
+// Records the box and, as a real message box does, runs an event loop while it is up.
+class TLoopingMessageBox : public TRecordingMessageBox {
+public:
+    uint16_t Run(const TMessageDlgInfo& request) override {
+        QEventLoop box;
+        QTimer::singleShot(0, &box, &QEventLoop::quit);
+        box.exec();
+        return TRecordingMessageBox::Run(request);
+    }
+};
+
+TEST_F(OptionsCommandsTest, AHistoryCountOutOfRangeOrNoNumberKeepsTheDialogOpen) {
+    TLoopingMessageBox looping;
+    SetMessageBoxService(&looping);
+    const std::pair<const char*, const char*> cases[] = {
+        {"-1", "The number must be between 0 and 30."},
+        {"99999999", "The number must be between 0 and 30."},
+        {"abc", "The specified number is invalid."},
+        {"1e3", "The specified number is invalid."},
+    };
+    for (const auto& [typed, message] : cases) {
+        Options().General.DocsToKeep = 10;
+        looping.Asked.clear();
+        RunAnswered(ChangeSettingsCommand, [&, typed = typed](TOptionsEditorForm& form) {
+            form.HistEdt->setText(typed);
+            form.DlgButtons->Buttons[0]->click();
+            QCoreApplication::processEvents(); // what the click left queued
+            EXPECT_TRUE(form.isVisible()) << typed << ": the refused OK closed the dialog";
+            form.DlgButtons->Buttons[1]->click();
+        });
+        EXPECT_EQ(Options().General.DocsToKeep, 10) << typed;
+        ASSERT_EQ(looping.Asked.size(), 1u) << typed;
+        EXPECT_EQ(looping.Asked[0].Text, message) << typed;
+    }
+}
 
 TEST_F(OptionsCommandsTest, SpellcheckerChangesAreRolledBackOnlyByCancel) {
     std::vector<std::string> calls;

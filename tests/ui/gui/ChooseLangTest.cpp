@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace vel {
 namespace {
 
@@ -134,10 +136,31 @@ TEST(FontForLanguage, AFamilyWithTheLanguagesScriptFollowsTheFontsOwn) {
     EXPECT_EQ(font.families()[0], lacking);
     EXPECT_TRUE(QFontDatabase::writingSystems(font.families()[1]).contains(chinese));
 
-    for (uint32_t language : {0x0804u, 0x0409u}) {
-        QFont own(covering.front());
+    // Which families cover what depends on the fonts a machine has (a Chinese face such as
+    // Droid Sans Fallback reports no Latin), so each case takes a family by what it covers.
+    auto familyCovering = [&](QFontDatabase::WritingSystem other, bool covers) {
+        for (const QString& family : covering)
+            if (QFontDatabase::writingSystems(family).contains(other) == covers) return family;
+        return QString();
+    };
+    // A family that covers the language's script is left alone.
+    for (const auto& [language, system] :
+         {std::pair{0x0804u, chinese}, std::pair{0x0409u, QFontDatabase::Latin}}) {
+        const QString family = familyCovering(system, true);
+        if (family.isEmpty()) continue;
+        QFont own(family);
         SetFontCharsetForLanguage(own, language);
-        EXPECT_EQ(own.families(), QFont(covering.front()).families()) << language;
+        EXPECT_EQ(own.families(), QFont(family).families()) << language;
+    }
+    // One that covers Chinese alone gets a Latin family behind it for English.
+    if (const QString chineseOnly = familyCovering(QFontDatabase::Latin, false);
+        !chineseOnly.isEmpty()) {
+        QFont own(chineseOnly);
+        SetFontCharsetForLanguage(own, 0x0409);
+        ASSERT_EQ(own.families().size(), 2);
+        EXPECT_EQ(own.families()[0], chineseOnly);
+        EXPECT_TRUE(
+            QFontDatabase::writingSystems(own.families()[1]).contains(QFontDatabase::Latin));
     }
 }
 

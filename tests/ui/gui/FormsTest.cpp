@@ -3,8 +3,12 @@
 #include "GuiTestTools.h"
 #include "ui/MessageBox.h"
 
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
 
 namespace vel {
 namespace {
@@ -14,12 +18,15 @@ class TTestDialog : public TStdDlgForm {
 public:
     TTestDialog() : TStdDlgForm(400, 300) {}
     bool Valid = true, RefuseCancel = false;
+    std::function<void()> OnRefusal;
     int OkClicks = 0, CancelClicks = 0, OtherClicks = 0;
 
     void DlgButtonClick(QObject* sender) override {
         switch (TDlgButtons::KindOf(sender)) {
         case bkOK:
             ++OkClicks;
+            // A refusal shows its message first, in a box with an event loop of its own.
+            if (!Valid && OnRefusal) OnRefusal();
             if (!Valid) SetModalResult(0);
             break;
         case bkCancel:
@@ -50,6 +57,26 @@ TEST(Forms, OkValidatesBeforeTheDialogCloses) {
     EXPECT_EQ(dialog.ShowModal(), mrOK);
     EXPECT_EQ(dialog.OkClicks, 2);
     EXPECT_EQ(dialog.DlgButtons->LastClickedKind, bkOK);
+}
+
+TEST(Forms, ARefusalWhoseMessageRunsAnEventLoopKeepsTheDialogOpen) {
+    TTestDialog dialog;
+    dialog.OnRefusal = [] {
+        QEventLoop box; // as a message box runs while the user reads it
+        QTimer::singleShot(0, &box, &QEventLoop::quit);
+        box.exec();
+    };
+    WhileModal({[&] {
+                    dialog.Valid = false;
+                    dialog.Ok()->click();
+                },
+                [&] {
+                    EXPECT_TRUE(dialog.isVisible()) << "the refused OK closed the dialog";
+                    dialog.Valid = true;
+                    dialog.Ok()->click();
+                }});
+    EXPECT_EQ(dialog.ShowModal(), mrOK);
+    EXPECT_EQ(dialog.OkClicks, 2);
 }
 
 TEST(Forms, EscAndTheCloseBoxAreCancelClicks) {

@@ -83,7 +83,8 @@ inline std::vector<std::string> LayoutFaults(QWidget& dialog) {
                 HasAccessKey(label->text()))
                 faults.push_back(Describe(*widget) + " shows its \"&\"");
             if (!label->wordWrap() && !label->text().isEmpty() &&
-                label->sizeHint().width() > label->width() + 1)
+                (label->sizeHint().width() > label->width() + 1 ||
+                 label->sizeHint().height() > label->height() + 1))
                 faults.push_back(Describe(*widget) + " is cut");
         } else if (NeededWidth(*static_cast<QAbstractButton*>(widget)) > widget->width() + 1) {
             faults.push_back(Describe(*widget) + " is cut");

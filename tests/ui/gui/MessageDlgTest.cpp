@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTimer>
 
 namespace vel {
 namespace {
@@ -156,12 +157,13 @@ TEST_F(MessageDlg, SilencingAnOkMessageShowsTheNotice) {
     WhileModal({[&] {
         auto* box = ModalWindow<TMessageDlgForm>();
         box->CheckBox->click();
-        WhileModal({[&] {
+        // The notice comes up from the OK click's handler; the box closes once it is read.
+        QTimer::singleShot(0, [&] {
             auto* second = ModalWindow<TMessageDlgForm>();
             ASSERT_NE(second, box);
             notice = second->Message->text().toStdString();
             second->Button(mbOK)->click();
-        }});
+        });
         box->Button(mbOK)->click();
     }});
     EXPECT_EQ(ShowOptionalMessage("Spellchecking complete.", mtInformation, 48), mrOK);
