@@ -1,5 +1,7 @@
 #include "core/NumberFormat.h"
 
+#include "core/HookSlots.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,7 +19,7 @@ namespace vel {
 
 namespace {
 
-TLangOptionFlagsFunc langOptionFlags = nullptr;
+THookSlot<TLangOptionFlagsFunc> langOptionFlags("SetLangOptionFlagsFunc");
 
 // Bit 2 of the French flags: "Accept unaccented UPPERCASE characters (EDITION)".
 constexpr uint8_t FrenchUnaccentedCaps = 4;

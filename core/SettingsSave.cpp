@@ -276,8 +276,8 @@ private:
         }
     }
 
-    // The list gallery document writes its own RTF here once it exists; until then the text
-    // read at start-up is carried over, so an INI export is complete.
+    // The list gallery keeps its RTF in the options' text as it changes (ListGallery.cpp);
+    // unchanged, the text read at start-up is carried over, so an INI export is complete.
     void SaveListGallery() { TopLevelLong("ListGallery"); }
 
     // The window position is not written while it was never set.

@@ -1,5 +1,6 @@
 #include "dialogs/DialogServices.h"
 
+#include "core/HookSlots.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/Favorites.h"
@@ -19,27 +20,27 @@ namespace vel {
 
 namespace {
 
-TDialogServices* installed = nullptr;
+THookSlot<TDialogServices*> installed("SetDialogServices");
+
+// Without the shell there is no command document to apply a template to.
+class TNoDocumentApplier : public TTemplateApplier {
+public:
+    bool Apply(const TTemplateCandidate&, bool) override {
+        Message = "There is no document to apply the template to.";
+        return false;
+    }
+    void TakeBack() override {}
+};
 
 } // namespace
-
-std::string NotAvailableMessage(const std::string& what) {
-    return what + " is not available in this version of Velmoran yet. Nothing was changed.";
-}
-
-bool TDialogServices::ChooseDocumentTemplate(const std::string&, std::string&) {
-    ShowInfoMessage(NotAvailableMessage("Choosing a template file"));
-    return false;
-}
 
 bool TDialogServices::GetDocumentLanguage(TDoc& document, int32_t& language) {
     language = document.Settings.DefaultLanguage;
     return true;
 }
 
-bool TDialogServices::SetDocumentLanguage(TDoc&, int32_t) {
-    ShowInfoMessage(NotAvailableMessage("Changing the default language of a document"));
-    return false;
+bool TDialogServices::SetDocumentLanguage(TDoc& document, int32_t language) {
+    return document.Perform(otChangeDefaultLanguage, {&language}) == TPerformResult::Done;
 }
 
 std::vector<int32_t> TDialogServices::RecentLanguages() {
@@ -53,16 +54,6 @@ void TDialogServices::AddRecentLanguage(int32_t language) {
 
 void TDialogServices::ClearRecentLanguages() {
     GetLangManager().ClearRecentLangs();
-}
-
-bool TDialogServices::ChangeDefaultTemplate(const std::string&, const std::function<void(TDoc&)>&) {
-    ShowInfoMessage(NotAvailableMessage("Changing the default template"));
-    return false;
-}
-
-bool TDialogServices::SaveDefaultTable(TDoc&, const TTableCopies&) {
-    ShowInfoMessage(NotAvailableMessage("Saving the default table properties"));
-    return false;
 }
 
 std::vector<std::string> TDialogServices::TemplatesAndOpenDocuments() {
@@ -128,8 +119,13 @@ bool TDialogServices::AddToFavorites(const std::string& file, const std::string&
     return !AddFavoriteLink(Options().Internal.FavoritesFolder, subfolder, file).empty();
 }
 
+TTemplateApplier& TWindowlessDialogServices::TemplateApplier() {
+    if (!applier_) applier_ = std::make_unique<TNoDocumentApplier>();
+    return *applier_;
+}
+
 TDialogServices& DialogServices() {
-    static TDialogServices defaults;
+    static TWindowlessDialogServices defaults;
     return installed ? *installed : defaults;
 }
 

@@ -83,12 +83,6 @@ std::vector<TTemplateCandidate> ListTemplateCandidates(const std::vector<std::st
     return out;
 }
 
-bool TUnavailableTemplateApplier::Apply(const TTemplateCandidate&, bool) {
-    Message = "Applying a document template is not available yet: the styles and page "
-              "settings of the document were not changed.";
-    return false;
-}
-
 bool TApplyTemplateSession::ApplySelected() {
     if (Selected < 0 || Selected >= static_cast<int32_t>(Candidates.size())) return false;
     if (Applied == Selected) return true;

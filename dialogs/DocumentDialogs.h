@@ -92,13 +92,6 @@ public:
     virtual void TakeBack() = 0;
     std::string Message;
 };
-// The applier of a program whose document operations cannot do this yet: it changes
-// nothing and says so.
-class TUnavailableTemplateApplier : public TTemplateApplier {
-public:
-    bool Apply(const TTemplateCandidate& candidate, bool replacePrevious) override;
-    void TakeBack() override {}
-};
 
 // The dialog's state: which candidate is selected and which one is applied at the moment.
 class TApplyTemplateSession {

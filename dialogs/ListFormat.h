@@ -3,6 +3,7 @@
 // and the two bullet pickers. They are windows, so the program's window layer installs them;
 // without one (a process with no windows) each call answers "cancelled".
 
+#include "core/HookSlots.h"
 #include "panels/ListPreview.h"
 
 #include <cstdint>
@@ -46,10 +47,9 @@ struct TListDialogs {
     std::function<bool(TListLevel& level, TDoc& doc)> PickPictureBullet;
 };
 
+VEL_HOOK_SLOTS(TListDialogs, EditListFormat, PickBulletSymbol, PickPictureBullet)
+
 // The installed dialogs (empty members before the window layer installs them).
-inline TListDialogs& ListDialogs() {
-    static TListDialogs dialogs;
-    return dialogs;
-}
+TListDialogs& ListDialogs();
 
 } // namespace vel

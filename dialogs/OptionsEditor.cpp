@@ -1,5 +1,6 @@
 #include "dialogs/OptionsEditor.h"
 
+#include "core/HookSlots.h"
 #include "core/PendingProgram.h"
 #include "core/PortableMode.h"
 #include "ui/MessageBox.h"
@@ -282,9 +283,10 @@ bool DeleteScheme(std::vector<TColorScheme>& schemes, int32_t index) {
     return true;
 }
 
+static THookSlot<TOptionsDialogHooks> optionsDialogHooks("OptionsDialogHooks");
+
 TOptionsDialogHooks& OptionsDialogHooks() {
-    static TOptionsDialogHooks hooks;
-    return hooks;
+    return optionsDialogHooks.Get();
 }
 
 TOptionsEditor::TOptionsEditor(TOptions& live) : Live(live), Copy(live) {
@@ -327,7 +329,7 @@ void TOptionsEditor::Preview() {
     Live.Colors2 = Working.SaveToHexText();
     Live.SmrtClrs = Copy.SmrtClrs;
     if (TColorManager* colors = ColorManager()) {
-        const auto hook = TColorManager::RelayoutAllDocumentsHook;
+        const auto hook = TColorManager::RelayoutAllDocumentsHook.Get();
         TColorManager::RelayoutAllDocumentsHook = nullptr; // colours move no text
         colors->ApplyScheme(Working);
         TColorManager::RelayoutAllDocumentsHook = hook;
@@ -373,7 +375,7 @@ void TOptionsEditor::Apply() {
     for (size_t i = kBuiltInSchemeCount; i < Schemes.size(); ++i)
         Live.UserSchemes.push_back({Schemes[i].Name, Schemes[i].SaveToHexText()});
     if (TColorManager* colors = ColorManager()) {
-        const auto hook = TColorManager::RelayoutAllDocumentsHook;
+        const auto hook = TColorManager::RelayoutAllDocumentsHook.Get();
         TColorManager::RelayoutAllDocumentsHook = nullptr;
         colors->ApplyScheme(Working);
         TColorManager::RelayoutAllDocumentsHook = hook;
@@ -408,7 +410,7 @@ void TOptionsEditor::Revert() {
     TColorScheme scheme;
     scheme.LoadFromHexText(LiveColors);
     if (TColorManager* colors = ColorManager()) {
-        const auto hook = TColorManager::RelayoutAllDocumentsHook;
+        const auto hook = TColorManager::RelayoutAllDocumentsHook.Get();
         TColorManager::RelayoutAllDocumentsHook = nullptr;
         colors->ApplyScheme(scheme);
         TColorManager::RelayoutAllDocumentsHook = hook;

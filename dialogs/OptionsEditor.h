@@ -8,6 +8,7 @@
 // copy, never the live record, so Cancel simply drops the copy. Only the colour preview
 // touches live state, and Cancel puts that back.
 
+#include "core/HookSlots.h"
 #include "core/Settings.h"
 #include "ui/ColorManager.h"
 
@@ -125,6 +126,10 @@ struct TOptionsDialogHooks {
     std::function<std::vector<std::string>()> FavoriteFonts;
     std::function<void(const std::vector<std::string>&)> SetFavoriteFonts;
 };
+VEL_HOOK_SLOTS(TOptionsDialogHooks, RepaintForColors, ClearInstanceHighlighting, RebuildFontBoxes,
+               ReloadSymbolFonts, InFullScreen, ToggleFullScreen, AcceptDrops, InPrintPreview,
+               ShowSpellcheckers, RollBackSpellcheckers, EndSpellcheckerBackup, FavoriteFonts,
+               SetFavoriteFonts)
 TOptionsDialogHooks& OptionsDialogHooks();
 
 // The dialog's state. Live is the record OK writes to (the program's options).

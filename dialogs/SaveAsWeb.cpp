@@ -1,6 +1,7 @@
 #include "dialogs/SaveAsWeb.h"
 
 #include "core/DisplayText.h"
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/TempFiles.h"
 #include "engine/model/Document.h"
@@ -17,7 +18,7 @@ namespace vel {
 namespace {
 
 TSaveAsWebUi defaultUi;
-TSaveAsWebUi* installedUi = nullptr;
+THookSlot<TSaveAsWebUi*> installedUi("SetSaveAsWebUi");
 // The folder of the last preview, for the rest of the program's run.
 std::string previewFolder;
 

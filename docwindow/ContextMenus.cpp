@@ -1,6 +1,7 @@
 #include "docwindow/ContextMenus.h"
 
 #include "core/DisplayText.h"
+#include "core/HookSlots.h"
 #include "docwindow/MouseDecisions.h"
 #include "docwindow/SelectionGestures.h"
 #include "engine/model/AutoList.h"
@@ -22,7 +23,7 @@ const char* const ContextMenuSectionNames[kContextMenuSectionCount] = {
 
 namespace {
 
-TSpellingMenuSource* spellingSource = nullptr;
+THookSlot<TSpellingMenuSource*> spellingSource("SetSpellingMenuSource");
 
 // The command that keeps the spelling menu away at a paragraph's end while it is enabled.
 constexpr int32_t kParagraphEndCommand = 15650;
@@ -107,7 +108,7 @@ std::vector<std::string> ComposeContextMenuSections(uint32_t mask) {
 // Spelling
 
 TSpellingMenuSource* SpellingMenuSource() {
-    return spellingSource;
+    return spellingSource.Get();
 }
 
 void SetSpellingMenuSource(TSpellingMenuSource* source) {
@@ -115,7 +116,7 @@ void SetSpellingMenuSource(TSpellingMenuSource* source) {
 }
 
 bool IsCaretInMisspelling(TDoc& doc, TCheckedWord* word) {
-    TSpellingMenuSource* source = spellingSource;
+    TSpellingMenuSource* source = spellingSource.Get();
     if (!source || !source->SpellsAsYouType() || !source->UnderlinesMisspellings()) return false;
     TDocRange range{doc.Caret, doc.Caret};
     if (doc.Selection && doc.Selection->GetCount() > 1) return false;
@@ -138,7 +139,7 @@ bool IsCaretInMisspelling(TDoc& doc, TCheckedWord* word) {
 
 TSpellingMenuPlan PlanSpellingMenu(TDoc& doc, const TCheckedWord& word, const TDocPosition& back) {
     TSpellingMenuPlan plan;
-    TSpellingMenuSource* source = spellingSource;
+    TSpellingMenuSource* source = spellingSource.Get();
     if (word.Doubled)
         plan.MenuName = "DBLDWRD";
     else if (!source || word.NoChecker)
@@ -217,7 +218,7 @@ namespace {
 
 // Over text: the spelling menu when the word at the caret is marked and may be offered.
 bool SpellingMenuApplies(TDoc& doc, const TRightClickContext& context, TCheckedWord& word) {
-    TSpellingMenuSource* source = spellingSource;
+    TSpellingMenuSource* source = spellingSource.Get();
     if (!source || doc.PrintPreview || !source->SpellsAsYouType() ||
         !source->UnderlinesMisspellings())
         return false;

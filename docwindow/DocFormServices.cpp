@@ -1,5 +1,7 @@
 #include "docwindow/DocFormServices.h"
 
+#include "core/HookSlots.h"
+
 namespace vel {
 
 namespace {
@@ -14,7 +16,7 @@ public:
 };
 
 TWindowlessServices baseServices;
-TDocFormServices* installed = nullptr;
+THookSlot<TDocFormServices*> installed("SetDocFormServices");
 
 } // namespace
 

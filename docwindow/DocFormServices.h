@@ -7,6 +7,8 @@
 // the main window's modes decide (full screen, customising the toolbars) has no answer here:
 // every implementation gives its own.
 
+#include "core/HookSlots.h"
+
 #include <any>
 #include <cstdint>
 #include <string>
@@ -118,6 +120,19 @@ public:
     // no main window to own them.
     virtual bool PreparePopupMenus(const std::vector<std::string>& /*names*/) { return false; }
 };
+
+// What the program's services override (the pure virtuals need no listing: the compiler
+// asks every implementation for them).
+VEL_HOOK_SERVICES(TDocFormServices, ExecuteCommand, IsCommandEnabled, ExecuteCommandWithParam,
+                  CommandHint, CommandStatusText, PlaySoundEvent, RequestUIUpdate,
+                  ClearStatusMessage, NoteUserActivity, SetActiveDocument, SaveDocument,
+                  CloseDocument, Terminating, ProcessHotKey, HotKeyUp, TakeAltNumPadKey,
+                  LongOperationRunning, OvertypeMode, InPrintPreview, PersonalizeHighlight,
+                  HasEventSound, TypingSoundEnabled, PlayKeystrokeSound, PlayWarningSound,
+                  SoundsAsynchronous, SuspendSounds, OfferToDisableKeystrokeSounds, PointerMode,
+                  OpenLink, SoundEventDisabled, ShowStatusMessage, PasteDroppedData,
+                  InsertDroppedClip, HandleDroppedFiles, DeleteDraggedText, RunPendingUIUpdate,
+                  PreparePopupMenus)
 
 // The installed services; those of a program without a main window when none is installed.
 TDocFormServices& DocFormServices();

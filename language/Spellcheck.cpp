@@ -1,4 +1,5 @@
 #include "language/Spellcheck.h"
+#include "core/HookSlots.h"
 #include "language/AutocorrectLookupImpl.h"
 
 #include "core/CharTables.h"
@@ -501,14 +502,17 @@ void TSpellchecker::ApplyMultiWordRule(std::string_view entry) {
 
 namespace {
 
-TLexiconWordsEditor& WordsEditor() {
-    static TLexiconWordsEditor editor;
-    return editor;
+THookSlot<TLexiconWordsEditor> lexiconWordsEditor("SetLexiconWordsEditor");
+
+THookSlot<TLexiconWordsEditor>& WordsEditor() {
+    return lexiconWordsEditor;
 }
 
-TWordCapitalizationConfirmer& CapitalizationConfirmer() {
-    static TWordCapitalizationConfirmer confirmer;
-    return confirmer;
+THookSlot<TWordCapitalizationConfirmer>
+    wordCapitalizationConfirmer("SetWordCapitalizationConfirmer");
+
+THookSlot<TWordCapitalizationConfirmer>& CapitalizationConfirmer() {
+    return wordCapitalizationConfirmer;
 }
 
 } // namespace

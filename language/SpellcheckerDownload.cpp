@@ -1,5 +1,6 @@
 #include "language/SpellcheckerDownload.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/PendingProgram.h"
 #include "core/ProgramData.h"
@@ -50,9 +51,11 @@ namespace {
 
 constexpr uint8_t OfferDownloadMessage = 49;
 
+THookSlot<TSpellcheckerDownloadServices>
+    spellcheckerDownloadServices("SetSpellcheckerDownloadServices");
+
 TSpellcheckerDownloadServices& DownloadServices() {
-    static TSpellcheckerDownloadServices services;
-    return services;
+    return spellcheckerDownloadServices.Get();
 }
 
 std::string WithText(std::string format, const std::string& value) {

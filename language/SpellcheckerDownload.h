@@ -8,6 +8,7 @@
 // checker starts at once. Nothing is run and the program keeps running. Without a host the
 // user is told which Debian package holds the dictionary.
 
+#include "core/HookSlots.h"
 #include "platform/net/Download.h"
 
 #include <cstdint>
@@ -61,6 +62,7 @@ struct TSpellcheckerDownloadServices {
     std::function<void(const std::string&)> BeginProgress;
     std::function<void()> EndProgress;
 };
+VEL_HOOK_SLOTS(TSpellcheckerDownloadServices, Host, Download, BeginProgress, EndProgress)
 void SetSpellcheckerDownloadServices(TSpellcheckerDownloadServices services);
 
 // Offers each recorded language once per run; the number of dictionaries installed. Does

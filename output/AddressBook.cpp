@@ -1,5 +1,6 @@
 #include "output/AddressBook.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/ProgramData.h"
 #include "platform/system/Files.h"
@@ -75,7 +76,7 @@ std::string NumberedTitleBase(const std::string& title) {
 }
 
 std::string BookFolderOverride;
-TAddressBookDialogs* InstalledBookDialogs = nullptr;
+THookSlot<TAddressBookDialogs*> InstalledBookDialogs("SetAddressBookDialogs");
 
 const char* const NoBookDialogsText = "The address book dialogs are not available.";
 
@@ -357,7 +358,7 @@ void SetAddressBookDialogs(TAddressBookDialogs* dialogs) {
 }
 
 TAddressBookDialogs* AddressBookDialogs() {
-    return InstalledBookDialogs;
+    return InstalledBookDialogs.Get();
 }
 
 void ShowAddressBooksDialog() {

@@ -3,6 +3,7 @@
 
 #include "output/EpubSession.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/TempFiles.h"
 #include "engine/model/Document.h"
@@ -33,7 +34,7 @@ constexpr const char* NoReaderMessage =
     "with running it.";
 
 TEbookUi defaultUi;
-TEbookUi* installedUi = nullptr;
+THookSlot<TEbookUi*> installedUi("SetEbookUi");
 
 std::u16string Today() {
     const std::time_t now = std::time(nullptr);

@@ -2,6 +2,7 @@
 
 #include "panels/DavevuVode.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Memory.h"
 #include "core/ProgramData.h"
@@ -215,9 +216,10 @@ std::string GetDavevuVodeFileName() {
     return GetDataFolder(4) + "Davevu Vode.rtf";
 }
 
+static THookSlot<TDavevuVodeServices> davevuVodeServices("DavevuVodeServices");
+
 TDavevuVodeServices& DavevuVodeServices() {
-    static TDavevuVodeServices services;
-    return services;
+    return davevuVodeServices.Get();
 }
 
 std::unique_ptr<TDoc> MakeEmptyDavevuVode() {

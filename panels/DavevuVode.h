@@ -7,6 +7,8 @@
 // The clipboard manager owns it (TClipboardManager::GetDavevuVode); this file holds what it
 // does to its document.
 
+#include "core/HookSlots.h"
+
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -29,6 +31,7 @@ struct TDavevuVodeServices {
     // Tells the user about a problem (a message box in the program).
     std::function<void(const std::string&)> ShowWarning;
 };
+VEL_HOOK_SLOTS(TDavevuVodeServices, OpenTemplate, ShowWarning)
 TDavevuVodeServices& DavevuVodeServices();
 
 // The document of a new, empty Davevu Vode: a copy of the template.

@@ -1,6 +1,7 @@
 #include "panels/FormatPalette.h"
 
 #include "core/CommandLine.h"
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Memory.h"
 #include "core/Settings.h"
@@ -350,9 +351,11 @@ std::string DamagedFormatPaletteText() {
            "Your stored palette is kept as it is until you change the palette.";
 }
 
-std::function<void(const TCharFormat& format)>& FormatPickedHandler() {
-    static std::function<void(const TCharFormat&)> handler;
-    return handler;
+static THookSlot<std::function<void(const TCharFormat& format)>>
+    formatPickedHandler("FormatPickedHandler");
+
+THookSlot<std::function<void(const TCharFormat& format)>>& FormatPickedHandler() {
+    return formatPickedHandler;
 }
 
 } // namespace vel

@@ -13,6 +13,7 @@
 // Items are drawn through a scratch document of the palette's own, never the palette
 // document itself, so drawing leaves nothing in what is saved.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 #include "platform/gdi/Canvas.h"
 
@@ -127,6 +128,6 @@ std::string DamagedFormatPaletteText();
 
 // Called by the document window in format-picking mode with the character format at the
 // clicked position; the Format Palette page installs it.
-std::function<void(const TCharFormat& format)>& FormatPickedHandler();
+THookSlot<std::function<void(const TCharFormat& format)>>& FormatPickedHandler();
 
 } // namespace vel

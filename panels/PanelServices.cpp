@@ -1,10 +1,12 @@
 #include "panels/PanelServices.h"
 
+#include "core/HookSlots.h"
+
 namespace vel {
 
 namespace {
 
-TPanelServices* InstalledPanelServices = nullptr;
+THookSlot<TPanelServices*> InstalledPanelServices("SetPanelServices");
 
 } // namespace
 

@@ -9,6 +9,7 @@
 // takes the section by its position in the list as it is when the action runs; a position
 // past the list does nothing.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 #include "engine/model/ObjectHandles.h"
 #include "engine/model/Section.h"
@@ -92,9 +93,11 @@ struct TSectionPageActions {
     std::function<void(int32_t command)> RunCommand;
     std::function<void()> FocusDocument;
     std::function<void()> RequestUpdate;
-    // Whether the user pressed Esc meanwhile (long paginations stop then); may be empty.
-    std::function<bool()> Cancelled;
+    // Whether the user pressed Esc meanwhile (long paginations stop then): the page asks the
+    // keyboard for the time of its own runs; never otherwise.
+    std::function<bool()> Cancelled = [] { return false; };
 };
+VEL_HOOK_SLOTS(TSectionPageActions, RunCommand, FocusDocument, RequestUpdate, Cancelled)
 
 // Leaves header/footer editing when it is on.
 void LeaveHeaderFooterEditing(TDoc& doc);

@@ -9,6 +9,7 @@
 // the document still has at those ranges: after an edit, an undo or a close, a fragment
 // picked earlier is dropped rather than mistaken for another that took its place.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 #include "engine/model/ObjectHandles.h"
 
@@ -84,6 +85,7 @@ struct TSelPageActions {
     std::function<void(int32_t command)> RunCommand;
     std::function<void()> FocusDocument;
 };
+VEL_HOOK_SLOTS(TSelPageActions, RunCommand, FocusDocument)
 
 // Whether the command can act: the document has locked fragments and some of `picked` are
 // still among them; 5352 and 5353 also not while a header or footer is edited.

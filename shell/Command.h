@@ -14,6 +14,7 @@
 // overwrite the reason of the outer one. Only level 0 is read from outside, right after a
 // check that answered false.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 #include "shell/CommandData.h"
 #include "ui/Resources.h"
@@ -132,6 +133,9 @@ struct TCommandEnvironment {
     // The style highlighted in the Control Board's Styles page (reasons 69 and 70).
     std::function<std::string()> HighlightedStyleName;
 };
+VEL_HOOK_SLOTS(TCommandEnvironment, HideCompletionPopups, FirstHotKey, FullScreen,
+               DavevuVodeCollecting, DavevuVodeVisible, SideBySide, MainTextHidden,
+               ShowStatusMessage, RepaintFormatControls, HighlightedStyleName)
 
 // One family of command handlers: the ids it serves (inclusive, inside one block) and how it
 // runs them. Parameterised ids are run through ExecuteWithParam, whose record belongs to the

@@ -1,5 +1,6 @@
 #include "shell/ControlBoardCommands.h"
 
+#include "core/HookSlots.h"
 #include "core/Settings.h"
 #include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
@@ -9,10 +10,10 @@ namespace vel {
 
 namespace {
 
-TControlBoardHost* theHost = nullptr;
+THookSlot<TControlBoardHost*> theHost("SetControlBoardHost");
 
 TControlBoardHost* BoardWindow() {
-    return theHost && theHost->BoardExists() ? theHost : nullptr;
+    return theHost && theHost->BoardExists() ? theHost.Get() : nullptr;
 }
 
 void ToggleBoard(TCommandManager& manager) {

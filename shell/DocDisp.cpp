@@ -30,6 +30,7 @@
 #include "shell/SafeCopies.h"
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
+#include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -583,6 +584,15 @@ TFileInsertionScope::~TFileInsertionScope() {
 
 bool IsInsertingFile() {
     return insertingFile;
+}
+
+void TDocDispatcher::SelectColorPalette(const TDoc* document) {
+    TColorManager* colors = ColorManager();
+    if (!document || !colors) return;
+    if (document->PrintPreview)
+        colors->UseDefaultPalette();
+    else
+        colors->UseSchemePalette();
 }
 
 } // namespace vel

@@ -14,6 +14,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/ConvertText.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
@@ -27,7 +28,6 @@
 #include "shell/JumpRepaint.h"
 #include "shell/SaveCommands.h"
 #include "shell/SavePictures.h"
-#include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "ui/MessageBox.h"
 
@@ -79,7 +79,7 @@ bool WiseCutPaste() {
 }
 
 void UpdateUI() {
-    if (const auto& update = ShellManagers().UpdateUI) update();
+    EditorHost().UpdateUI();
 }
 
 bool TypingSoundsOn() {
@@ -133,7 +133,6 @@ TPerformResult TypeWide(TDoc& doc, std::u16string_view text) {
 
 void AutoCorrectAt(TDoc& doc, const TDocPosition& target) {
     if (!(Options().AutocorrectFlags & acAsYouType)) return;
-    if (!IsOperationBuilt(otAutoCorrectAfterTyping)) return;
     TDocPosition at = target;
     if (doc.Perform(otAutoCorrectAfterTyping, {&at}) == TPerformResult::Done)
         PlaySoundEvent(evAutoCorrect);
@@ -275,7 +274,7 @@ void TypeBreak(TCommandManager& manager, TDoc& doc, int32_t id) {
     TypeBytes(doc, bytes);
     doc.PopFlag();
 
-    if (listItem && IsOperationBuilt(otFormatFont)) {
+    if (listItem) {
         const TPar* now = doc.GetParagraph(doc.Caret.Par);
         if (now && now->Format[paStyle] == itemStyle) {
             const uint32_t editFlags = Options().Edit.EditFlags;
@@ -676,8 +675,7 @@ void JoinTablesIfAsked(TDoc& doc) {
     if (p <= 0 || !InTable(doc, p) || !InTable(doc, p - 1) || !doc.GetRowRange(p, row) ||
         row.Start.Par != p)
         return;
-    if (IsOperationBuilt(otAlignTableWithPrevious))
-        doc.Perform(otAlignTableWithPrevious, {&doc.Caret.Par});
+    doc.Perform(otAlignTableWithPrevious, {&doc.Caret.Par});
 }
 
 // Save Selection As: a block of whole cells keeps its kind in the file, for the day it is
@@ -975,14 +973,13 @@ void RegisterEditCommands(TCommandManager& manager) {
                        3785, 3800, 3805, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);
-    // The paragraph and case commands come with their engine operations.
-    if (IsOperationBuilt(otJoinParagraphs)) add(3920, 3920);
-    if (IsOperationBuilt(otSplitParagraphs)) add(3925, 3925);
-    if (IsOperationBuilt(otSortParagraphs)) add(3930, 3931);
-    if (IsOperationBuilt(otMoveParagraphs)) add(3935, 3936);
-    if (IsOperationBuilt(otConvertText))
-        for (int32_t id : {3940, 3960, 3980, 4000, 4020, 4025, 4030})
-            add(id, id);
+    // The paragraph and case commands.
+    add(3920, 3920);
+    add(3925, 3925);
+    add(3930, 3931);
+    add(3935, 3936);
+    for (int32_t id : {3940, 3960, 3980, 4000, 4020, 4025, 4030})
+        add(id, id);
 }
 
 } // namespace vel

@@ -12,6 +12,7 @@
 // TEnablingRules::Install registers one rule per block with the command manager; a block's
 // rule decides alone, and the manager then still refuses an id whose handler is not built.
 
+#include "core/HookSlots.h"
 #include "shell/CommandData.h"
 
 #include <cstdint>
@@ -356,6 +357,17 @@ struct TEnablingEnvironment {
     // Copy Formatting has kept a font format, a paragraph format.
     std::function<bool()> FontFormatCopied, ParagraphFormatCopied;
 };
+VEL_HOOK_SLOTS(TEnablingEnvironment, MainWindowEnabled, FullScreen, OpenDocuments,
+               AnyDocumentNeedsSaving, WritingDataKept, AnyWritingTime, WritingSeconds,
+               DavevuVodeLoaded, DavevuVodeHasContent, DavevuVodeNeedsSaving, ProjectOpen,
+               SelectionMisspelt, CaretWordMisspelt, ThesaurusFound, InternetLibraryLoaded,
+               ToolbarsHidden, ToolBandsStyle, DocBarShown, ControlBoardShown, Highlighted,
+               ListsPageExists, WholeHighlightedListSelected, HighlightedListIsSelections,
+               HighlightedStyleHasParagraphs, HighlightedStyleIsDefault, SectionHighlightedIsFirst,
+               SectionHighlightedIsLast, ClipSelected, ClipFolderShownWithClips, DocumentMapReady,
+               DocumentMapHasHeadings, DocumentMapLevels, HeadingCanBePromoted, HeadingCanBeDemoted,
+               FormatPaletteEmpty, FormatPaletteIsDefault, SomeWindowNotMinimised,
+               SomeWindowMinimisedByAll, ActiveWindowState, FontFormatCopied, ParagraphFormatCopied)
 
 class TEnablingRules {
 public:

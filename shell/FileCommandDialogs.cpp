@@ -1,9 +1,11 @@
 #include "shell/FileCommandDialogs.h"
 
+#include "core/HookSlots.h"
+
 namespace vel {
 
 namespace {
-TFileDialogService* installed = nullptr;
+THookSlot<TFileDialogService*> installed("SetFileDialogService");
 }
 
 bool TFileDialogService::Run(TFileDialogRequest& request) {

@@ -10,6 +10,7 @@
 #include "engine/model/OpParams.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldUpdate.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
@@ -187,6 +188,13 @@ void OpenCommand(TDocDispatcher& dispatcher) {
     if (request.ReadOnly) readOnly.emplace();
     for (const std::string& file : request.Files) {
         if (!dispatcher.CanOpenMore()) break;
+        // Read-only: the file is never opened for writing, so a file another program holds
+        // opens without the question about making a copy.
+        dispatcher.OpeningReadOnly = request.ReadOnly;
+        struct TEndReadOnly {
+            TDocDispatcher& Dispatcher;
+            ~TEndReadOnly() { Dispatcher.OpeningReadOnly = false; }
+        } endReadOnly{dispatcher};
         if (!dispatcher.OpenDocument(file, format, 0)) continue;
         if (request.ReadOnly) {
             // opened for reading only: no handle and no lock on the file, and Save asks for a
@@ -275,7 +283,7 @@ bool CloseAllDocuments(TDocDispatcher& dispatcher, bool keepActive) {
         if (TDoc* doc = dispatcher.GetDocument(i); doc != kept) closing.push_back(doc);
     if (!CloseDocuments(dispatcher, closing)) return false;
     PlaySoundEvent(fsCloseDocument);
-    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
+    EditorHost().UpdateUI();
     return true;
 }
 

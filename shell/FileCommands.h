@@ -3,10 +3,10 @@
 // close all, the save family, save all, archives and e-mail, save to backups, the backup
 // folder and its options, document properties, page orientation, print preview, the file
 // histories, new documents by format, favourites, document projects, the writing data and
-// exit. They are registered with the command manager by InstallFileCommands; commands that
-// hand over to parts of the program not built yet (web pages, ebooks, batch conversion,
-// printing, the page settings dialog, envelopes, the clipboard history list) get no handler,
-// so the manager shows them unavailable.
+// exit. They are registered with the command manager by InstallFileCommands; the commands
+// that hand over to other parts of the program (web pages, ebooks, batch conversion,
+// printing, the page settings dialog, envelopes, the clipboard history list) are registered
+// by those parts.
 
 #include <cstdint>
 #include <string>

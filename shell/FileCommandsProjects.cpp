@@ -6,6 +6,7 @@
 #include "dialogs/DialogServices.h"
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"

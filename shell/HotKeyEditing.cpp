@@ -1,5 +1,6 @@
 #include "shell/HotKeyEditing.h"
 
+#include "core/HookSlots.h"
 #include "shell/Command.h"
 #include "shell/CommandData.h"
 #include "ui/KeyNames.h"
@@ -40,9 +41,10 @@ std::string SymbolText(const TSymbolHotKey& symbol) {
 
 } // namespace
 
+static THookSlot<TFormatPaletteHotKeys> formatPaletteHotKeys("FormatPaletteHotKeys");
+
 TFormatPaletteHotKeys& FormatPaletteHotKeys() {
-    static TFormatPaletteHotKeys palette;
-    return palette;
+    return formatPaletteHotKeys.Get();
 }
 
 std::string HotKeyTargetName(TCommandManager& commands, const THotKeyTarget& target) {

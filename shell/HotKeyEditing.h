@@ -6,6 +6,7 @@
 // Format Palette items carry hot keys of their own; the palette reaches this code through
 // FormatPaletteHotKeys() (empty members: no palette, no keys of its items).
 
+#include "core/HookSlots.h"
 #include "shell/HotKeys.h"
 
 #include <array>
@@ -25,6 +26,7 @@ struct TFormatPaletteHotKeys {
     // The item's name, for "Format Palette item (%s)".
     std::function<std::string(int32_t item)> ItemName;
 };
+VEL_HOOK_SLOTS(TFormatPaletteHotKeys, Keys, SetKeys, ItemName)
 TFormatPaletteHotKeys& FormatPaletteHotKeys();
 
 // What a key is being assigned to: a command, or parameter of complex-command list 0 to 3

@@ -16,6 +16,7 @@
 // reaches through THotKeyEnvironment, whose empty entries answer as a program without that
 // part would.
 
+#include "core/HookSlots.h"
 #include "engine/ops/StyleEditRules.h"
 #include "shell/ShellManagers.h"
 
@@ -73,6 +74,10 @@ struct THotKeyEnvironment {
     // Tells that a command bound to the key cannot run now, and why.
     std::function<void(const std::string& text)> ShowUnavailable;
 };
+VEL_HOOK_SLOTS(THotKeyEnvironment, ViewReady, InsertCharByCode, CloseToolbarHintWindow,
+               FormatPaletteItemOfKey, ApplyFormatPaletteItem, FormatPaletteItemName,
+               TakeFormatPaletteItemKey, RegisterHotKey, UnregisterHotKey, RightAltDown,
+               ShowHelpTopic, ShowUnavailable)
 
 // One record of the user's overrides: the command uses exactly these keys (none at all for
 // an empty list) instead of its default keys.

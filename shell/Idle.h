@@ -10,6 +10,8 @@
 // clears its request before its work starts, and the steps that can open a box carry an
 // under-way marker, so a nested call never repeats the work.
 
+#include "core/HookSlots.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,6 +76,13 @@ struct TIdleEnvironment {
     std::function<void()> RefreshCustomizeToolbars;
     std::function<void(TDoc&)> CountInstancesStep;
 };
+VEL_HOOK_SLOTS(TIdleEnvironment, Clock, IdleTime, Terminating, Starting, FailureBeingHandled,
+               MainWindowEnabled, ActiveDocument, OpenDocuments, Clipboard, AddHistoryItem,
+               CaptureIntoDavevuVode, DeferredDocumentWork, PrintJobPreparing, UpdateUI,
+               RefreshCursor, ExecuteCommand6400, ActivateDocumentAfterStart, RefreshClipLibrary,
+               ShowNextDeferredMessage, RelayoutAllDocuments, FullListPreview,
+               ShowNextSpellingProblem, CountsShown, PlaySoundEvent, ActivateDocument,
+               LoadOverusedWords, RefreshCustomizeToolbars, CountInstancesStep)
 
 // Requests the idle work carries out, beside those of the main window's flags.
 struct TIdleRequests {

@@ -1,5 +1,6 @@
 #include "shell/InteractiveSpellcheck.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Memory.h"
 #include "core/Settings.h"
@@ -375,9 +376,10 @@ bool ShowNextSpellingProblem(TDoc& doc, TSpellcheckManager& manager) {
 
 namespace {
 
-TSpellLanguageChooser& LanguageChooser() {
-    static TSpellLanguageChooser chooser;
-    return chooser;
+THookSlot<TSpellLanguageChooser> spellLanguageChooser("SetSpellLanguageChooser");
+
+THookSlot<TSpellLanguageChooser>& LanguageChooser() {
+    return spellLanguageChooser;
 }
 
 constexpr uint8_t kChangeLanguageUndoName = 39;

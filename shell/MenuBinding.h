@@ -8,6 +8,7 @@
 // hot-key text follows a tab, which Qt shows right-aligned.
 
 #include "core/DisplayText.h"
+#include "core/HookSlots.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,7 @@ struct TMenuEnvironment {
     std::function<std::string()> SpellLanguageName;
     std::function<bool()> IgnoredWordsExist, RecentLanguagesExist;
 };
+VEL_HOOK_SLOTS(TMenuEnvironment, SpellLanguageName, IgnoredWordsExist, RecentLanguagesExist)
 
 class TMenuBinder {
 public:

@@ -1,5 +1,6 @@
 #include "shell/NavigationCommands.h"
 
+#include "core/HookSlots.h"
 #include "core/Settings.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
@@ -148,14 +149,16 @@ std::optional<TDocRange> PageTarget(TDoc& doc, bool next) {
     return TDocRange{at, at};
 }
 
-std::function<void(TDoc&, bool)>& FindBrowseStep() {
-    static std::function<void(TDoc&, bool)> step;
-    return step;
+THookSlot<std::function<void(TDoc&, bool)>> findBrowseStep("SetFindBrowseStep");
+
+THookSlot<std::function<void(TDoc&, bool)>>& FindBrowseStep() {
+    return findBrowseStep;
 }
 
-std::function<void(uint8_t, bool)>& WordToolsBrowseStep() {
-    static std::function<void(uint8_t, bool)> step;
-    return step;
+THookSlot<std::function<void(uint8_t, bool)>> wordToolsBrowseStep("SetWordToolsBrowseStep");
+
+THookSlot<std::function<void(uint8_t, bool)>>& WordToolsBrowseStep() {
+    return wordToolsBrowseStep;
 }
 
 void BrowseStep(TCommandManager& manager, int32_t id) {
@@ -175,7 +178,7 @@ void BrowseStep(TCommandManager& manager, int32_t id) {
         return;
     }
     if (object == boFind || object == boRepetition || object == boOverlongSentence) {
-        manager.ReportNotBuilt(id); // their windows come with the word tools
+        manager.ReportNotBuilt(id); // the find window and the word tools install their steps
         return;
     }
     manager.StateFlags |= sfBrowseStep;

@@ -2,6 +2,7 @@
 
 #include "shell/PasteCommands.h"
 
+#include "core/HookSlots.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
@@ -16,9 +17,10 @@ namespace vel {
 
 namespace {
 
-TPasteSpecialChooser& Chooser() {
-    static TPasteSpecialChooser chooser;
-    return chooser;
+THookSlot<TPasteSpecialChooser> pasteSpecialChooser("SetPasteSpecialChooser");
+
+THookSlot<TPasteSpecialChooser>& Chooser() {
+    return pasteSpecialChooser;
 }
 
 void PasteFromClipboard(int32_t command, int32_t format) {

@@ -1,9 +1,11 @@
 #include "shell/Projects.h"
 
+#include "core/HookSlots.h"
 #include "core/Paths.h"
 #include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
@@ -24,7 +26,7 @@ namespace vel {
 namespace {
 
 std::unique_ptr<TDocProject> currentProject;
-TDocumentCloseQuery closeQuery;
+THookSlot<TDocumentCloseQuery> closeQuery("SetDocumentCloseQuery");
 
 std::string WithPath(const char* pattern, const std::string& path) {
     std::string text = pattern;
@@ -191,7 +193,7 @@ bool OpenProject(TDocDispatcher& dispatcher, const std::string& path) {
     if (TDocProject* old = CurrentProject()) {
         if (!old->SaveToFile(dispatcher, old->Path)) return false;
         SetCurrentProject(nullptr);
-        if (const auto& update = ShellManagers().UpdateUI) update();
+        EditorHost().UpdateUI();
     }
     for (int32_t i = dispatcher.DocumentCount() - 1; i >= 0; --i)
         if (!isDavevuVode(i)) dispatcher.CloseDocument(dispatcher.GetDocument(i), true);
@@ -239,7 +241,7 @@ bool OpenProject(TDocDispatcher& dispatcher, const std::string& path) {
         SetCurrentProject(nullptr);
         result = false;
     }
-    if (const auto& update = ShellManagers().UpdateUI) update();
+    EditorHost().UpdateUI();
     return result;
 }
 

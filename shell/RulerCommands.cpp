@@ -4,9 +4,9 @@
 #include "docwindow/Ruler.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
-#include "shell/ShellManagers.h"
 #include "shell/ViewCommands.h"
 
 #include <cstdint>
@@ -39,7 +39,7 @@ void ToggleRuler(int32_t id) {
     bool& shown = id == VerticalRulerCommand ? set.VerRuler : set.Ruler;
     shown = !shown;
     ArrangeAllWindows();
-    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
+    EditorHost().UpdateUI();
 }
 
 void RegisterRulerCommands(TCommandManager& manager) {

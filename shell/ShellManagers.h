@@ -11,6 +11,8 @@
 // document's safe copy or emergency copy is not written (false, so that callers never take
 // an unwritten copy for a written one).
 
+#include "core/HookSlots.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,6 +34,7 @@ struct THotKeySettings {
 struct TShellManagerSlot {
     std::function<void()> Create, Free;
 };
+VEL_HOOK_SLOTS(TShellManagerSlot, Create, Free)
 
 struct TShellManagers {
     // Made at start-up before the associate and uninstall modes, freed at the end of shutdown.
@@ -57,8 +60,9 @@ struct TShellManagers {
     // Windows virtual-key code, modifiers the modifier bits of a hot-key code.
     std::function<bool(uint8_t virtualKey, uint8_t modifiers)> HotKeyKeyDown;
 
-    // TToolbarManager.CreatePopupMenus (after the main menu exists) and SetToolbarMetrics.
-    std::function<void()> CreateToolbarPopupMenus, SetToolbarMetrics;
+    // TToolbarManager.SetToolbarMetrics. (The toolbar buttons make their drop-down menus
+    // with the bars.)
+    std::function<void()> SetToolbarMetrics;
     // The Customize Toolbars dialog is open: the main window refuses to close meanwhile.
     std::function<bool()> CustomizeToolbarsOpen;
 
@@ -97,9 +101,15 @@ struct TShellManagers {
     // exists; each tick calls it with the timer's number, and a timer whose tick answers
     // false rests until the main window wakes its timers.
     std::function<bool(int32_t timer)> MainTimer;
-    // TMainForm.UpdateUI: menus, bars, panels and captions brought up to date.
-    std::function<void()> UpdateUI;
 };
+VEL_HOOK_SLOTS(TShellManagers, ClipboardManager, InlinePreviewCache, AutocorrectManager,
+               ToolbarManager, FindReplaceForm, FreeToolWindows, HideToolWindows,
+               FreeSpellcheckManager, FreeFormatPalette, LoadHotKeys, RegisterGlobalHotKeys,
+               UnregisterGlobalHotKeys, SaveHotKeys, HotKeyKeyDown, SetToolbarMetrics,
+               CustomizeToolbarsOpen, Execute, CancellableCommandRunning, RequestCommandCancel,
+               ApplicationActivated, ClipboardChanged, ClipboardCheckBeforeExit, IsClipboardHistory,
+               FreeClipboardHistory, WriteOpenProject, FinishUpdateAtStartup, IsUpdateCheckDue,
+               RunUpdateCheck, QuickPersonalization, WriteSafeCopy, ResetEngineState, MainTimer)
 
 TShellManagers& ShellManagers();
 

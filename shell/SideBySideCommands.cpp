@@ -1,5 +1,6 @@
 #include "shell/SideBySideCommands.h"
 
+#include "core/HookSlots.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
@@ -26,9 +27,10 @@ TDoc* SideBySidePartner(TDocDispatcher& dispatcher, TDoc& command,
     return chosen != &command && dispatcher.HasDocument(chosen) ? chosen : nullptr;
 }
 
-std::function<void()>& CheckRequester() {
-    static std::function<void()> requester;
-    return requester;
+THookSlot<std::function<void()>> sideBySideCheckRequester("SetSideBySideCheckRequester");
+
+THookSlot<std::function<void()>>& CheckRequester() {
+    return sideBySideCheckRequester;
 }
 
 // The pair Full Screen kept aside, the left or top document first.

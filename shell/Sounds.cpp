@@ -18,7 +18,7 @@
 namespace vel {
 
 std::unique_ptr<TSoundManager> SoundManager;
-std::function<int32_t()> ActiveDocumentKeyDownCount;
+THookSlot<std::function<int32_t()>> ActiveDocumentKeyDownCount("ActiveDocumentKeyDownCount");
 
 namespace {
 

@@ -9,6 +9,7 @@
 // except for the priority events), or, where the device cannot stream, one at a time, each
 // new sound cutting the last. Everything here runs on the user-interface thread.
 
+#include "core/HookSlots.h"
 #include "platform/sound/Sound.h"
 
 #include <cstdint>
@@ -152,7 +153,7 @@ void CreateSoundManager(std::unique_ptr<TSoundDevice> device);
 
 // Installed by the document window: how many key-down messages the active document's window
 // has had since the last key-up (above 1 while a key repeats); unset, no document.
-extern std::function<int32_t()> ActiveDocumentKeyDownCount;
+extern THookSlot<std::function<int32_t()>> ActiveDocumentKeyDownCount;
 
 // Plays the event's sound; nothing without a sound manager.
 void PlaySoundEvent(int32_t eventId);

@@ -5,10 +5,10 @@
 #include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/SafeCopies.h"
-#include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "ui/MessageBox.h"
 
@@ -130,7 +130,7 @@ void TDocDispatcher::OpenAtStartup() {
         if (!SafeCopiesFound.empty()) {
             PlaySoundEvent(SafeCopiesFoundSound);
             TQuietSounds quiet;
-            if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
+            EditorHost().UpdateUI();
             std::string question = RestoreSafeCopiesQuestion;
             question.replace(question.find("%d"), 2, std::to_string(SafeCopiesFound.size()));
             if (ShowOptionalMessage(question, mtConfirmation, RestoreQuestionIndex) == mrYes)

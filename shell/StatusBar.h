@@ -5,6 +5,7 @@
 // sections, and the press, release and auto-repeat of its buttons. The widget that paints
 // them is TStatusBarWidget (shell/gui/StatusBarWidget.h).
 
+#include "core/HookSlots.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <array>
@@ -162,6 +163,8 @@ struct TStatusBarActions {
     std::function<void()> WritingTargetClicked;
     std::function<void()> Repaint;
 };
+VEL_HOOK_SLOTS(TStatusBarActions, IsEnabled, Execute, ExecuteWithParam, ShowNextSpellingProblem,
+               WritingTargetClicked, Repaint)
 
 class TStatusBarModel {
 public:

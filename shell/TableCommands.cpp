@@ -1,5 +1,6 @@
 #include "shell/TableCommands.h"
 
+#include "core/HookSlots.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -12,7 +13,6 @@
 #include "engine/ops/TableFormat.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
-#include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -42,10 +42,10 @@ constexpr int32_t kShiftCellsLeftBit = 1 << 13;
 constexpr uint16_t kGridLinesViewFlag = 0x04;
 
 TTableDialogService defaultService;
-TTableDialogService* installedService = nullptr;
+THookSlot<TTableDialogService*> installedService("SetTableDialogService");
 
 void UpdateUI() {
-    if (const auto& update = ShellManagers().UpdateUI) update();
+    EditorHost().UpdateUI();
 }
 
 TPerformResult Perform(TDoc& doc, uint8_t type, const TOpParams& params = {}) {
@@ -387,7 +387,7 @@ bool EditDefaultTable() {
         } else if (dispatcher->NewDocument("", 0, 0)) {
             doc = GetActiveDocument();
             if (doc) doc->FileName = path;
-            if (const auto& refresh = ShellManagers().UpdateUI) refresh();
+            EditorHost().UpdateUI();
         }
     }
     if (!doc) return false;

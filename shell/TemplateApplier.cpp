@@ -38,9 +38,7 @@ bool TDocumentTemplateApplier::Apply(const TTemplateCandidate& candidate, bool r
         // The earlier application stays, as the dialog believes.
         if (undone) doc->Redo();
         doc->EndSensitiveOperation();
-        Message = result == TPerformResult::NotBuilt
-                      ? NotAvailableMessage("Applying a document template")
-                      : candidate.Caption + " has no styles or page settings to apply.";
+        Message = candidate.Caption + " has no styles or page settings to apply.";
         return false;
     }
     if (undone) doc->ClearRedoHistory();

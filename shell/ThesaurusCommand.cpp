@@ -1,5 +1,6 @@
 #include "shell/ThesaurusCommand.h"
 
+#include "core/HookSlots.h"
 #include "core/NumberFormat.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -21,9 +22,10 @@ constexpr uint8_t kThesaurusUndoName = 61; // "thesaurus"
 constexpr int32_t kLongestPhrase = 63;
 constexpr int32_t kTypeWide = 0x0800; // typed text is UTF-16
 
-TThesaurusWindow& Window() {
-    static TThesaurusWindow window;
-    return window;
+THookSlot<TThesaurusWindow> thesaurusWindow("SetThesaurusWindow");
+
+THookSlot<TThesaurusWindow>& Window() {
+    return thesaurusWindow;
 }
 
 bool IsApostrophe(char16_t c) {

@@ -11,6 +11,8 @@
 // again: the backup and safe-copy runs carry an under-way marker, so that a nested tick
 // never starts a second run.
 
+#include "core/HookSlots.h"
+
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -112,6 +114,13 @@ struct TTimerEnvironment {
     std::function<void()> ReportSafeCopyFailure;
     std::function<bool(const TDoc&)> IsEmptyClipboardHistory;
 };
+VEL_HOOK_SLOTS(TTimerEnvironment, Clock, IdleTime, Terminating, FailureBeingHandled, Starting,
+               CancellableCommandRunning, ActiveDocument, SideBySideLeft, SideBySideRight,
+               OpenDocuments, DocumentBusy, RequestUIUpdate, RefreshLayoutDependentFields,
+               SortSharedFonts, SpellingStep, SpellingInProgress, OfferMissingDictionaries,
+               ShowPictureDownloadMessage, TimerCallback, ZoomRepeat, ReadOptions, BackupEnabled,
+               BackupIntervalIndex, SafeguardMinutes, MakeBackup, WriteSafeCopy,
+               SaveClipboardHistory, ReportSafeCopyFailure, IsEmptyClipboardHistory)
 
 class TMainTimers {
 public:

@@ -48,7 +48,8 @@ int HexDigit(char c) {
 
 } // namespace
 
-std::function<void()> TColorManager::RelayoutAllDocumentsHook;
+THookSlot<std::function<void()>>
+    TColorManager::RelayoutAllDocumentsHook("TColorManager::RelayoutAllDocumentsHook");
 
 TColorManager* ColorManager() {
     return g_colorManager;

@@ -3,6 +3,7 @@
 // for printing, and the names colours are shown under.
 
 #include "core/ConstTables.h"
+#include "core/HookSlots.h"
 #include "platform/gdi/Canvas.h"
 
 #include <array>
@@ -82,7 +83,7 @@ public:
     }
 
     // Called by ApplyScheme so that open documents re-lay out and repaint.
-    static std::function<void()> RelayoutAllDocumentsHook;
+    static THookSlot<std::function<void()>> RelayoutAllDocumentsHook;
 
 private:
     TColorPalette user_;

@@ -136,7 +136,7 @@ std::string_view LookUpSubstitute(std::string_view name, bool& found) {
 
 } // namespace
 
-std::function<void()> TFontManager::FontsChangedHook;
+THookSlot<std::function<void()>> TFontManager::FontsChangedHook("TFontManager::FontsChangedHook");
 
 TFontManager* FontManager() {
     return g_fontManager;

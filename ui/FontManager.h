@@ -4,6 +4,7 @@
 // Beside it: the installed families, the built-in substitution table for fonts that are
 // missing, and a cache of ready-made fonts with their metrics and ANSI width tables.
 
+#include "core/HookSlots.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/FontSystem.h"
@@ -145,7 +146,7 @@ public:
     std::vector<std::string> RequestedFaces;
     std::vector<std::string> ActualFaces;
     // Called by Refresh after the fonts changed, so that open documents lay out again.
-    static std::function<void()> FontsChangedHook;
+    static THookSlot<std::function<void()>> FontsChangedHook;
 
 protected:
     // The installed families as the font layer lists them.

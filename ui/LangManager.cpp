@@ -1,5 +1,6 @@
 #include "ui/LangManager.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "core/SettingsSavers.h"
@@ -17,9 +18,10 @@ namespace vel {
 
 namespace {
 
+THookSlot<TLangSpellcheckers> langSpellcheckers("SetLangSpellcheckers");
+
 TLangSpellcheckers& SpellcheckersSlot() {
-    static TLangSpellcheckers checkers;
-    return checkers;
+    return langSpellcheckers.Get();
 }
 
 std::unique_ptr<TLangManager>& LangManagerSlot() {

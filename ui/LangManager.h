@@ -3,6 +3,8 @@
 // languages first, and the keyboard layouts of the desktop with the character a key of one
 // layout types in another (to convert text typed with the wrong layout).
 
+#include "core/HookSlots.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@ struct TLangSpellcheckers {
     std::function<std::vector<uint32_t>()> Languages;
     std::function<bool(uint32_t language)> IsSupported;
 };
+VEL_HOOK_SLOTS(TLangSpellcheckers, Languages, IsSupported)
 void SetLangSpellcheckers(TLangSpellcheckers checkers);
 const TLangSpellcheckers& LangSpellcheckers();
 

@@ -1,6 +1,7 @@
 #include "ui/MessageBox.h"
 
 #include "core/DisplayText.h"
+#include "core/HookSlots.h"
 #include "core/InterfaceTexts.h"
 #include "core/Settings.h"
 #include "core/Units.h"
@@ -25,7 +26,7 @@ const char* const OptionalMessageDisabledNotice =
 
 namespace {
 
-TMessageBoxService* installed = nullptr;
+THookSlot<TMessageBoxService*> installed("SetMessageBoxService");
 
 bool Has(uint16_t buttons, TMsgButton b) {
     return (buttons & ButtonBit(b)) != 0;

@@ -1,5 +1,6 @@
 #include "ui/SharedManagers.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "platform/text/Locale.h"
 #include "ui/ColorManager.h"
@@ -20,7 +21,7 @@ std::array<TMemory, kFormatterBufferCount> g_buffers;
 TServiceBitmap* g_serviceBitmap = nullptr;
 gdi::TCanvas* g_serviceDC = nullptr;
 TCaretBitmap* g_caretBitmap = nullptr;
-TManagerSlot g_styleManagerSlot;
+THookSlot<TManagerSlot> g_styleManagerSlot("SetStyleManagerSlot");
 bool g_created = false;
 
 // The points of the longest wavy line: 253,440 bytes.
@@ -68,12 +69,12 @@ void CreateSharedManagers(const TSharedManagersSetup& setup) {
     DefaultCharset = GetLangCharset(UserDefaultLangId(), true);
     // 5. The caret bitmap. 6. Work buffers 5-7 exist with the others.
     g_caretBitmap = new TCaretBitmap();
-    // 7. The managers, in this order: fonts, colours, kerning, styles, tabs, keyboard
-    //    layouts. The keyboard-layout manager takes its place here when it is built.
+    // 7. The managers, in this order: fonts, colours, kerning, styles, tabs. (The
+    //    keyboard-layout manager is made on first use, GetLayoutManager.)
     SetFontManager(new TFontManager(setup.PortableFontFolder));
     SetColorManager(new TColorManager());
     SetKerningManager(new TKerningManager());
-    if (g_styleManagerSlot.Create) g_styleManagerSlot.Create();
+    if (g_styleManagerSlot.Get().Create) g_styleManagerSlot.Get().Create();
     SetTabManager(new TTabManager());
     // 8. The formatter's two scratch lists belong to line formatting and are made there.
     // 9. The shared glyph strip ("SHAREDGLYPHS").
@@ -92,10 +93,10 @@ void FreeSharedManagers() {
     SetColorManager(nullptr);
     delete KerningManager();
     SetKerningManager(nullptr);
-    if (g_styleManagerSlot.Free) g_styleManagerSlot.Free();
+    if (g_styleManagerSlot.Get().Free) g_styleManagerSlot.Get().Free();
     delete TabManager();
     SetTabManager(nullptr);
-    // The keyboard-layout manager is released here once it exists.
+    // (The keyboard-layout manager, GetLayoutManager, lives until the process ends.)
     delete FontManager();
     SetFontManager(nullptr);
     // Then the language manager (when one was made) and the shared glyph strip.

@@ -3,6 +3,7 @@
 // released at exit: the font, colour, kerning and tab managers, the formatter's work
 // buffers, the service bitmap and the caret bitmap.
 
+#include "core/HookSlots.h"
 #include "core/Languages.h" // DefaultCharset and DefaultCodePage, set at start
 #include "core/Memory.h"
 
@@ -36,6 +37,7 @@ struct TManagerSlot {
     void (*Create)() = nullptr;
     void (*Free)() = nullptr;
 };
+VEL_HOOK_SLOTS(TManagerSlot, Create, Free)
 void SetStyleManagerSlot(const TManagerSlot& slot);
 
 // The one off-screen surface and its drawing context. Painters read these each time: the

@@ -1,6 +1,7 @@
 #include "dialogs/gui/EditStyleFrm.h"
 
 #include "core/ConstTables.h"
+#include "core/HookSlots.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
 #include "dialogs/gui/FontFrmt.h"
@@ -29,11 +30,11 @@ namespace vel {
 namespace {
 
 constexpr int32_t kEditStyleHelp = 13000, kStyleFontHelp = 14000, kStyleParagraphHelp = 15000;
-constexpr int32_t kNotBuiltReason = 104;
 
-std::function<bool(TStyle&, int32_t)>& StyleListEditor() {
-    static std::function<bool(TStyle&, int32_t)> editor;
-    return editor;
+THookSlot<std::function<bool(TStyle&, int32_t)>> styleListEditor("SetStyleListEditor");
+
+THookSlot<std::function<bool(TStyle&, int32_t)>>& StyleListEditor() {
+    return styleListEditor;
 }
 
 // The (name, index) pairs sorted by name as the user's locale sorts.
@@ -211,12 +212,7 @@ void TEditStyleForm::TabsClick() {
 }
 
 void TEditStyleForm::ListClick() {
-    if (!StyleListEditor()) {
-        ShowInfoMessage(std::string("The list dialog cannot be opened: ") +
-                        DisabledReasons[kNotBuiltReason] + ".");
-        return;
-    }
-    if (StyleListEditor()(Style, Index)) ShowDescription();
+    if (StyleListEditor() && StyleListEditor()(Style, Index)) ShowDescription();
 }
 
 void TEditStyleForm::DlgButtonClick(QObject* sender) {

@@ -72,7 +72,7 @@ public:
 bool EditStyle(TStyle& style, int32_t index, int32_t mode, THotKeyTakeover* takeover = nullptr);
 
 // How "&List..." edits the style's list and level (word 17 and 18) in place; true when
-// confirmed. Unset: the list dialog is not there yet and the button says so.
+// confirmed. The program installs the Bullets and Numbering dialog here.
 void SetStyleListEditor(std::function<bool(TStyle& style, int32_t index)> editor);
 
 } // namespace vel

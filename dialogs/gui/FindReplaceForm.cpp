@@ -2,6 +2,7 @@
 
 #include "dialogs/gui/FindReplaceForm.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
@@ -73,9 +74,10 @@ std::string DescribeCriterion(const TFindFormat& format, int kind) {
 }
 
 namespace {
-std::function<TDoc*()>& DocumentSource() {
-    static std::function<TDoc*()> source;
-    return source;
+THookSlot<std::function<TDoc*()>> findDocumentSource("SetFindDocumentSource");
+
+THookSlot<std::function<TDoc*()>>& DocumentSource() {
+    return findDocumentSource;
 }
 } // namespace
 
@@ -88,9 +90,11 @@ void SetFindDocumentSource(std::function<TDoc*()> source) {
 }
 
 namespace {
-std::function<std::vector<TDoc*>()>& OpenDocumentsSource() {
-    static std::function<std::vector<TDoc*>()> source;
-    return source;
+THookSlot<std::function<std::vector<TDoc*>()>>
+    findOpenDocumentsSource("SetFindOpenDocumentsSource");
+
+THookSlot<std::function<std::vector<TDoc*>()>>& OpenDocumentsSource() {
+    return findOpenDocumentsSource;
 }
 } // namespace
 

@@ -222,10 +222,7 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     SpellcheckersBtn = new QPushButton("&Spellcheckers && Dictionaries...", tabs[opSpellcheck]);
     layouts[opSpellcheck]->addWidget(SpellcheckersBtn);
     connect(SpellcheckersBtn, &QPushButton::clicked, this, [] {
-        if (OptionsDialogHooks().ShowSpellcheckers)
-            OptionsDialogHooks().ShowSpellcheckers();
-        else
-            ShowInfoMessage(NotAvailableMessage("Spellcheckers & Dictionaries"));
+        if (OptionsDialogHooks().ShowSpellcheckers) OptionsDialogHooks().ShowSpellcheckers();
     });
     for (QVBoxLayout* layout : layouts)
         layout->addStretch();

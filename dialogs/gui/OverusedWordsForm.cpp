@@ -2,6 +2,7 @@
 
 #include "dialogs/gui/OverusedWordsForm.h"
 
+#include "core/HookSlots.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
@@ -49,9 +50,10 @@ constexpr int32_t kCloseHeaderFooterCommand = 7200;
 constexpr int kCountRole = Qt::UserRole;
 constexpr int kUnwantedRole = Qt::UserRole + 1;
 
+THookSlot<TOverusedWordsHost> overusedWordsHost("SetOverusedWordsHost");
+
 TOverusedWordsHost& Host() {
-    static TOverusedWordsHost host;
-    return host;
+    return overusedWordsHost.Get();
 }
 
 std::unique_ptr<TOverusedWordsForm>& FormSlot() {

@@ -7,6 +7,7 @@
 // byte (inflected forms, homophones, alphabetical order, unwanted words on top, grouped
 // forms, numerals, phrases), the repetition distance and the sentence size.
 
+#include "core/HookSlots.h"
 #include "language/WordRepetition.h"
 #include "ui/gui/Forms.h"
 
@@ -40,6 +41,7 @@ struct TOverusedWordsHost {
     // The command manager's message suppression.
     std::function<bool()> MessagesSuppressed;
 };
+VEL_HOOK_SLOTS(TOverusedWordsHost, Document, Documents, ShowStatusText, MessagesSuppressed)
 void SetOverusedWordsHost(TOverusedWordsHost host);
 
 // Option bits of Options().OverusedWordsFlags.

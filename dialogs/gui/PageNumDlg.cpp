@@ -1,5 +1,6 @@
 #include "dialogs/gui/PageNumDlg.h"
 
+#include "core/HookSlots.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
 #include "engine/model/Document.h"
@@ -24,9 +25,10 @@ namespace {
 
 constexpr int32_t kPageNumberPreviewSize = 120;
 
-std::function<bool()>& FormatRunner() {
-    static std::function<bool()> runner;
-    return runner;
+THookSlot<std::function<bool()>> pageNumberFormatRunner("SetPageNumberFormatRunner");
+
+THookSlot<std::function<bool()>>& FormatRunner() {
+    return pageNumberFormatRunner;
 }
 
 } // namespace
@@ -94,12 +96,8 @@ void TPageNumForm::ControlChange() {
 }
 
 void TPageNumForm::FmtBtnClick() {
-    if (!FormatRunner()) {
-        ShowInfoMessage(NotAvailableMessage("The page numbering format dialog"));
-        return;
-    }
     // A change made there is not taken back by leaving this dialog: Cancel becomes Close.
-    if (FormatRunner()()) DlgButtons->Buttons[bkCancel]->setText("Close");
+    if (FormatRunner() && FormatRunner()()) DlgButtons->Buttons[bkCancel]->setText("Close");
 }
 
 bool EditPageNumberPlacement(TPageNumberPlacement& placement) {

@@ -1,5 +1,6 @@
 #include "docwindow/gui/ClipNamePopup.h"
 
+#include "core/HookSlots.h"
 #include "docwindow/CaretKeys.h"
 #include "docwindow/Typing.h"
 #include "docwindow/gui/CaretPopup.h"
@@ -73,9 +74,10 @@ void Fill(TClipNamePopup& popup, std::vector<TCollectedClip> entries) {
 
 } // namespace
 
+static THookSlot<TClipCompletionEnvironment> clipCompletionEnvironment("ClipCompletionEnvironment");
+
 TClipCompletionEnvironment& ClipCompletionEnvironment() {
-    static TClipCompletionEnvironment environment;
-    return environment;
+    return clipCompletionEnvironment.Get();
 }
 
 TClipNamePopup::TClipNamePopup()

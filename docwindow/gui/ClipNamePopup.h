@@ -5,6 +5,7 @@
 // the typed trigger as one undo step (or opens the highlighted folder); Esc only hides the
 // popup and keeps the typed text.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 #include "panels/ClipLibrary.h"
 
@@ -33,6 +34,7 @@ struct TClipCompletionEnvironment {
     // Tells the user something (an empty folder).
     std::function<void(const std::string& text)> ShowInfo;
 };
+VEL_HOOK_SLOTS(TClipCompletionEnvironment, Library, CurrentFolder, InsertClip, ShowInfo)
 TClipCompletionEnvironment& ClipCompletionEnvironment();
 
 class TClipNamePopup : public QWidget {

@@ -3,6 +3,7 @@
 // window. A click activates the document, the close glyph on the hovered button closes it,
 // a drag along the bar reorders the buttons and a drag off the bar closes the document.
 
+#include "core/HookSlots.h"
 #include "docwindow/DocBar.h"
 
 #include <QAbstractButton>
@@ -37,6 +38,7 @@ struct TDocBarHost {
     // Runs a command ("More..." runs "Activate document").
     std::function<void(int32_t)> Execute;
 };
+VEL_HOOK_SLOTS(TDocBarHost, Documents, Active, Activate, Close, Save, OpenFiles, Move, Execute)
 
 // The bar's measures inside the tool band, from the toolbar settings.
 struct TEmbeddedDocBarPlace {

@@ -5,6 +5,7 @@
 // body and dragging them sideways changes their level (each drag one undo step). The map keeps
 // one item list per document, so collapsed and selected headings survive a switch.
 
+#include "core/HookSlots.h"
 #include "docwindow/DocMap.h"
 
 #include <QScrollBar>
@@ -26,10 +27,12 @@ struct TDocMapServices {
     // The "DOCMAP" menu at a screen point.
     std::function<void(const QPoint& global)> ShowMenu;
 };
+VEL_HOOK_SLOTS(TDocMapServices, ActiveDocument, HoverPreviews, RunCommand, RequestUpdate, ShowMenu)
 
 class TDocMap final : public QWidget {
 public:
     explicit TDocMap(TDocMapServices services, QWidget* parent = nullptr);
+    const TDocMapServices& Services() const { return services_; }
 
     // Brings the map up to date with the active document: its headings and the heading that
     // holds the caret.

@@ -1,5 +1,6 @@
 #include "docwindow/gui/VozezAdidPopup.h"
 
+#include "core/HookSlots.h"
 #include "docwindow/CaretKeys.h"
 #include "docwindow/Typing.h"
 #include "docwindow/VozezAdidChosen.h"
@@ -35,9 +36,10 @@ TVozezAdidPopup& VozezAdidPopupMade() {
 
 } // namespace
 
+static THookSlot<TVozezAdidEnvironment> vozezAdidEnvironment("VozezAdidEnvironment");
+
 TVozezAdidEnvironment& VozezAdidEnvironment() {
-    static TVozezAdidEnvironment environment;
-    return environment;
+    return vozezAdidEnvironment.Get();
 }
 
 TVozezAdidPopup::TVozezAdidPopup()

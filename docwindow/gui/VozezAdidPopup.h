@@ -5,6 +5,7 @@
 // candidate in place of the typed text as one step; Esc only hides the popup. Caret movement
 // and scrolling hide it.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 
 #include <QWidget>
@@ -35,6 +36,7 @@ struct TVozezAdidEnvironment {
     // Called after Enter put the chosen candidate in place (its counts, a sound).
     std::function<void(TDoc& doc, const std::u16string& chosen)> Chosen;
 };
+VEL_HOOK_SLOTS(TVozezAdidEnvironment, Find, Shown, Chosen)
 TVozezAdidEnvironment& VozezAdidEnvironment();
 
 class TVozezAdidPopup : public QWidget {

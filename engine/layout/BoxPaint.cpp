@@ -3,6 +3,7 @@
 // their borders (TableBorders.cpp); a page adds its margin borders, the labels of an edited
 // header or footer and the handles of the current table.
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Units.h"
 #include "engine/layout/Box.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr gdi::TColorRef kLightGrey = 0xC0C0C0;
 constexpr gdi::TColorRef kHandleColor = 0x0000FF; // red
 
-TPrinterMarginsLookup* g_printerMargins = nullptr;
+THookSlot<TPrinterMarginsLookup*> g_printerMargins("RegisterPrinterMarginsLookup");
 
 bool InHeaderFooterArea(const TBox* box) {
     for (; box; box = box->Parent)
@@ -91,7 +92,7 @@ struct THeaderFooterPass {
 } // namespace
 
 TPrinterMarginsLookup* PrinterMarginsLookup() {
-    return g_printerMargins;
+    return g_printerMargins.Get();
 }
 
 void RegisterPrinterMarginsLookup(TPrinterMarginsLookup* lookup) {

@@ -2,6 +2,7 @@
 // the bookkeeping that manual hyphenation reads back.
 
 #include "core/CharTables.h"
+#include "core/HookSlots.h"
 #include "core/SpellingText.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/layout/Line.h"
@@ -18,7 +19,7 @@ namespace vel {
 
 namespace {
 
-THyphenationLookup* g_lookup = nullptr;
+THookSlot<THyphenationLookup*> g_lookup("RegisterHyphenationLookup");
 
 // Longer words are never hyphenated automatically.
 constexpr size_t kMaxHyphenatedWord = 48;
@@ -47,7 +48,7 @@ bool IsAllCapitals(const std::string& text, int32_t language) {
 } // namespace
 
 THyphenationLookup* HyphenationLookup() {
-    return g_lookup;
+    return g_lookup.Get();
 }
 void RegisterHyphenationLookup(THyphenationLookup* lookup) {
     g_lookup = lookup;

@@ -3,6 +3,7 @@
 #include "engine/model/Document.h"
 
 #include "core/CharTables.h"
+#include "core/HookSlots.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/Paragraph.h"
@@ -16,7 +17,7 @@ namespace vel {
 
 namespace {
 
-TIsDocumentOpenFunc isDocumentOpen = nullptr;
+THookSlot<TIsDocumentOpenFunc> isDocumentOpen("SetIsDocumentOpenFunc");
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/model/Document.h"
 
 #include "core/CharTables.h"
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
@@ -22,7 +23,7 @@ namespace vel {
 
 namespace {
 
-TAutocorrectLookup* autocorrectLookup = nullptr;
+THookSlot<TAutocorrectLookup*> autocorrectLookup("RegisterAutocorrectLookup");
 
 constexpr uint8_t BYTE_SPACE = 32;
 constexpr uint32_t EDIT_TREAT_URLS_AS_WORDS = 0x100; // bit of the edit flags
@@ -181,7 +182,7 @@ bool IsPrivateUseUnit(const TPar& par, int32_t index) {
 } // namespace
 
 TAutocorrectLookup* AutocorrectLookup() {
-    return autocorrectLookup;
+    return autocorrectLookup.Get();
 }
 
 void RegisterAutocorrectLookup(TAutocorrectLookup* lookup) {

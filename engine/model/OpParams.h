@@ -77,7 +77,7 @@ enum class TPerformResult : uint8_t {
     Done,        // the operation was committed to the undo list
     NotRecorded, // the document changed, but it keeps no undo (a hidden document)
     Nothing,     // the command changed nothing (or refused with a message of its own)
-    NotBuilt,    // the type's command is not part of the program yet: nothing was done
+    NotBuilt,    // no command is installed for the type (SetOperationCommand): nothing was done
 };
 
 } // namespace vel

@@ -1,5 +1,6 @@
 #include "engine/model/Paragraph.h"
 
+#include "core/HookSlots.h"
 #include "engine/model/Document.h"
 #include "engine/model/ObjectPool.h"
 #include "engine/model/Section.h"
@@ -10,11 +11,11 @@
 namespace vel {
 
 namespace {
-TSpellingLookup* g_spellingLookup = nullptr;
+THookSlot<TSpellingLookup*> g_spellingLookup("RegisterSpellingLookup");
 }
 
 TSpellingLookup* SpellingLookup() {
-    return g_spellingLookup;
+    return g_spellingLookup.Get();
 }
 void RegisterSpellingLookup(TSpellingLookup* lookup) {
     g_spellingLookup = lookup;

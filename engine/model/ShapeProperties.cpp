@@ -1,6 +1,7 @@
 #include "engine/model/ShapeProperties.h"
 
 #include "core/ConstTables.h"
+#include "core/HookSlots.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 
@@ -30,9 +31,10 @@ auto LowerBound(std::vector<TShapeProperty>& list, int32_t id) {
                             [](const TShapeProperty& p, int32_t key) { return p.first < key; });
 }
 
-TLoadRtfFromMemory& RtfLoader() {
-    static TLoadRtfFromMemory loader = nullptr;
-    return loader;
+THookSlot<TLoadRtfFromMemory> rtfLoader("SetLoadRtfFromMemory");
+
+THookSlot<TLoadRtfFromMemory>& RtfLoader() {
+    return rtfLoader;
 }
 } // namespace
 
@@ -100,7 +102,7 @@ void SetHorizontalRuleDefaults(TDocObjFormatParams& params) {
 }
 
 void TDocObjFormatParams::ParsePicProps(std::string_view text) {
-    TLoadRtfFromMemory load = RtfLoader();
+    TLoadRtfFromMemory load = RtfLoader().Get();
     if (!load) return;
     std::string rtf = "{\\rtf1\\ansi{\\pict{\\*\\picprop";
     rtf.append(text);

@@ -1,4 +1,5 @@
 #include "engine/model/StyleSheet.h"
+#include "core/HookSlots.h"
 #include "engine/model/StyleResolve.h"
 
 #include "core/ConstTables.h"
@@ -19,7 +20,7 @@ namespace vel {
 namespace {
 
 TStyleManager* styleManager = nullptr;
-THotKeyTextFunc hotKeyText = nullptr;
+THookSlot<THotKeyTextFunc> hotKeyText("SetHotKeyTextFunc");
 
 // The style, its base, its base's base...; a base already in the chain or out of range
 // ends it, so a loop is cut where it closes. Styles met are marked by their index, so that

@@ -9,6 +9,7 @@
 #include "engine/ops/ConvertText.h"
 #include "core/CharTables.h"
 #include "core/DisplayText.h"
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
@@ -398,9 +399,10 @@ TLayoutManager& ConversionLayouts() {
 
 // The source and target layouts of a conversion: given (mode 2), or from the active layout
 // (mode 0) or the selection's language (mode 1) to the layout before it in the list.
-TKeyLayoutChooser& KeyLayoutChooser() {
-    static TKeyLayoutChooser chooser;
-    return chooser;
+THookSlot<TKeyLayoutChooser> keyLayoutChooser("SetKeyLayoutChooser");
+
+THookSlot<TKeyLayoutChooser>& KeyLayoutChooser() {
+    return keyLayoutChooser;
 }
 
 enum class TLayoutChoice { Chosen, TooFew, Cancelled };

@@ -1,5 +1,6 @@
 #include "engine/ops/EditorHost.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "platform/text/Locale.h"
 
@@ -7,12 +8,12 @@ namespace vel {
 
 namespace {
 
-TEditorHost defaultHost;
-TEditorHost* installedHost = nullptr;
+TWindowlessEditorHost defaultHost;
+THookSlot<TEditorHost*> installedHost("SetEditorHost");
 
 } // namespace
 
-uint32_t TEditorHost::KeyboardLanguage() const {
+uint32_t TWindowlessEditorHost::KeyboardLanguage() const {
     return UserDefaultLangId();
 }
 
@@ -28,17 +29,6 @@ void TRecordingEditorHost::BeginProgress(int32_t maximum, const std::string& tex
     progress_ = true;
     ProgressPosition = 0;
     Progress.push_back(text + " / " + std::to_string(maximum));
-}
-
-void TRecordingEditorHost::ReportSensitiveException(TDoc& document, std::exception_ptr error) {
-    std::string message = "unknown exception";
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        message = e.what();
-    } catch (...) {
-    }
-    Exceptions.emplace_back(&document, message);
 }
 
 bool TRecordingEditorHost::OpenLinkTarget(TDoc&, const std::string& address,

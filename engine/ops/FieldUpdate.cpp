@@ -2,6 +2,7 @@
 // update for one page (applied, never recorded), and the refresh after pagination.
 
 #include "engine/ops/FieldUpdate.h"
+#include "core/HookSlots.h"
 #include "core/Memory.h"
 #include "engine/layout/Box.h"
 #include "engine/model/CompoundFragment.h"
@@ -341,9 +342,10 @@ bool TDoc::UpdateHeaderFooterFields(TField*, int32_t pageIndex, const TDocRange&
     return true;
 }
 
-std::function<int64_t()>& FieldIdleClock() {
-    static std::function<int64_t()> clock;
-    return clock;
+static THookSlot<std::function<int64_t()>> fieldIdleClock("FieldIdleClock");
+
+THookSlot<std::function<int64_t()>>& FieldIdleClock() {
+    return fieldIdleClock;
 }
 
 void RefreshLayoutDependentFields(TDoc& doc) {

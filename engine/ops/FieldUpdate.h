@@ -6,6 +6,7 @@
 // the file brought: an update never replaces what it cannot compute.
 
 #include "core/DateTime.h"
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 
 #include <bitset>
@@ -61,7 +62,7 @@ void UpdateAutomaticFields(TDoc& doc, const TCompoundFragment* fragment, const T
 // them. Large documents wait until the user has been idle for 30 seconds.
 void RefreshLayoutDependentFields(TDoc& doc);
 // The user's last input, milliseconds ago; the shell tells it. Empty: long ago.
-std::function<int64_t()>& FieldIdleClock();
+THookSlot<std::function<int64_t()>>& FieldIdleClock();
 
 // A field (kind 0) of one of the types lies wholly in the header/footer story.
 bool HeaderFooterHasFieldOfTypes(TDoc& doc, const TFieldTypeSet& types);

@@ -1,6 +1,7 @@
 // Copying a list with the formats its paragraphs share, turning list labels into text, and
 // the list queries of the lists interface and layout.
 
+#include "core/HookSlots.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
@@ -258,9 +259,11 @@ bool CheckListNotStyleControlled(TDoc& doc) {
     return false;
 }
 
-std::function<bool(TDoc& doc, int32_t style)>& StyleListFormatEditor() {
-    static std::function<bool(TDoc&, int32_t)> editor;
-    return editor;
+static THookSlot<std::function<bool(TDoc& doc, int32_t style)>>
+    styleListFormatEditor("StyleListFormatEditor");
+
+THookSlot<std::function<bool(TDoc& doc, int32_t style)>>& StyleListFormatEditor() {
+    return styleListFormatEditor;
 }
 
 bool EditStyleListFormat(TDoc& doc, int32_t style) {

@@ -4,6 +4,7 @@
 // formatting commands and lists through their undo steps; labels follow at the next
 // renumbering.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 #include "engine/model/OpParams.h"
 
@@ -88,6 +89,6 @@ bool EditStyleListFormat(TDoc& doc, int32_t style);
 // The window layer's editor of a style's list format (the list dialog with flags 3, caption
 // "\"<name>\" Style - List Format"); without one EditStyleListFormat explains that it is not
 // available. True when the style's list changed.
-std::function<bool(TDoc& doc, int32_t style)>& StyleListFormatEditor();
+THookSlot<std::function<bool(TDoc& doc, int32_t style)>>& StyleListFormatEditor();
 
 } // namespace vel

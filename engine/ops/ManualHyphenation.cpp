@@ -4,6 +4,7 @@
 
 #include "engine/ops/ManualHyphenation.h"
 
+#include "core/HookSlots.h"
 #include "core/Memory.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/layout/Line.h"
@@ -33,7 +34,7 @@ const char* const ManualHyphenationUnavailableText =
 
 namespace {
 
-THyphenationAsker* g_asker = nullptr;
+THookSlot<THyphenationAsker*> g_asker("SetHyphenationAsker");
 
 // The plain-text byte typed for an optional hyphen.
 constexpr char kTypedOptionalHyphen = 31;
@@ -115,7 +116,7 @@ void ChangeHyphenationOptionsCommand(TDoc& doc, const TOpParams& params) {
 }
 
 THyphenationAsker* HyphenationAsker() {
-    return g_asker;
+    return g_asker.Get();
 }
 void SetHyphenationAsker(THyphenationAsker* asker) {
     g_asker = asker;

@@ -2,14 +2,12 @@
 // An undoable operation of several steps run by a caller of its own, committed as
 // TDoc::Perform commits its own: an empty one is dropped; a committed one counts as a change,
 // keeps its field results and applies its post actions. An exception takes the steps done so
-// far back, is reported as Perform reports it, and goes on to the caller.
+// far back and goes on to the caller.
 
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
-#include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 
-#include <exception>
 #include <memory>
 
 namespace vel {
@@ -30,7 +28,6 @@ template <class F> bool RunOwnOperation(TDoc& doc, uint8_t name, F&& body) {
             }
         }
         doc.EndSensitiveOperation();
-        EditorHost().ReportSensitiveException(doc, std::current_exception());
         throw;
     }
     doc.EndOperation();

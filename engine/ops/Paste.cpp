@@ -4,6 +4,7 @@
 
 #include "engine/ops/Paste.h"
 
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/DocObject.h"
@@ -34,7 +35,7 @@ namespace vel {
 
 namespace {
 
-TPasteClipboard* installedClipboard = nullptr;
+THookSlot<TPasteClipboard*> installedClipboard("SetPasteClipboard");
 
 // The private-use area, where symbol fonts keep their characters.
 bool IsPrivateUse(int32_t c) {
@@ -56,16 +57,17 @@ struct TClipboardHold {
 } // namespace
 
 TPasteClipboard* PasteClipboard() {
-    return installedClipboard;
+    return installedClipboard.Get();
 }
 
 void SetPasteClipboard(TPasteClipboard* clipboard) {
     installedClipboard = clipboard;
 }
 
+static THookSlot<TPasteEnvironment> pasteEnvironment("PasteEnvironment");
+
 TPasteEnvironment& PasteEnvironment() {
-    static TPasteEnvironment environment;
-    return environment;
+    return pasteEnvironment.Get();
 }
 
 // ---- the scratch document ----

@@ -4,6 +4,8 @@
 // the paste and the Paste Special dialog use; the clipboard adapter maps them to the
 // desktop's MIME types.
 
+#include "core/HookSlots.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +52,8 @@ struct TPasteEnvironment {
     void (*AddRecentDocument)(const std::string& fileName) = nullptr;
     void (*AddRecentPicture)(const std::string& fileName) = nullptr;
 };
+VEL_HOOK_SLOTS(TPasteEnvironment, DragDrop, InsertingClip, CtrlHeld, KeepClipFonts,
+               HandleDroppedFiles, AddRecentDocument, AddRecentPicture)
 TPasteEnvironment& PasteEnvironment();
 
 // Request kinds.

@@ -50,7 +50,7 @@ struct TOperationRow {
     TOperationType Type;
     uint8_t NameCode;
     uint8_t Flags;
-    TOperationCommand Command; // nullptr: the command is not part of the program yet
+    TOperationCommand Command; // nullptr: a higher layer installs it (SetOperationCommand)
 };
 
 // ---- the commands of this engine ----
@@ -406,8 +406,8 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
         operation.reset();
         PopFlags(FlagStackDepth() - flagDepth);
         if (tempViewMode) EndTempViewMode();
-        if (OpenOperations.empty())
-            EditorHost().ReportSensitiveException(*this, std::current_exception());
+        // The sensitive operation stays marked: the application's exception handler, which
+        // the exception reaches, offers the emergency copy and closes the document.
         throw;
     }
     EndOperation();

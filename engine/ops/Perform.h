@@ -17,7 +17,7 @@ using TOperationCommand = void (*)(TDoc& doc, const TOpParams& params);
 // refused). The commands of later parts of the program take their places in the table;
 // tests put stand-ins there.
 TOperationCommand SetOperationCommand(uint8_t type, TOperationCommand command);
-// False for a type whose command is not part of the program yet (Perform refuses it).
+// False for a type with no command installed (Perform refuses it).
 bool IsOperationBuilt(uint8_t type);
 
 // Performs a follow-up under the name code; when it commits, it is joined to the operation

@@ -5,6 +5,7 @@
 // table must never fail because of it.
 
 #include "core/ConstTables.h"
+#include "core/HookSlots.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -18,7 +19,7 @@ namespace vel {
 
 namespace {
 
-TFindOpenDocumentFunc findOpenDocument = nullptr;
+THookSlot<TFindOpenDocumentFunc> findOpenDocument("SetFindOpenDocumentFunc");
 
 // A default table document is a few rows of formatting; anything larger is not one.
 constexpr size_t kMaxDefaultTableFileSize = 16 * 1024 * 1024;

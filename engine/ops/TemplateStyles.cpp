@@ -44,8 +44,6 @@ std::unique_ptr<TFormatStyleListInfo> ImportStylesOverSheet(TDoc& doc, TImportSt
 }
 
 TPerformResult ApplyTemplateStyles(TDoc& doc, const TDoc& source) {
-    if (!IsOperationBuilt(otChangePageSettings) || !IsOperationBuilt(otFormatStyleList))
-        return TPerformResult::NotBuilt;
     const TSection* first = source.GetSectionOf(0);
     if (!first || !doc.Styles) return TPerformResult::Nothing;
     TPageSetup page = first->PageSetup;

@@ -15,8 +15,7 @@ struct TImportStylesInfo;
 // The page settings of the template's first section go to every section of the main text,
 // and all of the template's styles come over (a style of the same name is overwritten and
 // the text that uses it follows it). One undo step named "apply document template" takes
-// both back. NotBuilt when the document operations cannot do this; Nothing when the
-// template has nothing to give.
+// both back. Nothing when the template has nothing to give.
 TPerformResult ApplyTemplateStyles(TDoc& doc, const TDoc& source);
 
 // A style-sheet change request: a copy of the document's sheet with the styles the info

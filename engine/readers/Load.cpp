@@ -6,6 +6,7 @@
 #include "core/CommandLine.h"
 #include "core/ConstTables.h"
 #include "core/FileFacts.h"
+#include "core/HookSlots.h"
 #include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
@@ -74,7 +75,7 @@ TLoadEnvironment& LoadEnvironment() {
 
 namespace {
 
-TLoadServices* installedServices = nullptr;
+THookSlot<TLoadServices*> installedServices("SetLoadServices");
 
 // The built-in plain-text template, for when the templates folder has none.
 constexpr std::string_view kPlainTemplate =

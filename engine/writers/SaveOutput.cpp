@@ -3,6 +3,7 @@
 // and the marking pass that finds the fonts, colours and lists a formatted writer names.
 
 #include "core/Encrypt.h"
+#include "core/HookSlots.h"
 #include "core/Languages.h"
 #include "core/StepProgress.h"
 #include "engine/model/AutoList.h"
@@ -392,7 +393,7 @@ TSaveEnvironment& SaveEnvironment() {
 }
 
 namespace {
-TSaveServices* installedServices = nullptr;
+THookSlot<TSaveServices*> installedServices("SetSaveServices");
 } // namespace
 
 TSaveServices& SaveServices() {

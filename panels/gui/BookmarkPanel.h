@@ -9,6 +9,7 @@
 // a bookmark an undo took away resolves to none, and a command on it only refreshes the page.
 // The rows are taken again only after the document changed.
 
+#include "core/HookSlots.h"
 #include "engine/model/Field.h"
 #include "panels/BookmarkPage.h"
 
@@ -35,6 +36,8 @@ struct TBoardListServices {
     std::function<void(int32_t command)> RunCommand;
     std::function<void()> RequestUpdate;
 };
+VEL_HOOK_SLOTS(TBoardListServices, ActiveDocument, HoverPreviews, FocusDocument, FocusBoard,
+               RunCommand, RequestUpdate)
 
 // A multi-selection list of one-line rows with the behaviour the two pages share.
 class TBoardListBox : public QListWidget {

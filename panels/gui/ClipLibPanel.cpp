@@ -86,6 +86,11 @@ void TClipListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
 }
 
+std::function<void(QMimeData* data)>& TClipListBox::DragRunner() {
+    static std::function<void(QMimeData*)> runner;
+    return runner;
+}
+
 void TClipListBox::StartClipDrag() {
     const std::string clip = panel_.CurrentClip();
     if (clip.empty()) return;
@@ -93,8 +98,8 @@ void TClipListBox::StartClipDrag() {
     // command, and no other program is offered anything.
     auto* data = new QMimeData;
     data->setData(ToQ(ClipLibraryDragFormat()), QByteArray::fromStdString(clip));
-    if (panel_.Services().RunDrag) {
-        panel_.Services().RunDrag(data);
+    if (DragRunner()) {
+        DragRunner()(data);
         return;
     }
     auto* drag = new QDrag(this);

@@ -5,6 +5,7 @@
 // deleted with the Delete key. The library is rescanned on a worker thread; the page takes
 // the new tree when the scan is done, keeping its folder nodes when only clips changed.
 
+#include "core/HookSlots.h"
 #include "panels/gui/ClipThumbnails.h"
 
 #include <QElapsedTimer>
@@ -36,13 +37,13 @@ struct TClipPageServices {
     std::function<void(const std::string& clip)> CurrentClipChanged;
     // The "Drag&Drop" option: clips may be dragged.
     std::function<bool()> DragAndDrop;
-    // Runs the drag of the data (empty: a QDrag offering it); takes the data.
-    std::function<void(QMimeData* data)> RunDrag;
     // The clip's preview fitted into the room; null when it cannot be made.
     std::function<QPixmap(const std::string& clip, QSize room)> RenderPreview;
     // The Preview button: the clip at full size in a window of its own.
     std::function<void(const std::string& clip)> ShowPreviewWindow;
 };
+VEL_HOOK_SLOTS(TClipPageServices, RunCommand, CurrentClipChanged, DragAndDrop, RenderPreview,
+               ShowPreviewWindow)
 
 // The page's clip list: Delete runs the delete command; a drag starts once the pointer has
 // moved beyond the platform's drag distance with the left button held.
@@ -51,6 +52,9 @@ public:
     explicit TClipListBox(TClipLibPanel& panel);
     // The drag of the selected clip (also run by the mouse).
     void StartClipDrag();
+    // Runs the drag of the data, taking the data; empty, a QDrag from the list offers it.
+    // (Tests record the drag instead of entering its event loop.)
+    static std::function<void(QMimeData* data)>& DragRunner();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

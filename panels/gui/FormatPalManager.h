@@ -7,6 +7,7 @@
 // Item pictures are drawn through the palette's scratch document and kept until the
 // palette changes (its version), the list's width changes or the brush's item changes.
 
+#include "core/HookSlots.h"
 #include "engine/model/Formats.h"
 
 #include <QImage>
@@ -43,6 +44,8 @@ struct TFormatPalPageServices {
     // The toolbar glyph of a command id (the move buttons' arrows).
     std::function<QImage(int32_t id)> CommandGlyph;
 };
+VEL_HOOK_SLOTS(TFormatPalPageServices, ActiveDocument, RunCommand, FocusDocument, RequestUpdate,
+               RepaintFormatControls, BrushOn, ApplyBrushToSelection, CommandGlyph)
 
 class TFormatPalListBox : public QListWidget {
 public:

@@ -1,6 +1,7 @@
 #include "panels/gui/InsertSymbol.h"
 
 #include "core/ConstTables.h"
+#include "core/HookSlots.h"
 #include "core/Memory.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
@@ -153,9 +154,10 @@ const TSpecialCharacterEntry SpecialCharacterEntries[22] = {
     {0x201C, "Right German Quote", 3021},
 };
 
+static THookSlot<TSymbolWindowServices> symbolWindowServices("SymbolWindowServices");
+
 TSymbolWindowServices& SymbolWindowServices() {
-    static TSymbolWindowServices services;
-    return services;
+    return symbolWindowServices.Get();
 }
 
 // ---- rules ----

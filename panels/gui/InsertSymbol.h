@@ -12,6 +12,7 @@
 // What the window needs of the program (commands, the hot-key manager, the clip library)
 // it reaches through SymbolWindowServices(), which the program fills.
 
+#include "core/HookSlots.h"
 #include "panels/gui/CharMap.h"
 #include "ui/gui/Forms.h"
 
@@ -57,6 +58,8 @@ struct TSymbolWindowServices {
     // A clip was saved: the clip library reloads and highlights it.
     std::function<void(const std::string& file)> ClipSaved;
 };
+VEL_HOOK_SLOTS(TSymbolWindowServices, ActiveDocument, RunCommand, RunCommandOn, EditHotKey,
+               SymbolHotKey, SetSymbolHotKey, CommandKeyText, ClipSaved)
 TSymbolWindowServices& SymbolWindowServices();
 
 struct TSpecialCharacterEntry {

@@ -10,6 +10,7 @@
 // The tiles' paragraphs, pictures and metrics are gathered once per refresh that found the
 // document changed; a caret move that changes nothing costs a comparison.
 
+#include "core/HookSlots.h"
 #include "engine/model/ObjectHandles.h"
 #include "engine/ops/StyleRequests.h"
 #include "panels/ListPreview.h"
@@ -41,6 +42,8 @@ struct TListPageServices {
     std::function<void()> FocusDocument;
     std::function<void()> RequestUpdate;
 };
+VEL_HOOK_SLOTS(TListPageServices, ActiveDocument, HoverPreviews, RunCommand, FocusDocument,
+               RequestUpdate)
 
 class TListManListBox : public QListWidget {
 public:

@@ -14,6 +14,7 @@
 // every keystroke: an edit leaves the last text showing and it is built again once typing
 // pauses. Painting only reads what the last refresh built.
 
+#include "core/HookSlots.h"
 #include "panels/RevealText.h"
 
 #include <QWidget>
@@ -45,6 +46,8 @@ struct TRevealPanelServices {
     // The hypertext box's popup menu ("HYPERBOX").
     QMenu* PopupMenu = nullptr;
 };
+VEL_HOOK_SLOTS(TRevealPanelServices, ActiveDocument, IsOpen, HoverPreviews, FocusDocument,
+               PopupMenu)
 
 // How long typing must pause before a stale whole-document text is built again: short enough
 // that the report of a long document is current within 300 ms of the last key (its build takes
@@ -55,6 +58,7 @@ class TRevealPanel : public QWidget {
 public:
     explicit TRevealPanel(TRevealPanelServices services, QWidget* parent = nullptr);
     ~TRevealPanel() override;
+    const TRevealPanelServices& Services() const { return services_; }
 
     QLabel* Caption = nullptr;
     QComboBox* SubjectBox = nullptr;

@@ -8,6 +8,7 @@
 // keeps each document's highlighted section, list position and description scroll by the
 // document's serial, the section by handle (panels/SectionPage.h).
 
+#include "core/HookSlots.h"
 #include "panels/SectionPage.h"
 
 #include <QListWidget>
@@ -32,6 +33,7 @@ struct TSectionPageServices {
     std::function<bool()> HoverPreviews;
     TSectionPageActions Actions;
 };
+VEL_HOOK_SLOTS(TSectionPageServices, ActiveDocument, HoverPreviews, Actions)
 
 class TSectionPanel;
 

@@ -8,6 +8,7 @@
 // a refresh with nothing changed (the same document, change count and selection) leaves the
 // list alone. Painting only reads the texts of the last refresh.
 
+#include "core/HookSlots.h"
 #include "panels/SelectionPage.h"
 
 #include <QListWidget>
@@ -29,6 +30,7 @@ struct TSelPageServices {
     std::function<bool()> HoverPreviews;
     TSelPageActions Actions;
 };
+VEL_HOOK_SLOTS(TSelPageServices, ActiveDocument, HoverPreviews, Actions)
 
 class TSelPanel;
 

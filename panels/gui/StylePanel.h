@@ -10,6 +10,7 @@
 // style and kept until the style sheet changes. Every change is one style-sheet request run
 // as one undo step; the dialogs are reached through PanelServices().
 
+#include "core/HookSlots.h"
 #include "engine/ops/StyleRequests.h"
 #include "panels/gui/StyleDragTree.h"
 
@@ -40,6 +41,7 @@ struct TStylePageServices {
     std::function<void()> FocusDocument;
     std::function<void()> RequestUpdate;
 };
+VEL_HOOK_SLOTS(TStylePageServices, ActiveDocument, RunCommand, FocusDocument, RequestUpdate)
 
 class TStylePanelListBox : public QListWidget {
 public:

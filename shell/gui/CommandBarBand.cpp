@@ -427,6 +427,10 @@ void UpdateCommandBand(uint32_t visibleBars) {
 
 void RegisterToolbarCommands() {
     TCommandManager& manager = GetCommandManager();
+    // The main window refuses to close while the toolbars are being customised.
+    ShellManagers().CustomizeToolbarsOpen = [] {
+        return TCustomizeToolbarsForm::Instance() != nullptr;
+    };
     auto rebuild = [] {
         if (TCommandBarBand* band = GetCommandBand()) {
             band->Position = -1; // placed and built again at the next update

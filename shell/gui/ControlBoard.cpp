@@ -1,5 +1,6 @@
 #include "shell/gui/ControlBoard.h"
 
+#include "core/HookSlots.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
@@ -85,21 +86,18 @@ private:
     TMainForm& form_;
 };
 
-std::array<TBoardPageFactory, CONTROL_BOARD_PAGES>& Factories() {
-    static std::array<TBoardPageFactory, CONTROL_BOARD_PAGES> factories;
-    return factories;
-}
-
-// What a page shows until its own code is there.
-TBoardPageContent ComingLater(int32_t page) {
-    auto* label = new QLabel(QString::fromStdString("The " + std::string(BoardPageInfo(page).Name) +
-                                                    " page is not part of this version of "
-                                                    "Velmoran yet."));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFocusPolicy(Qt::ClickFocus);
-    return {label, label, [] {}, {}, {}};
-}
+// Each page's code fills its factory when the program installs the page.
+std::array<THookSlot<TBoardPageFactory>, CONTROL_BOARD_PAGES> factories{
+    THookSlot<TBoardPageFactory>("BoardPageFactory(0)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(1)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(2)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(3)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(4)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(5)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(6)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(7)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(8)"),
+    THookSlot<TBoardPageFactory>("BoardPageFactory(9)")};
 
 QFrame* MakeBevel(QWidget* parent) {
     auto* bevel = new QFrame(parent);
@@ -120,7 +118,7 @@ void Dock(TMainForm& form, TControlBoard& board) {
 } // namespace
 
 TBoardPageFactory& BoardPageFactory(int32_t page) {
-    return Factories()[static_cast<size_t>(std::clamp(page, 0, CONTROL_BOARD_PAGES - 1))];
+    return factories[static_cast<size_t>(std::clamp(page, 0, CONTROL_BOARD_PAGES - 1))].Get();
 }
 
 int32_t GetControlBoardMinWidth() {
@@ -306,7 +304,8 @@ void TControlBoard::CreatePagePanel() {
     TBoardPageContent& content = content_[static_cast<size_t>(page)];
     if (content.Widget) return;
     const TBoardPageFactory& factory = BoardPageFactory(page);
-    content = factory ? factory(*this) : ComingLater(page);
+    if (!factory) return;
+    content = factory(*this);
     if (!content.Widget) return;
     QWidget* container = Pages[static_cast<size_t>(page)];
     container->layout()->addWidget(content.Widget);

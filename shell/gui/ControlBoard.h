@@ -3,8 +3,8 @@
 // header with its settings and close buttons, a bar of page buttons, ten page containers of
 // which one shows, and a bottom bar with the current page's commands. Each page's content
 // is made on first use by the page's factory (BoardPageFactory) and kept for the rest of the
-// run; a page without a factory says that it comes later. The inner edge is dragged to
-// widen the board, between its minimum width and half the screen.
+// run; the program installs every page's factory. The inner edge is dragged to widen the
+// board, between its minimum width and half the screen.
 
 #include "shell/ControlBoard.h"
 

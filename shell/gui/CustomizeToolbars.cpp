@@ -108,7 +108,6 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
     savedDocBar_ = Options().View.DocBar;
     savedDocBarAlign_ = Options().View.DocBarAlign;
     GetCommandManager().Customizing = true;
-    ShellManagers().CustomizeToolbarsOpen = [] { return TheForm() != nullptr; };
     // The document windows give up their rulers, scroll bars and caret meanwhile.
     RearrangeDocumentWindows();
 

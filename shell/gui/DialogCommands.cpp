@@ -18,6 +18,7 @@
 #include "shell/Templates.h"
 #include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
+#include "shell/gui/Idle.h"
 #include "shell/gui/IndexDialogCommands.h"
 #include "shell/gui/InstallToForm.h"
 #include "shell/gui/LayoutDialogCommands.h"
@@ -44,14 +45,6 @@ public:
         : main_(&main), manager_(manager) {}
 
     TDoc* CommandDocument() override { return GetCommandDocument(); }
-
-    bool SetDocumentLanguage(TDoc& document, int32_t language) override {
-        const TPerformResult result = document.Perform(otChangeDefaultLanguage, {&language});
-        // Without the operation the user is told that nothing changed.
-        if (result == TPerformResult::NotBuilt)
-            return TDialogServices::SetDocumentLanguage(document, language);
-        return result == TPerformResult::Done;
-    }
 
     std::vector<std::string> TemplatesAndOpenDocuments() override {
         std::vector<std::string> files;
@@ -96,6 +89,15 @@ public:
 
     void StatusBarItemsChanged() override {
         if (main_) main_->UpdateUI();
+    }
+    // The Clip Library page reads its folder again once the idle work gets to it.
+    void ClipLibraryChanged() override {
+        if (main_) main_->Background().Idle.Requests.ClipLibraryRefresh = true;
+    }
+    // The Favorites menu is made again before it next shows.
+    void FavoritesChanged() override {
+        manager_.StateFlags |= sfRebuildFavorites;
+        if (main_) main_->RequestUIUpdate();
     }
 
     // ---- the hot keys a style may take ----

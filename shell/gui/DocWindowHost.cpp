@@ -266,14 +266,9 @@ void TDocAreaHost::SetActiveDocument(TDoc* document) {
 }
 
 bool TDocAreaHost::SaveDocument(TDoc& document) {
-    TCommandManager& manager = GetCommandManager();
-    if (manager.HasHandler(SaveCommand)) {
-        TCommandDocumentScope scope(&document);
-        manager.Execute(SaveCommand);
-        return !document.Modified;
-    }
-    if (document.FileName.empty() || document.Flag(flNeverSaved)) return false;
-    return SaveDocumentAs(document, document.FileName);
+    TCommandDocumentScope scope(&document);
+    GetCommandManager().Execute(SaveCommand);
+    return !document.Modified;
 }
 
 void TDocAreaHost::CloseDocument(TDoc& document) {

@@ -5,9 +5,9 @@
 #include "core/Settings.h"
 #include "dialogs/find/GoTo.h"
 #include "dialogs/gui/BookmarkDlgs.h"
-#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/TocDlg.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -149,7 +149,7 @@ bool IsDateFieldType(int32_t type) {
     return (type >= 21 && type <= 23) || type == 31 || type == 32;
 }
 
-void InsertField(TCommandManager& manager, int32_t id) {
+void InsertField() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     uint8_t type = 255;
@@ -165,10 +165,7 @@ void InsertField(TCommandManager& manager, int32_t id) {
         doc->PushFlagOn(flStoredLanguage);
         doc->ForcedLanguage = doc->GetTypingLanguage();
     }
-    if (!IsOperationBuilt(otInsertFieldOfType))
-        manager.ReportNotBuilt(id);
-    else
-        PerformInsertFieldOfType(*doc, type, instructions.front());
+    PerformInsertFieldOfType(*doc, type, instructions.front());
     if (date) {
         doc->ForcedLanguage = savedForced;
         doc->PopFlag();
@@ -248,7 +245,7 @@ TTocStyleSources TocStyleSources(const TGenerateTOC_Options& options) {
     return sources;
 }
 
-void TableOfContentsCommand(TCommandManager& manager, int32_t id) {
+void TableOfContentsCommand(int32_t id) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     TGenerateTOC_Options& remembered = Options().Internal.TOC;
@@ -271,10 +268,7 @@ void TableOfContentsCommand(TCommandManager& manager, int32_t id) {
         TTocOptions options;
         ToTocOptions(remembered, options);
         if (id == kModifyTableOfContents) doc->SetCaret(tocRange.Start.Par, tocRange.Start.Offset);
-        if (!IsOperationBuilt(otGenerateTableOfContents))
-            manager.ReportNotBuilt(id);
-        else
-            PerformTableOfContents(*doc, options, false, TocStyleSources(remembered));
+        PerformTableOfContents(*doc, options, false, TocStyleSources(remembered));
     }
     if (id == kModifyTableOfContents) {
         // the next new table keeps the options it had; only the template choice stays
@@ -322,10 +316,10 @@ void RegisterFieldDialogCommands(TCommandManager& manager) {
         Register(manager, id, [&manager](int32_t id) { NewBookmark(manager, id); });
     for (int32_t id : {kSortBookmarksByName, kSortBookmarksByLocation})
         Register(manager, id, SortBookmarks);
-    Register(manager, kInsertField, [&manager](int32_t id) { InsertField(manager, id); });
+    Register(manager, kInsertField, [](int32_t) { InsertField(); });
     Register(manager, kModifyField, [&manager](int32_t id) { ModifyFields(manager, id); });
     for (int32_t id : {kTableOfContents, kModifyTableOfContents})
-        Register(manager, id, [&manager](int32_t id) { TableOfContentsCommand(manager, id); });
+        Register(manager, id, [](int32_t id) { TableOfContentsCommand(id); });
     for (int32_t id : {kInsertHyperlink, kEditHyperlink})
         Register(manager, id, RunHyperlinkDialog);
     Register(manager, kShowBookmarks, ShowBookmarkList);

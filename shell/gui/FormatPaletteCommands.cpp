@@ -15,6 +15,7 @@
 #include "shell/HotKeys.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/CommandBar.h"
+#include "shell/gui/CommandBarBand.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 
@@ -150,6 +151,14 @@ void RegisterFormatPaletteCommands(TCommandManager& manager) {
         manager.RegisterHandler({first, last, run, {}});
     manager.RegisterHandler(
         {kPalPickFormat, kPalPickFormat, [&manager](int32_t) { SwitchPalettePickingMode(manager); }, {}});
+    // The bars' format buttons and the palette's list show the current format and the
+    // Format Brush's.
+    manager.Environment.RepaintFormatControls = [] {
+        if (TCommandBarBand* band = GetCommandBand())
+            for (QWidget* control : band->findChildren<QWidget*>())
+                control->update();
+        if (TFormatPalManager* page = FormatPalettePage()) page->List->viewport()->update();
+    };
     // A click in picking mode adds the clicked format, through the page when it exists.
     FormatPickedHandler() = [](const TCharFormat& format) {
         if (TFormatPalManager* page = FormatPalettePage())

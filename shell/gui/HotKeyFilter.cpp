@@ -2,6 +2,8 @@
 
 #include "shell/HotKeys.h"
 #include "shell/gui/MainForm.h"
+#include "ui/KeyNames.h"
+#include "ui/gui/ColorPal.h"
 #include "ui/gui/VirtualKeys.h"
 
 #include <QGuiApplication>
@@ -68,6 +70,18 @@ void InstallHotKeyFilter(QObject& application) {
     };
     manager->Environment.RightAltDown = [] {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::GroupSwitchModifier);
+    };
+}
+
+void InstallColorHotKeyNames() {
+    ColorHotKeyName = [](int32_t context, uint32_t color) {
+        // The pickers of the commands 705 (Font color) and 704 (Highlight).
+        constexpr int32_t FontColorList = 2, HighlightList = 3;
+        const THotKeyManager* keys = GetHotKeyManager();
+        if (!keys) return std::string();
+        const int32_t key = keys->FindComplexHotKey(context == 705 ? FontColorList : HighlightList,
+                                                    {}, static_cast<int32_t>(color));
+        return key != 0 ? HotKeyCodeToText(key) : std::string();
     };
 }
 

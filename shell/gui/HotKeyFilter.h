@@ -41,4 +41,8 @@ private:
 // program's hot-key manager; the main window gets the ids of the keys pressed.
 void InstallHotKeyFilter(QObject& application);
 
+// The font-colour and highlight pickers name the hot key the program's hot-key manager holds
+// for a colour (its font-colour and highlight-colour lists).
+void InstallColorHotKeyNames();
+
 } // namespace vel

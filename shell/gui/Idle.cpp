@@ -3,6 +3,7 @@
 #include "shell/gui/FindCommands.h"
 #include "shell/gui/ListFullPreview.h"
 
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "dialogs/gui/PasswordDlgs.h"
 #include "docwindow/VozezAdidIdle.h"
@@ -21,6 +22,7 @@
 #include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
 #include "panels/gui/ClipLibPanel.h"
+#include "platform/text/Locale.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -49,6 +51,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethod>
 #include <QTimer>
 
 #include <chrono>
@@ -94,6 +97,17 @@ public:
     bool OvertypeMode() const override { return form_.OvertypeMode; }
     void ActivateDocument(TDoc* document) override {
         form_.Background().Idle.Requests.DocumentToActivate = document;
+    }
+    // The status bar's section, the Control Board's pages and the style boxes show the
+    // active document again at the next interface update.
+    void RefreshSectionDisplay() override { form_.RequestUIUpdate(); }
+    void RefreshStyleDisplays() override { form_.RequestUIUpdate(); }
+    // The input method's language; the user's language when it names none we know.
+    uint32_t KeyboardLanguage() const override {
+        const QInputMethod* input = QGuiApplication::inputMethod();
+        const uint32_t language =
+            input ? LangTagToId(input->locale().bcp47Name().toStdString()) : 0;
+        return language != 0 ? language : UserDefaultLangId();
     }
     bool OpenLinkTarget(TDoc& doc, const std::string& address,
                         const std::u16string& location) override {
@@ -222,6 +236,8 @@ TBackgroundWork::TBackgroundWork(TMainForm& form)
     SetLoadServices(loadServices_.get());
     saveServices_ = std::make_unique<TMainFormSaveServices>(form);
     SetSaveServices(saveServices_.get());
+    // Long documents refresh their layout-dependent fields only once the user rests.
+    FieldIdleClock() = [this] { return IdleTime(); };
     // A new colour scheme shows in every document window at the next idle step.
     TColorManager::RelayoutAllDocumentsHook = [this] { Idle.Requests.Relayout = true; };
 }
@@ -231,6 +247,7 @@ TBackgroundWork::~TBackgroundWork() {
     if (&EditorHost() == editorHost_.get()) SetEditorHost(nullptr);
     if (&LoadServices() == loadServices_.get()) SetLoadServices(nullptr);
     if (&SaveServices() == saveServices_.get()) SetSaveServices(nullptr);
+    FieldIdleClock() = nullptr;
     SetSpellcheckerDownloadServices({});
     TColorManager::RelayoutAllDocumentsHook = nullptr;
 }

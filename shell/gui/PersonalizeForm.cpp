@@ -94,7 +94,7 @@ bool ExecutePersonalizeCommand(int32_t id) {
 void UseColorScheme(const TColorScheme& scheme) {
     Options().Colors2 = scheme.SaveToHexText();
     if (TColorManager* colors = ColorManager()) {
-        const auto hook = TColorManager::RelayoutAllDocumentsHook;
+        const auto hook = TColorManager::RelayoutAllDocumentsHook.Get();
         TColorManager::RelayoutAllDocumentsHook = nullptr;
         colors->ApplyScheme(scheme);
         TColorManager::RelayoutAllDocumentsHook = hook;

@@ -350,7 +350,6 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
         main->BuildMenus();
-        Call(m.CreateToolbarPopupMenus);
         Create(m.FindReplaceForm);
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         TDocDispatcher& dispatcher = *GetDocDispatcher();
@@ -453,15 +452,10 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
     return 0;
 }
 
-int ProgramMain(int argc, char** argv) {
-    PrepareLargeHeap();
-    TApplication app(argc, argv);
-    // Qt has taken its own arguments (-platform, -display ...); the rest are the program's.
-    std::vector<std::string> args(argv + 1, argv + argc);
-    InitializeUtils(ExecutableFile(), args);
-    SetUpWindowFoundation();
+void InstallProgramServices(QApplication& app) {
     InstallHotKeyManager();
     InstallHotKeyFilter(app);
+    InstallColorHotKeyNames();
     InstallAutocorrectOptionFlags();
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
@@ -469,6 +463,16 @@ int ProgramMain(int argc, char** argv) {
     InstallQuickPersonalization();
     // What a new installation left for every user is copied into this user's folders.
     ShellManagers().FinishUpdateAtStartup = [] { ApplyInstalledUserFiles(); };
+}
+
+int ProgramMain(int argc, char** argv) {
+    PrepareLargeHeap();
+    TApplication app(argc, argv);
+    // Qt has taken its own arguments (-platform, -display ...); the rest are the program's.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    InitializeUtils(ExecutableFile(), args);
+    SetUpWindowFoundation();
+    InstallProgramServices(app);
     return RunProgram(app, args);
 }
 

@@ -33,6 +33,12 @@ struct TProgramSetup {
 int RunProgram(QApplication& app, const std::vector<std::string>& args,
                const TProgramSetup& setup = {});
 
+// What the program installs on the application before it starts: the hot-key manager, its
+// key filter and the colour pickers' hot-key names, the clipboard and toolbar managers, the
+// autocorrect option flags, Quick Personalization and the copying of what a new installation left
+// for this user.
+void InstallProgramServices(QApplication& app);
+
 // The program's entry: the application object, the window foundation, then RunProgram.
 // With VELMORAN_EXIT_WHEN_SHOWN=1 in the environment the program writes "shown" on its
 // standard output as soon as the main window is on the screen and then closes, the way a

@@ -2,6 +2,7 @@
 
 #include "panels/ClipboardManager.h"
 #include "panels/PasteClipboard.h"
+#include "panels/gui/ClipThumbnails.h"
 #include "panels/gui/QtClipboard.h"
 #include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
@@ -30,6 +31,9 @@ void InstallClipboardManager() {
         theClipboard.reset();
     };
     m.ClipboardCheckBeforeExit = [] { return !theManager || theManager->CheckBeforeExit(); };
+    // The clip thumbnails are made with the clipboard manager and let go at shutdown.
+    m.InlinePreviewCache.Create = [] { InlinePreviewCache(); };
+    m.InlinePreviewCache.Free = [] { InlinePreviewCache().Clear(); };
     // After a failure inside an operation on the Davevu Vode: it is closed without the
     // emergency copy's question, and freed, so that its next use reads its file again.
     m.IsClipboardHistory = [](const TDoc& doc) {

@@ -3,10 +3,12 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
+#include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/gui/ContextPanel.h"
 #include "shell/gui/LanguageCommands.h"
 #include "shell/gui/SettingsDialogCommands.h"
+#include "shell/gui/SpellDialogCommands.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/QtGeometry.h"
 #include "ui/gui/SharedGlyph.h"
@@ -72,6 +74,11 @@ TStatusBarWidget::TStatusBarWidget(QWidget* parent) : QWidget(parent) {
     };
     Actions.Repaint = [this] { update(); };
     Actions.WritingTargetClicked = [] { WritingTargetSectionClicked(GetActiveDocument()); };
+    // The spelling section does what "Show next misspelling" does; Esc no longer cancels.
+    Actions.ShowNextSpellingProblem = [] {
+        if (THotKeyManager* keys = GetHotKeyManager()) keys->UnregisterEscHotKey();
+        GetCommandManager().Execute(ShowNextMisspellingCommand);
+    };
 }
 
 QSize TStatusBarWidget::sizeHint() const {

@@ -54,7 +54,7 @@ void RegisterSymbolWindowCommands(TCommandManager& manager) {
             Options().Internal.InsSymbol_Symbol = form.CharMap->CurrentCode;
     };
     // Fonts installed or removed while the program runs reach the window's font box.
-    TFontManager::FontsChangedHook = [previous = TFontManager::FontsChangedHook] {
+    TFontManager::FontsChangedHook = [previous = TFontManager::FontsChangedHook.Get()] {
         if (previous) previous();
         if (InsertSymbolFormMade()) InsertSymbolForm().ReloadFonts();
     };

@@ -104,8 +104,6 @@ void TMainForm::UpdateUI() {
         TCommandDocumentScope commandDocument(active);
         RefreshMenus();
         ShellServices().UpdateMenu(*menuBar());
-        // Menus' dynamic lists, bars and panels that their own code keeps.
-        if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
 
         const uint32_t bars = ComputeVisibleBarsMask(BarsMaskInput(active));
         if (bars != VisibleBars) {

@@ -10,6 +10,7 @@
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/MainForm.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -230,6 +231,10 @@ void RegisterWindowCommands(TCommandManager& manager, QMdiArea& area, QWidget& m
         return watchedMain && watchedMain->isFullScreen();
     };
     FillRuleAnswers(area);
+    if (TEnablingRules* rules = EnablingRules())
+        rules->Environment.MainWindowEnabled = [watchedMain] {
+            return watchedMain && watchedMain->isEnabled() && !QApplication::activeModalWidget();
+        };
 }
 
 } // namespace vel

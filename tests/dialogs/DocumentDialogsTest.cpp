@@ -141,11 +141,6 @@ TEST(ApplyTemplate, CancelTakesBackAndOkWithoutPreviewApplies) {
         EXPECT_TRUE(session.Ok());
         EXPECT_EQ(applier.Applied.back(), "/t/B.rtf");
     }
-    TUnavailableTemplateApplier unavailable;
-    TApplyTemplateSession session(unavailable, Candidates());
-    EXPECT_FALSE(session.Ok());
-    EXPECT_EQ(session.Applied, -1);
-    EXPECT_NE(session.Message().find("not available"), std::string::npos);
 }
 
 TEST(Favorites, FoldersAreListedTreeOrderAndCaptionedByLevel) {

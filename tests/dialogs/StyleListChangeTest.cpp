@@ -13,7 +13,7 @@
 namespace vel {
 namespace {
 
-class TakeoverServices : public TDialogServices {
+class TakeoverServices : public TWindowlessDialogServices {
 public:
     TakeoverServices() { SetDialogServices(this); }
     ~TakeoverServices() override { SetDialogServices(nullptr); }

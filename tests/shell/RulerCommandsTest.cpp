@@ -47,5 +47,12 @@ TEST_F(RulerCommandsTest, EachModeKeepsItsOwnRulers) {
     EXPECT_FALSE(Options().NormalView.Ruler);
 }
 
+TEST_F(RulerCommandsTest, TheMenusAndBarsShowTheRulerChangeAtOnce) {
+    const int32_t before = host.UIUpdates;
+    ASSERT_TRUE(manager.Execute(HorizontalRulerCommand));
+    EXPECT_EQ(host.UIUpdates, before + 1);
+    manager.Execute(HorizontalRulerCommand);
+}
+
 } // namespace
 } // namespace vel::test

@@ -19,7 +19,8 @@
 namespace vel {
 
 uint32_t LastCustomColor = 0;
-std::function<std::string(int32_t context, uint32_t color)> ColorHotKeyName;
+THookSlot<std::function<std::string(int32_t context, uint32_t color)>>
+    ColorHotKeyName("ColorHotKeyName");
 
 namespace {
 

@@ -6,6 +6,7 @@
 // pop-up that Esc or a click outside closes without a choice. Colours are COLORREF values
 // (0x00BBGGRR).
 
+#include "core/HookSlots.h"
 #include "ui/ColorPalLayout.h"
 
 #include <QAbstractButton>
@@ -28,7 +29,7 @@ extern uint32_t LastCustomColor;
 // The name of the hot key that applies the colour in the picker of a command (704
 // highlight, 705 font colour), empty when none. Installed by the command manager; without it
 // no hot keys are named.
-extern std::function<std::string(int32_t context, uint32_t color)> ColorHotKeyName;
+extern THookSlot<std::function<std::string(int32_t context, uint32_t color)>> ColorHotKeyName;
 
 // One button of the picker: a colour cell or a wide special button.
 class TPalButton : public QAbstractButton {

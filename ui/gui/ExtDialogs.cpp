@@ -2,6 +2,7 @@
 
 #include "core/DisplayText.h"
 #include "core/FileHistory.h"
+#include "core/HookSlots.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "ui/gui/Forms.h"
@@ -25,14 +26,16 @@ namespace vel {
 namespace ext_dialogs {
 namespace {
 
-TFilePreviewMaker& PreviewMaker() {
-    static TFilePreviewMaker maker;
-    return maker;
+THookSlot<TFilePreviewMaker> previewMaker("SetFilePreviewMaker");
+
+THookSlot<TFilePreviewMaker>& PreviewMaker() {
+    return previewMaker;
 }
 
-TFolderHistoryEditor& HistoryEditor() {
-    static TFolderHistoryEditor editor;
-    return editor;
+THookSlot<TFolderHistoryEditor> historyEditor("SetFolderHistoryEditor");
+
+THookSlot<TFolderHistoryEditor>& HistoryEditor() {
+    return historyEditor;
 }
 
 constexpr int32_t kFoldersBoxLines = 18;

@@ -1,5 +1,6 @@
 #include "ui/gui/ShellServices.h"
 
+#include "core/HookSlots.h"
 #include "ui/KeyNames.h"
 #include "ui/gui/Menus.h"
 
@@ -17,7 +18,7 @@ public:
 };
 
 TManagerlessServices defaults;
-TShellServices* installed = nullptr;
+THookSlot<TShellServices*> installed("SetShellServices");
 
 // Children before their parent, as the command manager updates them.
 void DisableCommandItems(QWidget& menu) {

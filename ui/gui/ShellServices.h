@@ -6,6 +6,8 @@
 // since no command has a handler yet. What only the hot-key manager knows has no answer
 // here: every implementation gives its own.
 
+#include "core/HookSlots.h"
+
 #include <cstdint>
 #include <string>
 
@@ -43,6 +45,11 @@ public:
     virtual std::string KeyCodeToText(int32_t code);
     virtual bool IsChordPrefix(int32_t code) = 0;
 };
+
+// What the program's services override (KeyCodeToText's own answer is the program's naming;
+// IsChordPrefix has none).
+VEL_HOOK_SERVICES(TShellServices, MainWindow, PlaceFormAtBottom, RequestUIUpdate, HookFormMessage,
+                  BindMenu, UpdateMenu, PlaySoundEvent, ShowHelpTopic)
 
 // The installed services; the defaults when none is installed.
 TShellServices& ShellServices();

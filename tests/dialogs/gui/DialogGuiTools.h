@@ -19,7 +19,7 @@ public:
     std::string LastText() const { return Boxes.Asked.empty() ? "" : Boxes.Asked.back().Text; }
 };
 
-class TTestDialogServices : public TDialogServices {
+class TTestDialogServices : public TWindowlessDialogServices {
 public:
     TTestDialogServices() { SetDialogServices(this); }
     ~TTestDialogServices() override { SetDialogServices(nullptr); }
@@ -48,7 +48,7 @@ public:
     void ClearRecentLanguages() override { Recent.clear(); }
     std::vector<std::string> TemplatesAndOpenDocuments() override { return Templates; }
     TTemplateApplier& TemplateApplier() override {
-        return Applier ? *Applier : TDialogServices::TemplateApplier();
+        return Applier ? *Applier : TWindowlessDialogServices::TemplateApplier();
     }
     bool OpenFolder(const std::string&) override { return true; }
     void StatusBarItemsChanged() override { ++StatusBarChanges; }

@@ -171,7 +171,7 @@ TEST(ApplyTemplateDialog, PreviewAppliesAtOnceAndCancelTakesItBack) {
     flags = saved;
 }
 
-TEST(ApplyTemplateDialog, WithoutTheDocumentOperationsItSaysSo) {
+TEST(ApplyTemplateDialog, WithNoDocumentToApplyToItSaysSo) {
     TTestDialogServices services;
     services.Templates = {"/elsewhere/A.rtf"};
     TBoxScope boxes;
@@ -179,12 +179,12 @@ TEST(ApplyTemplateDialog, WithoutTheDocumentOperationsItSaysSo) {
     WhileModal({[&] {
                     form()->PreviewChkBx->setChecked(true);
                     form()->PreviewChkBx->clicked();
-                    EXPECT_NE(form()->MessageLbl->text().indexOf("not available"), -1);
+                    EXPECT_NE(form()->MessageLbl->text().indexOf("no document"), -1);
                     form()->DlgButtons->Buttons[bkOK]->click();
                 },
                 [&] {
                     ASSERT_TRUE(form()) << "OK that changed nothing keeps the dialog open";
-                    EXPECT_NE(boxes.LastText().find("not available"), std::string::npos);
+                    EXPECT_NE(boxes.LastText().find("no document"), std::string::npos);
                     form()->PreviewChkBx->click();
                     form()->DlgButtons->Buttons[bkCancel]->click();
                 }});

@@ -160,15 +160,7 @@ TEST_F(EditStyleDialog, CancelAfterTheListButtonPutsTheDocumentsListsBack) {
     before.Assign(*kept);
     const THandle handle = kept->Handle();
 
-    // Until the list dialog is there, the button says so and changes nothing.
     TStyle body(&sheet, *sheet.Get(2));
-    {
-        TEditStyleForm form(body, 2, 0);
-        form.ListBtn->click();
-        EXPECT_EQ(boxes.LastText(), "The list dialog cannot be opened: it is not part of this "
-                                    "version of Velmoran yet.");
-    }
-
     SetStyleListEditor([this](TStyle& style, int32_t) {
         doc.Lists[0]->Levels[0].LevelText = u"-";
         auto added = std::make_unique<TAutoList>(&doc);

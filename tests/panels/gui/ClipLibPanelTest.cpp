@@ -55,7 +55,7 @@ protected:
             return picture;
         };
         services.ShowPreviewWindow = [this](const std::string& clip) { shown_.push_back(clip); };
-        services.RunDrag = [this](QMimeData* data) {
+        TClipListBox::DragRunner() = [this](QMimeData* data) {
             dragged_.reset(data);
             ++drags_;
         };
@@ -65,6 +65,7 @@ protected:
         page_->RefreshNow();
     }
     void TearDown() override {
+        TClipListBox::DragRunner() = nullptr;
         page_.reset();
         library_.reset();
         fs::remove_all(root_.parent_path());

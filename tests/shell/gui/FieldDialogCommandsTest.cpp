@@ -184,7 +184,7 @@ TEST_F(FieldDialogCommandsTest, BookmarkChooserSortsThroughTheCommandsAndNeedsBo
     Bookmark(0, 6, 10, u"beta");
     Options().Internal.InternalFlags &= ~0x20000;
     // the dialog runs the sort commands through the shell's command manager
-    struct TServices : TDialogServices {
+    struct TServices : TWindowlessDialogServices {
         TCommandManager* Manager = nullptr;
         bool ExecuteCommand(int32_t id) override { return Manager->Execute(id); }
     } services;

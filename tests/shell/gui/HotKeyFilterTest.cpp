@@ -1,8 +1,15 @@
 #include "shell/gui/HotKeyFilter.h"
 
+#include "core/Settings.h"
+#include "shell/HotKeys.h"
+#include "ui/ColorPalLayout.h"
+#include "ui/KeyNames.h"
+#include "ui/gui/ColorPal.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +52,35 @@ TEST(HotKeyFilterTest, RegisteredKeysFireFromAnyWidgetOnce) {
     press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(fired.size(), 2u);
     qApp->removeEventFilter(filter);
+}
+
+// The font-colour picker names the hot key the user gave a colour; the highlight picker,
+// whose list holds no key for that colour, names none.
+TEST(HotKeyFilterTest, TheColourPickersNameTheHotKeysOfTheirColours) {
+    InstallHotKeyManager();
+    THotKeyManager& keys = *GetHotKeyManager();
+    const auto savedLists = keys.ComplexLists;
+    constexpr uint32_t red = 0x0000FF;
+    const int32_t ctrlAltR = (4 | 2) | ('R' << 8);
+    keys.AddComplexHotKey(2, std::to_string(red), ctrlAltR);
+    InstallColorHotKeyNames();
+    const auto savedPalette = Options().CustomPalette;
+    std::vector<uint32_t> colours{red, 0x00FF00};
+    SetPaletteColors(colours);
+    TColorPal fontColors;
+    fontColors.Context = 705;
+    fontColors.BuildColorButtons();
+    EXPECT_TRUE(fontColors.ColorButtons[0]->toolTip().endsWith(
+        QString::fromStdString("(" + HotKeyCodeToText(ctrlAltR) + ")")))
+        << fontColors.ColorButtons[0]->toolTip().toStdString();
+    EXPECT_FALSE(fontColors.ColorButtons[1]->toolTip().contains("Ctrl"));
+    TColorPal highlights;
+    highlights.Context = 704;
+    highlights.BuildColorButtons();
+    EXPECT_FALSE(highlights.ColorButtons[0]->toolTip().contains("Ctrl"));
+    keys.ComplexLists = savedLists;
+    Options().CustomPalette = savedPalette;
+    ColorHotKeyName = nullptr;
 }
 
 } // namespace

@@ -362,7 +362,7 @@ TEST_F(IndexDialogTest, AutoColumnsWriteNoSwitchButThePreviewUsesTheSection) {
 
 TEST_F(IndexDialogTest, RecentLanguagesComeFirst) {
     Para("Text.");
-    struct TServices : TDialogServices {
+    struct TServices : TWindowlessDialogServices {
         std::vector<int32_t> RecentLanguages() override { return {1036, 1031}; }
     } services;
     SetDialogServices(&services);

@@ -374,7 +374,7 @@ public:
 };
 
 // The open documents as the shell lists them, from the dispatcher.
-class TDispatcherDocuments : public TDialogServices {
+class TDispatcherDocuments : public TWindowlessDialogServices {
 public:
     TDispatcherDocuments() { SetDialogServices(this); }
     ~TDispatcherDocuments() override { SetDialogServices(nullptr); }

@@ -962,7 +962,7 @@ TEST_F(TablePropertiesTest, ALongPressPicksUpABorderThatSetAllThenSpreads) {
 }
 
 // The shell's way of writing the default table, as the main window installs it.
-class TDefaultTableServices : public TDialogServices {
+class TDefaultTableServices : public TWindowlessDialogServices {
 public:
     TDefaultTableServices() { SetDialogServices(this); }
     ~TDefaultTableServices() override { SetDialogServices(nullptr); }

@@ -140,11 +140,6 @@ protected:
                                 EXPECT_EQ(GetMainForm(), nullptr);
                             },
                             slot("free toolbar manager")};
-        m.CreateToolbarPopupMenus = [this] {
-            Log("toolbar menus");
-            ASSERT_NE(GetMainForm(), nullptr);
-            EXPECT_NE(FindMenuItemByCommand(*GetMainForm()->menuBar(), 240), nullptr);
-        };
         m.FindReplaceForm = {[this] {
                                  Log("find window");
                                  EXPECT_EQ(GetDocDispatcher(), nullptr);
@@ -277,7 +272,7 @@ TEST_F(ProgramMainTest, StartsInItsOrderShowsTheMenusAndWritesTheSettingsAtClose
     EXPECT_EQ(Calls,
               (std::vector<std::string>{
                   "clipboard manager", "preview cache", "autocorrect manager", "finish update",
-                  "hot keys", "toolbar manager", "toolbar menus", "find window", "toolbar metrics",
+                  "hot keys", "toolbar manager", "find window", "toolbar metrics",
                   "register hot keys", "main loop",
                   // the first run asks whether to personalise, answered Yes
                   "personalization", "unregister hot keys", "free find window", "free tool windows",
