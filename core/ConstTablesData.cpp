@@ -922,7 +922,7 @@ const char* const DisabledReasons[118] = {
     "the current selection in the active document is already locked",
     "no bookmark selected in the Control Board above",
     "the Spotlight mode is off",
-    "it is not part of this version of Velmoran yet",
+    "the Document Map is not open",
     "the clipboard holds no table rows, columns or cells",
     "text is selected in the active document",
     "the whole width of the pages fits in the document window",

@@ -289,7 +289,7 @@ private:
     }
 
     // Whether any laid-out page shows the text; unknown while pagination has not reached the
-    // end of the document, since a page not built yet may show it.
+    // end of the document, since a page not laid out yet may show it.
     enum class TShown { Yes, No, Unknown };
     TShown ShownOnAPage(const TField* field) {
         if (!doc_.Pagination.Complete || doc_.Pagination.RelayoutPending) return TShown::Unknown;

@@ -3,7 +3,6 @@
 #include "shell/CommandParams.h"
 #include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
-#include "shell/WaitingCommands.h"
 
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
@@ -41,7 +40,7 @@ std::vector<TDoc*> commandDocumentStack;
 
 } // namespace
 
-TCommandManager::TCommandManager() : Ticks(CommandTicks), Waiting(IsWaitingCommand) {}
+TCommandManager::TCommandManager() : Ticks(CommandTicks) {}
 
 TCommandManager& GetCommandManager() {
     static TCommandManager manager;
@@ -146,17 +145,6 @@ bool TCommandManager::ExecuteWithParam(int32_t id, const std::any& param) {
     return ran;
 }
 
-void TCommandManager::ReportNotBuilt(int32_t id) {
-    CommandFailed = true;
-    std::string name = GetHint(id, false, true, false);
-    const std::string text = name.empty()
-                                 ? "This command is not part of this version of Velmoran yet."
-                                 : "The \"" + name +
-                                       "\" command is not part of this version of "
-                                       "Velmoran yet.";
-    if (Environment.ShowStatusMessage) Environment.ShowStatusMessage(text);
-}
-
 // ---------------------------------------------------------------------------------------
 // The enabled check
 
@@ -212,10 +200,8 @@ bool TCommandManager::CheckEnabled(int32_t id) {
     if (id == cmToolbarSeparator || id == cmToolbarRowBreak) return false;
     const TCommandBlock block = CommandBlockOf(id);
     if (block == cbNone) return true;
-    // A command that waits for later work says so whatever else holds now; an id that no
-    // handler serves and that waits for nothing is unknown. Paste Options and Cell Alignment
-    // only open the sub-menus they head: no handler runs them.
-    if (Waiting && Waiting(id)) return Refuse(urNotBuiltYet);
+    // An id that no handler serves is unknown. Paste Options and Cell Alignment only open the
+    // sub-menus they head: no handler runs them.
     const bool subMenuHead = id == kPasteOptionsCommand || id == kCellAlignmentCommand;
     if (!HasHandler(id) && !subMenuHead) return Refuse(urUnknownCommand);
     return BlockRuleAllows(block, id);
@@ -223,7 +209,6 @@ bool TCommandManager::CheckEnabled(int32_t id) {
 
 bool TCommandManager::CheckParamEnabled(int32_t id) {
     if (CommandBlockOf(id) == cbNone) return true;
-    if (Waiting && Waiting(id)) return Refuse(urNotBuiltYet);
     if (!HasHandler(id)) return Refuse(urUnknownCommand);
     TDoc* doc = GetCommandDocument();
     if (id < 206000 || (id >= 212000 && id < 215000)) {

@@ -43,12 +43,14 @@ enum TUnavailableReason : uint8_t {
     urDemoteLevel = 63,       // formatted with the document map's depth
     urNoStyleParagraphs = 69, // formatted with the highlighted style's name
     urDefaultStyle = 70,      // formatted with the highlighted style's name
-    urNotBuiltYet = 104,      // the command waits for work of a later version
     UNAVAILABLE_REASON_COUNT = 117
 };
 
 // Reason bytes: one per nesting level of the enabled check, the outermost first.
 inline constexpr int32_t REASON_LEVELS = 11;
+// The refusal of an id that names no command: outside the reason texts, so that no reason
+// and no command name is shown for it.
+inline constexpr uint8_t urUnknownCommand = 255;
 
 // Bits of TCommandManager::StateFlags.
 enum : uint32_t {
@@ -167,9 +169,6 @@ public:
     // The same for the ids of 200000 and above; a record of another type than the id takes
     // is refused (false, nothing run).
     bool ExecuteWithParam(int32_t id, const std::any& param);
-    // A handler reaches work this version does not have (an operation that answers
-    // NotBuilt): the user is told in the status bar and the command reports failure.
-    void ReportNotBuilt(int32_t id);
     // True when the command may run now; false leaves a reason code in the reason byte of
     // this check's nesting level.
     bool IsEnabled(int32_t id);
@@ -248,13 +247,10 @@ public:
     // command polls it and clears it when it ends.
     bool CancelRequested = false;
     uint32_t LastActivityTick = 0;
-    // Set by a handler that could not do its work (ReportNotBuilt); cleared before each run.
+    // Set by a handler that could not do its work; cleared before each run.
     bool CommandFailed = false;
     // Milliseconds, top bit clear; tests replace it.
     std::function<uint32_t()> Ticks;
-    // The commands that wait for later work (shell/WaitingCommands.h); tests of the rules
-    // of such commands switch it off.
-    std::function<bool(int32_t id)> Waiting;
     TCommandEnvironment Environment;
 
 private:

@@ -11,7 +11,6 @@
 #include "engine/model/FormatBrush.h"
 #include "platform/text/CodePage.h"
 #include "shell/Command.h"
-#include "shell/WaitingCommands.h"
 #include "ui/ColorManager.h"
 #include "ui/KeyNames.h"
 

@@ -6,13 +6,6 @@
 
 namespace vel {
 
-TPerformResult PerformForCommand(TCommandManager& manager, int32_t id, TDoc& doc, uint8_t type,
-                                 const TOpParams& params) {
-    const TPerformResult result = doc.Perform(type, params);
-    if (result == TPerformResult::NotBuilt) manager.ReportNotBuilt(id);
-    return result;
-}
-
 void RequestInterfaceUpdate() {
     EditorHost().RequestUIUpdate();
 }

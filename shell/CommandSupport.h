@@ -1,8 +1,7 @@
 #pragma once
-// What the command handlers of several blocks share: running an engine operation on behalf
-// of a command (a type this version does not have is reported, never taken for done), the
-// interface refresh after a command, and the copied-format clipboards of Copy and Paste
-// Font Format and Paragraph Format, whose formats the Format Brush carries.
+// What the command handlers of several blocks share: the interface refresh after a command, and the
+// copied-format clipboards of Copy and Paste Font Format and Paragraph Format, whose formats the
+// Format Brush carries.
 
 #include "engine/model/FormatBrush.h"
 #include "engine/model/OpParams.h"
@@ -13,11 +12,6 @@ namespace vel {
 
 class TCommandManager;
 class TDoc;
-
-// TDoc::Perform for a command: NotBuilt makes the command report failure with a status-bar
-// message (TCommandManager::ReportNotBuilt).
-TPerformResult PerformForCommand(TCommandManager& manager, int32_t id, TDoc& doc, uint8_t type,
-                                 const TOpParams& params = {});
 
 // Asks for the menus, bars and status bar to be brought up to date.
 void RequestInterfaceUpdate();

@@ -430,7 +430,7 @@ bool TEnablingRules::View(int32_t id) {
         break;
     }
     if (In(id, 6570, 6583) && (id <= 6571 || id == 6575 || id >= 6580)) {
-        if (!Ask(Environment.DocumentMapReady)) return Refuse(erNotBuiltYet);
+        if (!Ask(Environment.DocumentMapReady)) return Refuse(erNoDocumentMap);
         if (!Ask(Environment.DocumentMapHasHeadings)) {
             const int32_t levels = Count(Environment.DocumentMapLevels);
             return Refuse(levels <= 1   ? erNoHeadingsLevel1

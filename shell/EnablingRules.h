@@ -129,7 +129,7 @@ enum TEnablingReason : uint8_t {
     erAlreadyLocked = 101,
     erNoBookmarkHighlighted = 102,
     erNoSpotlight = 103,
-    erNotBuiltYet = 104,
+    erNoDocumentMap = 104,
     erNoTableOnClipboard = 105,
     erTextSelected = 106,
     erPageWidthVisible = 107,

@@ -50,7 +50,7 @@ std::vector<TField*> ContextFields(TDoc& doc) {
     return fields;
 }
 
-void UpdateFieldCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
+void UpdateFieldCommand(TDoc& doc) {
     const std::vector<TField*> fields = ContextFields(doc);
     if (fields.empty()) return;
     TField* first = fields.front();
@@ -58,9 +58,9 @@ void UpdateFieldCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
     TFieldTypeSet types = FieldTypeSetOf(first->Type);
     TDocRange range;
     if (doc.HasSelection())
-        PerformForCommand(manager, id, doc, otUpdateFields, {doc.Selection, nullptr, &types});
+        doc.Perform(otUpdateFields, {doc.Selection, nullptr, &types});
     else if (doc.GetFieldRange(first, range))
-        PerformForCommand(manager, id, doc, otUpdateFields, {nullptr, &range, &types});
+        doc.Perform(otUpdateFields, {nullptr, &range, &types});
 }
 
 void OpenSelectedHyperlinks(TDoc& doc) {
@@ -77,13 +77,13 @@ std::vector<TField*> SelectedTocs(TDoc& doc) {
     return doc.FieldIndex.Selected.Tocs;
 }
 
-void UpdateTocPageNumbers(TCommandManager& manager, int32_t id, TDoc& doc) {
+void UpdateTocPageNumbers(TDoc& doc) {
     const std::vector<TField*> tocs = SelectedTocs(doc);
     TDocRange range;
     if (tocs.empty() || !doc.GetFieldRange(tocs.front(), range)) return;
     doc.PaginateAll();
     TFieldTypeSet types = FieldTypeSetOf(ftPageRef);
-    PerformForCommand(manager, id, doc, otUpdateFields, {nullptr, &range, &types});
+    doc.Perform(otUpdateFields, {nullptr, &range, &types});
 }
 
 void DeleteToc(TDoc& doc) {
@@ -98,13 +98,13 @@ void DeleteToc(TDoc& doc) {
                   kUndoNameDeleteText);
 }
 
-void LockCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
+void LockCommand(int32_t id, TDoc& doc) {
     doc.RebuildFieldIndex();
     std::vector<TField*> locks = doc.FieldIndex.LockMarks;
     if (id == 5350 && !locks.empty())
-        PerformForCommand(manager, id, doc, otLockSelection, {&locks});
+        doc.Perform(otLockSelection, {&locks});
     else
-        PerformForCommand(manager, id, doc, otLockSelection);
+        doc.Perform(otLockSelection);
 }
 
 void RunFieldCommand(TCommandManager& manager, int32_t id) {
@@ -146,19 +146,19 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
         CopyFields(manager, doc, SelectedHyperlinks(doc));
         break;
     case 4560:
-        PerformForCommand(manager, id, doc, otDeactivateHyperlinks);
+        doc.Perform(otDeactivateHyperlinks);
         break;
     case 4561:
-        PerformForCommand(manager, id, doc, otShowHyperlinkAddresses);
+        doc.Perform(otShowHyperlinkAddresses);
         break;
     case 4565:
-        DeleteFields(manager, id, doc, SelectedHyperlinks(doc));
+        DeleteFields(doc, SelectedHyperlinks(doc));
         break;
     case 4620:
         PerformTableOfContents(doc, TTocOptions(), true);
         break;
     case 4630:
-        UpdateTocPageNumbers(manager, id, doc);
+        UpdateTocPageNumbers(doc);
         break;
     case 4640:
         SelectFields(doc, SelectedTocs(doc));
@@ -173,7 +173,7 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
         DeleteToc(doc);
         break;
     case 4900:
-        UpdateFieldCommand(manager, id, doc);
+        UpdateFieldCommand(doc);
         break;
     case 4910:
         SelectFields(doc, ContextFields(doc));
@@ -183,11 +183,11 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
         break;
     case 4920: {
         std::vector<TField*> fields = ContextFields(doc);
-        if (!fields.empty()) PerformForCommand(manager, id, doc, otRemoveFields, {&fields});
+        if (!fields.empty()) doc.Perform(otRemoveFields, {&fields});
         break;
     }
     case 4925:
-        DeleteFields(manager, id, doc, ContextFields(doc));
+        DeleteFields(doc, ContextFields(doc));
         break;
     case 5000:
         if (doc.HasSelection())
@@ -197,7 +197,7 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
         break;
     case 5350:
     case 5351:
-        LockCommand(manager, id, doc);
+        LockCommand(id, doc);
         break;
     default:
         return;
@@ -227,13 +227,12 @@ void CopyFields(TCommandManager& manager, TDoc& doc, const std::vector<TField*>&
     RequestInterfaceUpdate();
 }
 
-void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<TField*> fields) {
+void DeleteFields(TDoc& doc, std::vector<TField*> fields) {
     if (fields.empty()) return;
     doc.PushFlagOn(flHideSelectionChanges);
     SelectFields(doc, fields);
     doc.PopFlag();
-    if (PerformForCommand(manager, id, doc, otRemoveFields, {&fields}) != TPerformResult::Done)
-        return;
+    if (doc.Perform(otRemoveFields, {&fields}) != TPerformResult::Done) return;
     uint16_t flags = 0;
     PerformJoined(doc, otDeleteText, {doc.Selection, nullptr, nullptr, &flags},
                   kUndoNameDeleteText);

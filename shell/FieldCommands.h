@@ -19,7 +19,7 @@ void RegisterFieldCommands(TCommandManager& manager);
 // Copies the fields' ranges to the clipboard; the selection and caret stay as they were.
 void CopyFields(TCommandManager& manager, TDoc& doc, const std::vector<TField*>& fields);
 // Removes the fields and deletes their ranges, joined into one undo step.
-void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<TField*> fields);
+void DeleteFields(TDoc& doc, std::vector<TField*> fields);
 
 // Follows a document's hyperlink (OpenLink): a web or e-mail address with the location as
 // its fragment; a file resolved against the document's folder, and when the program has it

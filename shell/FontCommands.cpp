@@ -133,8 +133,8 @@ void SetColor(int32_t id, TDoc& doc, const TCharFormat& current, TCharFormat& fo
 // Applies the new format: to the brush while it is on and the id is one of its commands,
 // else to the selection, only what changes and never the language (a toggle on text of
 // mixed languages must not make it one).
-void CommonEnd(TCommandManager& manager, int32_t id, TDoc& doc, bool brushOn,
-               const TCharFormat& current, TCharFormat& format, uint8_t flags) {
+void CommonEnd(TCommandManager& manager, TDoc& doc, bool brushOn, const TCharFormat& current,
+               TCharFormat& format, uint8_t flags) {
     if (brushOn) {
         FormatBrushState().CharFormat = format;
         FormatBrushState().PaletteItemName.clear();
@@ -147,26 +147,25 @@ void CommonEnd(TCommandManager& manager, int32_t id, TDoc& doc, bool brushOn,
     const bool empty = std::all_of(format.W.begin(), format.W.end(),
                                    [](int32_t w) { return w == UNDEFINED_VALUE; });
     if (empty) return;
-    PerformForCommand(manager, id, doc, otFormatFont, {nullptr, nullptr, &flags, &format});
+    doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &format});
 }
 
 // The commands that end without the common end. False for the others.
 bool RunOwnEndCase(TCommandManager& manager, int32_t id, TDoc& doc) {
     int32_t attribute = 0, step = 0;
     if (AttributeStep(id, attribute, step)) {
-        PerformForCommand(manager, id, doc, otChangeCharAttribute,
-                          {nullptr, nullptr, &attribute, &step});
+        doc.Perform(otChangeCharAttribute, {nullptr, nullptr, &attribute, &step});
         return true;
     }
     switch (id) {
     case 12320: {
         uint8_t character = 1;
-        PerformForCommand(manager, id, doc, otResetFormatToStyle, {nullptr, nullptr, &character});
+        doc.Perform(otResetFormatToStyle, {nullptr, nullptr, &character});
         return true;
     }
     case 12310:
         if (doc.EditedHeaderFooter) manager.Execute(7200);
-        PerformForCommand(manager, id, doc, otShrinkPageCount);
+        doc.Perform(otShrinkPageCount);
         return true;
     case 12020:
         FormatBrushState().CharFormat = doc.SelectionCharFormat;
@@ -207,7 +206,7 @@ void RunFontCommand(TCommandManager& manager, int32_t id) {
     } else {
         return;
     }
-    CommonEnd(manager, id, doc, brushOn, current, format, flags);
+    CommonEnd(manager, doc, brushOn, current, format, flags);
 }
 
 // A font name is an argument, never a format: blank names and names with control
@@ -266,15 +265,14 @@ void RunFontParamCommand(TCommandManager& manager, int32_t id, const std::any& p
     const TCharFormat current = brushOn ? FormatBrushState().CharFormat : doc.SelectionCharFormat;
     TCharFormat format = brushOn ? current : UndefinedCharFormat;
     if (!ParamAttribute(id, param, format)) return;
-    CommonEnd(manager, id, doc, brushOn, current, format, 0);
+    CommonEnd(manager, doc, brushOn, current, format, 0);
 }
 
-constexpr int32_t kLanguageCommand = 12440;
 constexpr uint8_t kChangeLanguageUndoName = 39; // "change language"
 
 } // namespace
 
-void ApplyLanguage(TCommandManager& manager, TDoc& doc, uint32_t language, bool fromMenu) {
+void ApplyLanguage(TDoc& doc, uint32_t language, bool fromMenu) {
     if (fromMenu) GetLangManager().AddRecentLang(language);
     TCharFormat format = UndefinedCharFormat;
     format[cfLanguage] = static_cast<int32_t>(language);
@@ -283,8 +281,7 @@ void ApplyLanguage(TCommandManager& manager, TDoc& doc, uint32_t language, bool 
     uint8_t flags = 0;
     doc.UndoNameOverride = kChangeLanguageUndoName;
     if (fromMenu) doc.PushFlagOn(flMenuLanguage);
-    PerformForCommand(manager, kLanguageCommand, doc, otFormatFont,
-                      {nullptr, nullptr, &flags, &format});
+    doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &format});
     if (fromMenu) doc.PopFlag();
     RequestInterfaceUpdate();
 }

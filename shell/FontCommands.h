@@ -18,7 +18,7 @@ void RegisterFontCommands(TCommandManager& manager);
 // when the text has it already). fromMenu: a language picked from a language menu (the
 // spelling menu's languages, the recent languages), which without a selection goes to the
 // word at the caret, edges included, and moves to the front of the recent languages.
-void ApplyLanguage(TCommandManager& manager, TDoc& doc, uint32_t language, bool fromMenu);
+void ApplyLanguage(TDoc& doc, uint32_t language, bool fromMenu);
 
 // The character word that an on/off font command toggles (Bold: cfBold, ...), or -1; the
 // underline kinds are not among them, since each sets a kind rather than toggling.

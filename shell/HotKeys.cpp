@@ -341,11 +341,11 @@ int32_t THotKeyManager::FindSymbolHotKey(int32_t charCode, const std::string& fo
     return 0;
 }
 
-void THotKeyManager::StoreSymbolHotKey(int32_t charCode, const std::string& fontName,
-                                      int32_t key) {
+void THotKeyManager::StoreSymbolHotKey(int32_t charCode, const std::string& fontName, int32_t key) {
     int32_t line = -1;
     FindSymbolHotKey(charCode, fontName, &line);
-    const std::string text = fontName + "\t" + std::to_string(charCode) + "\t" + std::to_string(key);
+    const std::string text =
+        fontName + "\t" + std::to_string(charCode) + "\t" + std::to_string(key);
     if (line >= 0 && line < static_cast<int32_t>(SymbolList.size())) {
         if (key == 0)
             SymbolList.erase(SymbolList.begin() + line);
@@ -537,9 +537,7 @@ bool THotKeyManager::ExecuteDocumentKey(int32_t code) {
         auto character = static_cast<uint16_t>(charCode);
         uint8_t unicode = 2;
         doc.ComputeInsertionFormat(doc.Caret, false);
-        // A symbol the program cannot insert leaves the key to the window, as if unbound.
-        if (doc.Perform(otInsertSymbol, {&character, &font, &unicode}) == TPerformResult::NotBuilt)
-            return false;
+        doc.Perform(otInsertSymbol, {&character, &font, &unicode});
         KeyConsumed = true;
         return true;
     }

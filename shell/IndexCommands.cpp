@@ -97,19 +97,19 @@ void SortIndexEntries(TDoc& doc, bool alphabetical) {
 }
 
 // The index is built again in place, from its own instruction.
-void UpdateIndex(TCommandManager& manager, int32_t id, TDoc& doc) {
+void UpdateIndex(TDoc& doc) {
     const std::vector<TField*> indexes = SelectedIndexes(doc);
     TDocRange range;
     if (indexes.empty() || !doc.GetFieldRange(indexes.front(), range)) return;
     std::u16string instruction = indexes.front()->Instruction;
     doc.ClearSelection(0);
     doc.SetCaret(range.Start.Par, range.Start.Offset);
-    PerformForCommand(manager, id, doc, otIndexGenerate, {&instruction});
+    doc.Perform(otIndexGenerate, {&instruction});
 }
 
 // The index fields go, then their text with its last paragraph mark: the paragraph after an
 // index keeps its place and no empty paragraph stays behind.
-void DeleteIndexes(TCommandManager& manager, int32_t id, TDoc& doc) {
+void DeleteIndexes(TDoc& doc) {
     std::vector<TField*> fields = SelectedIndexes(doc);
     std::vector<TDocRange> ranges;
     for (TField* f : fields)
@@ -118,8 +118,7 @@ void DeleteIndexes(TCommandManager& manager, int32_t id, TDoc& doc) {
     std::sort(ranges.begin(), ranges.end(), [](const TDocRange& a, const TDocRange& b) {
         return ComparePositions(a.Start, b.Start) > 0;
     });
-    if (PerformForCommand(manager, id, doc, otRemoveFields, {&fields}) != TPerformResult::Done)
-        return;
+    if (doc.Perform(otRemoveFields, {&fields}) != TPerformResult::Done) return;
     constexpr uint8_t kUndoNameDeleteText = 20;
     for (TDocRange r : ranges) {
         // An end after the last paragraph mark is the start of the next paragraph.
@@ -145,7 +144,7 @@ void RunIndexCommand(TCommandManager& manager, int32_t id) {
         SortIndexEntries(doc, id == 5315);
         break;
     case 5331:
-        UpdateIndex(manager, id, doc);
+        UpdateIndex(doc);
         break;
     case 5332:
         SelectFields(doc, SelectedIndexes(doc));
@@ -155,11 +154,11 @@ void RunIndexCommand(TCommandManager& manager, int32_t id) {
         break;
     case 5334: {
         std::vector<TField*> fields = SelectedIndexes(doc);
-        if (!fields.empty()) PerformForCommand(manager, id, doc, otRemoveFields, {&fields});
+        if (!fields.empty()) doc.Perform(otRemoveFields, {&fields});
         break;
     }
     case 5335:
-        DeleteIndexes(manager, id, doc);
+        DeleteIndexes(doc);
         break;
     default:
         return;

@@ -66,7 +66,7 @@ bool SpansParagraphs(const TDoc& doc) {
     return bounds.End.Par > bounds.Start.Par;
 }
 
-bool RestartOrResume(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& format) {
+bool RestartOrResume(int32_t id, TDoc& doc, TParFormat& format) {
     const int32_t handle = doc.SelectionParFormat[paList];
     TAutoList* list = TAutoList::FromHandle(static_cast<THandle>(handle));
     if (!list || list->OwnerDocument() != &doc) return false;
@@ -87,7 +87,7 @@ bool RestartOrResume(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat
         id == 9350 ? caret : doc.GetStoryFirstParagraph(doc.GetStoryOfParagraph(caret));
     TCompoundFragment paragraphs;
     CollectListParagraphs(doc, from, handle, UNDEFINED_VALUE, paragraphs);
-    PerformForCommand(manager, id, doc, otFormatParagraphs, {&paragraphs, nullptr, &format});
+    doc.Perform(otFormatParagraphs, {&paragraphs, nullptr, &format});
     format = UndefinedParFormat;
     return true;
 }
@@ -156,11 +156,11 @@ bool ListFormattableDirectly(TCommandManager& manager, int32_t id, TDoc& doc, bo
 void FormatListDirectly(TCommandManager& manager, int32_t id, TDoc& doc) {
     if (!ListFormattableDirectly(manager, id, doc, false)) return;
     if (id >= 9535) {
-        PerformForCommand(manager, id, doc, otRemoveListFormat);
+        doc.Perform(otRemoveListFormat);
         return;
     }
     uint8_t grow = (id & 1) != 0 ? 1 : 0;
-    PerformForCommand(manager, id, doc, otResizeListLabels, {&grow});
+    doc.Perform(otResizeListLabels, {&grow});
 }
 
 // An equal list of the document (one of the selection's first), else a new one made from the
@@ -208,9 +208,9 @@ void GalleryCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
     }
     if (apply) {
         TAutoList* list = ListLike(doc, *pattern, id == 9320);
-        PerformForCommand(manager, id, doc, otApplyListFormat, {list});
+        doc.Perform(otApplyListFormat, {list});
     } else {
-        PerformForCommand(manager, id, doc, otRemoveListFormat);
+        doc.Perform(otRemoveListFormat);
     }
     if (id == 9320) PlaySoundEvent(4100);
 }
@@ -260,8 +260,7 @@ std::unique_ptr<TAutoList> ListAsUsed(TDoc& doc, const TAutoList& list) {
 
 // The list joins the selected paragraphs: an equal list of the document, or the list itself
 // added to the document's lists.
-void ApplyChosenList(TCommandManager& manager, int32_t id, TDoc& doc,
-                     std::unique_ptr<TAutoList> chosen) {
+void ApplyChosenList(TDoc& doc, std::unique_ptr<TAutoList> chosen) {
     TAutoList* target = nullptr;
     for (const auto& own : doc.Lists)
         if (own->SameAs(*chosen, 0) && !IsListUsedByStyle(doc, *own) &&
@@ -270,10 +269,10 @@ void ApplyChosenList(TCommandManager& manager, int32_t id, TDoc& doc,
             break;
         }
     // A new list joins the document with the operation, so that one undo takes both back.
-    PerformForCommand(manager, id, doc, otApplyListFormat, {target, target ? nullptr : &chosen});
+    doc.Perform(otApplyListFormat, {target, target ? nullptr : &chosen});
 }
 
-void ListDialogCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
+void ListDialogCommand(TDoc& doc) {
     if (!CheckListNotStyleControlled(doc)) return;
     const auto& edit = ListDialogs().EditListFormat;
     if (!edit) return;
@@ -289,15 +288,15 @@ void ListDialogCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
               lfShowGallery | lfNoListEntry | lfApplyScope, result))
         return;
     if (!result.List) {
-        if (current || mixed) PerformForCommand(manager, id, doc, otRemoveListFormat);
+        if (current || mixed) doc.Perform(otRemoveListFormat);
         return;
     }
     if (current && result.List->SameAs(*current, 0)) return;
     if (current && result.ApplyScope == 1) {
-        PerformForCommand(manager, id, doc, otChangeListDefinition, {current, result.List.get()});
+        doc.Perform(otChangeListDefinition, {current, result.List.get()});
         return;
     }
-    ApplyChosenList(manager, id, doc, std::move(result.List));
+    ApplyChosenList(doc, std::move(result.List));
 }
 
 // Choose bullet symbol (9530) and picture (9531): the chooser runs on a copy of the list's
@@ -327,10 +326,10 @@ void BulletChooserCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
     if (IsBulletListFormat(record.NumberFormat) == false) record.NumberFormat = 23;
     if (current &&
         IsListWhollySelected(doc, *current, current->IsSingleLevel() ? UNDEFINED_VALUE : level)) {
-        PerformForCommand(manager, id, doc, otChangeListDefinition, {current, copy.get()});
+        doc.Perform(otChangeListDefinition, {current, copy.get()});
         return;
     }
-    ApplyChosenList(manager, id, doc, std::move(copy));
+    ApplyChosenList(doc, std::move(copy));
 }
 
 // Send bullet picture to clipboard (9532): the picture of the first selected paragraph's list
@@ -373,7 +372,7 @@ void RegisterListDialogCommands(TCommandManager& manager) {
         doc->EndOvertypeMulSelection();
         switch (id) {
         case 9315:
-            ListDialogCommand(manager, id, *doc);
+            ListDialogCommand(*doc);
             break;
         case 9530:
         case 9531:
@@ -384,8 +383,7 @@ void RegisterListDialogCommands(TCommandManager& manager) {
             break;
         case 9560:
         case 9561:
-            if (ListFormattableDirectly(manager, id, *doc, true))
-                ListDialogCommand(manager, 9315, *doc);
+            if (ListFormattableDirectly(manager, id, *doc, true)) ListDialogCommand(*doc);
             break;
         default:
             break;
@@ -419,7 +417,7 @@ bool RunListCase(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& fo
     switch (id) {
     case 9350:
     case 9351:
-        return RestartOrResume(manager, id, doc, format);
+        return RestartOrResume(id, doc, format);
     case 9370:
     case 9371:
     case 9372:
@@ -436,7 +434,7 @@ bool RunListCase(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& fo
     case 9380:
     case 9381:
         if (TAutoList* list = ListOfFormat(doc, doc.SelectionParFormat))
-            PerformForCommand(manager, id, doc, otConvertListNumbersToText, {list});
+            doc.Perform(otConvertListNumbersToText, {list});
         return false;
     case 9562:
     case 9563:

@@ -178,7 +178,7 @@ void BrowseStep(TCommandManager& manager, int32_t id) {
         return;
     }
     if (object == boFind || object == boRepetition || object == boOverlongSentence) {
-        manager.ReportNotBuilt(id); // the find window and the word tools install their steps
+        manager.CommandFailed = true; // the find window and the word tools supply their steps
         return;
     }
     manager.StateFlags |= sfBrowseStep;

@@ -82,7 +82,7 @@ bool SelectFields(TDoc& doc, const std::vector<TField*>& notes, bool references)
     return true;
 }
 
-void InsertQuickNote(TCommandManager& manager, int32_t id, TDoc& doc) {
+void InsertQuickNote(int32_t id, TDoc& doc) {
     const uint8_t kind = id == 5051 ? 1 : 2;
     if (const uint8_t story = CaretStory(doc); story == 1 || story == 2) {
         // Inside a note the command leads back to the text it belongs to.
@@ -93,17 +93,17 @@ void InsertQuickNote(TCommandManager& manager, int32_t id, TDoc& doc) {
     options.Kind = kind;
     options.ReferenceFormats[0] = doc.NoteReferenceFormats[0];
     options.ReferenceFormats[1] = doc.NoteReferenceFormats[1];
-    PerformForCommand(manager, id, doc, otInsertNote, {&options});
+    doc.Perform(otInsertNote, {&options});
 }
 
-void ConvertSelectedNotes(TCommandManager& manager, int32_t id, TDoc& doc) {
+void ConvertSelectedNotes(int32_t id, TDoc& doc) {
     // 5057 endnotes to footnotes, 5058 footnotes to endnotes, 5059 each to the other kind.
     std::vector<TField*> notes = SelectedNotes(doc, id == 5057 ? 2 : id == 5058 ? 1 : 0);
     if (notes.empty()) return;
-    PerformForCommand(manager, id, doc, otConvertNotes, {&notes});
+    doc.Perform(otConvertNotes, {&notes});
 }
 
-void SelectOrDeleteNotes(TCommandManager& manager, int32_t id, TDoc& doc) {
+void SelectOrDeleteNotes(int32_t id, TDoc& doc) {
     int32_t story = 0;
     if (id == 5081 || id == 5086 || id == 5064) story = 2;
     if (id == 5080 || id == 5085 || id == 5063) story = 1;
@@ -114,7 +114,7 @@ void SelectOrDeleteNotes(TCommandManager& manager, int32_t id, TDoc& doc) {
     TCompoundFragment fragments(*doc.Selection);
     const TDocPosition none;
     uint16_t flags = 0;
-    PerformForCommand(manager, id, doc, otDeleteText, {&fragments, &none, &none, &flags});
+    doc.Perform(otDeleteText, {&fragments, &none, &none, &flags});
 }
 
 void WalkNotes(int32_t id, TDoc& doc) {
@@ -143,16 +143,16 @@ void GoToNoteOrReference(int32_t id, TDoc& doc) {
         GoToText(doc, notes.front());
 }
 
-void RunNoteCommand(TCommandManager& manager, int32_t id) {
+void RunNoteCommand(int32_t id) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     doc->EndOvertypeMulSelection();
     if (id == 5051 || id == 5052) {
-        InsertQuickNote(manager, id, *doc);
+        InsertQuickNote(id, *doc);
     } else if (id >= 5057 && id <= 5059) {
-        ConvertSelectedNotes(manager, id, *doc);
+        ConvertSelectedNotes(id, *doc);
     } else if ((id >= 5062 && id <= 5064) || id == 5080 || id == 5081 || id == 5085 || id == 5086) {
-        SelectOrDeleteNotes(manager, id, *doc);
+        SelectOrDeleteNotes(id, *doc);
     } else if (id >= 5065 && id <= 5070) {
         WalkNotes(id, *doc);
     } else if (id == 5075 || id == 5076) {
@@ -204,8 +204,7 @@ void RegisterNoteCommands(TCommandManager& manager) {
     static constexpr std::pair<int32_t, int32_t> Ids[] = {{5051, 5052}, {5057, 5059}, {5062, 5070},
                                                           {5075, 5076}, {5080, 5081}, {5085, 5086}};
     for (const auto& [first, last] : Ids)
-        manager.RegisterHandler(
-            {first, last, [&manager](int32_t id) { RunNoteCommand(manager, id); }, {}});
+        manager.RegisterHandler({first, last, [](int32_t id) { RunNoteCommand(id); }, {}});
 }
 
 } // namespace vel

@@ -14,11 +14,11 @@ namespace {
 
 constexpr uint8_t kPictures = 1, kHorizontalLines = 2;
 
-void DeleteObjects(TCommandManager& manager, int32_t id, TDoc& doc, uint8_t mask) {
+void DeleteObjects(TDoc& doc, uint8_t mask) {
     if (!SelectObjects(doc, mask) || !doc.Selection) return;
     TCompoundFragment selection(*doc.Selection);
     uint16_t flags = 0;
-    PerformForCommand(manager, id, doc, otDeleteText, {&selection, nullptr, nullptr, &flags});
+    doc.Perform(otDeleteText, {&selection, nullptr, nullptr, &flags});
 }
 
 void CopyPictures(TCommandManager& manager, TDoc& doc) {
@@ -52,11 +52,11 @@ void RunObjectCommand(TCommandManager& manager, int32_t id) {
         break;
     case 15047:
     case 15120:
-        DeleteObjects(manager, id, doc, id == 15047 ? kPictures : kHorizontalLines);
+        DeleteObjects(doc, id == 15047 ? kPictures : kHorizontalLines);
         break;
     case 15550: {
         const TDocPosition caret = doc.Caret;
-        PerformForCommand(manager, id, doc, otApplyFormatBrush);
+        doc.Perform(otApplyFormatBrush);
         if ((manager.StateFlags & sfFormatPaletteBrush) == 0) doc.Caret = doc.ClampPosition(caret);
         PlaySoundEvent(10080);
         break;
@@ -64,7 +64,7 @@ void RunObjectCommand(TCommandManager& manager, int32_t id) {
     default:
         if (id >= 15050 && id <= 15057) {
             int32_t k = id - 15050; // 2^(k+1) colours
-            PerformForCommand(manager, id, doc, otReduceImageColors, {&k});
+            doc.Perform(otReduceImageColors, {&k});
         }
         break;
     }

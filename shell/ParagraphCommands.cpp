@@ -128,8 +128,7 @@ void CopyParagraphFormat(TParagraphCommand& c) {
 bool RunCase(TParagraphCommand& c) {
     int32_t kind = 0, step = 0;
     if (StepOf(c.Id, kind, step)) {
-        PerformForCommand(c.Manager, c.Id, c.Doc, otChangeParagraphs,
-                          {nullptr, nullptr, &kind, &step});
+        c.Doc.Perform(otChangeParagraphs, {nullptr, nullptr, &kind, &step});
         c.Format = UndefinedParFormat;
         return true;
     }
@@ -167,13 +166,12 @@ bool RunCase(TParagraphCommand& c) {
         return true;
     case 9260: {
         uint8_t character = 0;
-        PerformForCommand(c.Manager, c.Id, c.Doc, otResetFormatToStyle,
-                          {nullptr, nullptr, &character});
+        c.Doc.Perform(otResetFormatToStyle, {nullptr, nullptr, &character});
         return false;
     }
     case 9310: {
         int32_t current = -1;
-        PerformForCommand(c.Manager, c.Id, c.Doc, otUpdateStyle, {&current});
+        c.Doc.Perform(otUpdateStyle, {&current});
         return false;
     }
     default:
@@ -193,7 +191,7 @@ void CommonEnd(TParagraphCommand& c) {
     const bool empty = std::all_of(c.Format.W.begin(), c.Format.W.end(),
                                    [](int32_t w) { return w == UNDEFINED_VALUE; });
     if (empty) return; // nothing changes: no operation, nothing to undo
-    PerformForCommand(c.Manager, c.Id, c.Doc, otFormatParagraphs, {nullptr, nullptr, &c.Format});
+    c.Doc.Perform(otFormatParagraphs, {nullptr, nullptr, &c.Format});
 }
 
 void RunParagraphCommand(TCommandManager& manager, int32_t id) {

@@ -36,16 +36,14 @@ const char* const ControlCharacterStyleNameMessage =
 
 // ---- 204000 ----
 
-void ConvertKeyboardLayout(TCommandManager& manager, int32_t id, TDoc& doc,
-                           const TLayoutConversionParam& param) {
+void ConvertKeyboardLayout(TDoc& doc, const TLayoutConversionParam& param) {
     TConvertTextRequest request;
     request.LayoutMode = param.Kind;
     request.SourceLayout = param.Source;
     request.TargetLayout = param.Target;
     uint8_t kind = ckKeyboardLayout;
     uint16_t flags = kConvertRestoreSelection;
-    PerformForCommand(manager, id, doc, otConvertText,
-                      {doc.Selection, nullptr, &kind, &flags, &request});
+    doc.Perform(otConvertText, {doc.Selection, nullptr, &kind, &flags, &request});
 }
 
 // ---- 204500 ----
@@ -58,8 +56,7 @@ std::string PicturesFolder() {
     return std::filesystem::is_directory(folder, error) ? folder : std::string();
 }
 
-void InsertPictures(TCommandManager& manager, int32_t id, TDoc& doc,
-                    const TPictureFolderParam& param) {
+void InsertPictures(TDoc& doc, const TPictureFolderParam& param) {
     TFileDialogRequest request;
     request.Kind = fdOpenPicture;
     request.MultiSelect = true;
@@ -74,8 +71,7 @@ void InsertPictures(TCommandManager& manager, int32_t id, TDoc& doc,
         paste.Command = pmPaste;
         paste.FileName = file;
         const uint32_t serial = doc.GetLastOperationSerial();
-        if (PerformForCommand(manager, id, doc, otPaste, {&paste}) == TPerformResult::NotBuilt)
-            return;
+        doc.Perform(otPaste, {&paste});
         if (doc.GetLastOperationSerial() == serial) continue;
         if (inserted++ > 0) JoinToPrevious(doc, doc.GetLastOperationSerial());
     }
@@ -133,7 +129,7 @@ void TakeStyleIntoFormatBrush(TCommandManager& manager, const std::string& name)
     RequestInterfaceUpdate();
 }
 
-void ApplyStyleByName(TCommandManager& manager, int32_t id, TDoc& doc, const std::string& name) {
+void ApplyStyleByName(TCommandManager& manager, TDoc& doc, const std::string& name) {
     if (!doc.Styles) return;
     const bool brush = manager.MainFormMode == mmFormatBrush;
     const int32_t word = doc.SelectionParFormat[paStyle];
@@ -165,13 +161,13 @@ void ApplyStyleByName(TCommandManager& manager, int32_t id, TDoc& doc, const std
     }
     info->UpdateStyle = style;
     if (!info->NewStyles && style < 0) return;
-    PerformForCommand(manager, id, doc, otFormatStyleList, {doc.Selection, nullptr, &info});
+    doc.Perform(otFormatStyleList, {doc.Selection, nullptr, &info});
     if (StyleManager()) StyleManager()->IdentifyBuiltInStyles(*doc.Styles);
 }
 
 // ---- 215100 ----
 
-void ShadeCells(TCommandManager& manager, int32_t id, TDoc& doc, int32_t colour) {
+void ShadeCells(TDoc& doc, int32_t colour) {
     TDocRange table;
     const std::vector<TTableRow*>* all = doc.GetCurrentTableRows(table);
     if (!all) return;
@@ -192,7 +188,7 @@ void ShadeCells(TCommandManager& manager, int32_t id, TDoc& doc, int32_t colour)
         request.Rows.push_back(row);
         request.Formats.push_back(format);
     }
-    if (!request.Rows.empty()) PerformForCommand(manager, id, doc, otFormatRows, {&request});
+    if (!request.Rows.empty()) doc.Perform(otFormatRows, {&request});
 }
 
 void RunParamCommand(TCommandManager& manager, int32_t id, const std::any& param) {
@@ -202,21 +198,20 @@ void RunParamCommand(TCommandManager& manager, int32_t id, const std::any& param
     doc.EndOvertypeMulSelection();
     switch (id) {
     case cmConvertKeyboardLayout:
-        ConvertKeyboardLayout(manager, id, doc,
-                              std::any_cast<const TLayoutConversionParam&>(param));
+        ConvertKeyboardLayout(doc, std::any_cast<const TLayoutConversionParam&>(param));
         break;
     case cmInsertPictures:
-        InsertPictures(manager, id, doc, std::any_cast<const TPictureFolderParam&>(param));
+        InsertPictures(doc, std::any_cast<const TPictureFolderParam&>(param));
         break;
     case cmStyleByName:
-        ApplyStyleByName(manager, id, doc, std::any_cast<const TStyleNameParam&>(param).Name);
+        ApplyStyleByName(manager, doc, std::any_cast<const TStyleNameParam&>(param).Name);
         break;
     case cmCellShading:
-        ShadeCells(manager, id, doc, std::any_cast<const TColorParam&>(param).Color);
+        ShadeCells(doc, std::any_cast<const TColorParam&>(param).Color);
         break;
     case cmOutlineLevel: {
         int32_t level = std::any_cast<const TOutlineLevelParam&>(param).Level;
-        PerformForCommand(manager, id, doc, otSetOutlineLevels, {doc.Selection, &level});
+        doc.Perform(otSetOutlineLevels, {doc.Selection, &level});
         break;
     }
     default:

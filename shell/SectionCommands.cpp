@@ -20,7 +20,7 @@ void SameAsPrevious(TCommandManager& manager, TDoc& doc) {
                             "previous section instead?",
                             mtConfirmation, 20) != mrYes)
         return;
-    PerformForCommand(manager, 7340, doc, otToggleSameAsPrevious);
+    doc.Perform(otToggleSameAsPrevious);
     doc.Repaint();
     RequestInterfaceUpdate();
 }
@@ -37,7 +37,7 @@ void RunSectionCommand(TCommandManager& manager, int32_t id) {
     if (id >= 15650 && id <= 15653) {
         uint8_t kind = static_cast<uint8_t>(id - 15650);
         int32_t paragraph = caret;
-        PerformForCommand(manager, id, *doc, otChangeSectionBreak, {&paragraph, &kind});
+        doc->Perform(otChangeSectionBreak, {&paragraph, &kind});
         return;
     }
     doc->UpdateSectionRanges();
@@ -46,9 +46,9 @@ void RunSectionCommand(TCommandManager& manager, int32_t id) {
     if (!here || !next || next == here) return;
     // 15641 merges the next section into the caret's, 15642 the caret's into the next.
     if (id == 15641)
-        PerformForCommand(manager, id, *doc, otMergeSections, {next, here});
+        doc->Perform(otMergeSections, {next, here});
     else
-        PerformForCommand(manager, id, *doc, otMergeSections, {here, next});
+        doc->Perform(otMergeSections, {here, next});
     RequestInterfaceUpdate();
 }
 

@@ -196,7 +196,7 @@ void TSpellingTools::RunMenuItem(int32_t command, int32_t tag) {
         EditDictionary(*doc, tag);
         break;
     case LanguageItemsCommand:
-        if (tag < 0) ApplyLanguage(GetCommandManager(), *doc, static_cast<uint32_t>(-tag), true);
+        if (tag < 0) ApplyLanguage(*doc, static_cast<uint32_t>(-tag), true);
         break;
     default:
         break;

@@ -30,14 +30,22 @@ public:
     // An integer slot of any width or signedness; false for other slots.
     bool ReadInt(int64_t& out) const {
         if (!pointer_ || !type_) return false;
-        if (*type_ == typeid(int32_t)) out = *static_cast<const int32_t*>(pointer_);
-        else if (*type_ == typeid(uint32_t)) out = *static_cast<const uint32_t*>(pointer_);
-        else if (*type_ == typeid(int16_t)) out = *static_cast<const int16_t*>(pointer_);
-        else if (*type_ == typeid(uint16_t)) out = *static_cast<const uint16_t*>(pointer_);
-        else if (*type_ == typeid(int8_t)) out = *static_cast<const int8_t*>(pointer_);
-        else if (*type_ == typeid(uint8_t)) out = *static_cast<const uint8_t*>(pointer_);
-        else if (*type_ == typeid(int64_t)) out = *static_cast<const int64_t*>(pointer_);
-        else return false;
+        if (*type_ == typeid(int32_t))
+            out = *static_cast<const int32_t*>(pointer_);
+        else if (*type_ == typeid(uint32_t))
+            out = *static_cast<const uint32_t*>(pointer_);
+        else if (*type_ == typeid(int16_t))
+            out = *static_cast<const int16_t*>(pointer_);
+        else if (*type_ == typeid(uint16_t))
+            out = *static_cast<const uint16_t*>(pointer_);
+        else if (*type_ == typeid(int8_t))
+            out = *static_cast<const int8_t*>(pointer_);
+        else if (*type_ == typeid(uint8_t))
+            out = *static_cast<const uint8_t*>(pointer_);
+        else if (*type_ == typeid(int64_t))
+            out = *static_cast<const int64_t*>(pointer_);
+        else
+            return false;
         return true;
     }
 
@@ -77,7 +85,6 @@ enum class TPerformResult : uint8_t {
     Done,        // the operation was committed to the undo list
     NotRecorded, // the document changed, but it keeps no undo (a hidden document)
     Nothing,     // the command changed nothing (or refused with a message of its own)
-    NotBuilt,    // no command is installed for the type (SetOperationCommand): nothing was done
 };
 
 } // namespace vel

@@ -274,7 +274,6 @@ TPerformResult InsertEnvelopes(TDoc& doc, const std::vector<std::string>& addres
             constexpr uint8_t EnvelopeUndoName = 54;
             PerformJoined(doc, otInsertEnvelope, params, EnvelopeUndoName);
         }
-        if (result == TPerformResult::NotBuilt) break;
     }
     return result;
 }

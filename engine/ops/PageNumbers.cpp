@@ -109,11 +109,6 @@ void NumberHolder(TDoc& doc, TField* holder, int32_t alignment) {
 } // namespace
 
 bool InsertPageNumbers(TDoc& doc, const TPageNumberPlacement& placement) {
-    if (!IsOperationBuilt(otInsertFieldOfType)) {
-        ShowInfoMessage("Page numbers cannot be inserted: page number fields are not "
-                        "available in this version.");
-        return false;
-    }
     if (!TextsHoldOnlyPageNumbers(doc, placement)) {
         ShowWarningMessage(PageNumbersRefusedMessage);
         return false;

@@ -4,7 +4,6 @@
 // together with it.
 
 #include "engine/ops/Perform.h"
-#include "engine/ops/AutoCorrect.h"
 #include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
@@ -12,6 +11,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
+#include "engine/ops/AutoCorrect.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Envelope.h"
 #include "engine/ops/FieldCommands.h"
@@ -349,7 +349,8 @@ int32_t& IndexBuildDepth() {
 
 TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
     const TOperationRow* row = type < OPERATION_TYPE_COUNT ? &OperationTable[type] : nullptr;
-    if (row && !row->Command) return TPerformResult::NotBuilt;
+    // A type whose command a higher layer supplies changes nothing until it is supplied.
+    if (row && !row->Command) return TPerformResult::Nothing;
 
     BeginSensitiveOperation();
     bool keepView = false;

@@ -14,10 +14,10 @@ class TDoc;
 using TOperationCommand = void (*)(TDoc& doc, const TOpParams& params);
 
 // Installs the command of a type and returns the one it replaces (nullptr: the type was
-// refused). The commands of later parts of the program take their places in the table;
-// tests put stand-ins there.
+// refused). A higher layer supplies the commands the engine cannot run itself (the clip
+// bank's paste); tests put stand-ins there.
 TOperationCommand SetOperationCommand(uint8_t type, TOperationCommand command);
-// False for a type with no command installed (Perform refuses it).
+// False for a type whose command is not supplied (Perform changes nothing for it).
 bool IsOperationBuilt(uint8_t type);
 
 // Performs a follow-up under the name code; when it commits, it is joined to the operation

@@ -263,7 +263,7 @@ void RunStylesPageCommand(TCommandManager& manager, int32_t id,
         break;
     case 9609: {
         int32_t style = page->HighlightedStyle();
-        if (style >= 0) PerformForCommand(manager, id, *doc, otUpdateStyle, {&style});
+        if (style >= 0) doc->Perform(otUpdateStyle, {&style});
         break;
     }
     case 9610:
@@ -436,7 +436,7 @@ void InstallListsPage(const std::function<void()>& focusDocument) {
 }
 
 // The Lists page's commands (9330-9335) act on its highlighted list.
-void RunListsPageCommand(TCommandManager& manager, int32_t id) {
+void RunListsPageCommand(int32_t id) {
     TListManager* page = ListsPage();
     TDoc* doc = GetCommandDocument();
     if (!page || !doc) return;
@@ -453,7 +453,7 @@ void RunListsPageCommand(TCommandManager& manager, int32_t id) {
                             "style-controlled list.");
             return;
         }
-        PerformForCommand(manager, id, *doc, otApplyListFormat, {list});
+        doc->Perform(otApplyListFormat, {list});
         break;
     case 9332: {
         if (!CheckListNotStyleControlled(*doc) || !ListDialogs().EditListFormat) return;
@@ -471,13 +471,12 @@ void RunListsPageCommand(TCommandManager& manager, int32_t id) {
                 filter == 3 ? lfShowGallery : lfShowGallery | lfOnlyCurrentKind, result) ||
             !result.List)
             return;
-        PerformForCommand(manager, id, *doc, otApplyListFormat,
-                          {static_cast<TAutoList*>(nullptr), &result.List});
+        doc->Perform(otApplyListFormat, {static_cast<TAutoList*>(nullptr), &result.List});
         break;
     }
     case 9333:
         if (!list || !CheckListNotStyleControlled(*doc)) return;
-        PerformForCommand(manager, id, *doc, otApplyListCopy, {list});
+        doc->Perform(otApplyListCopy, {list});
         page->Tiles->setCurrentRow(-1);
         break;
     case 9334: {
@@ -499,12 +498,12 @@ void RunListsPageCommand(TCommandManager& manager, int32_t id) {
                                           lfShowGallery, result) ||
             !result.List)
             return;
-        PerformForCommand(manager, id, *doc, otChangeListDefinition, {list, result.List.get()});
+        doc->Perform(otChangeListDefinition, {list, result.List.get()});
         break;
     }
     case 9335:
         if (!list) return;
-        PerformForCommand(manager, id, *doc, otDeleteList, {list});
+        doc->Perform(otDeleteList, {list});
         break;
     default:
         return;
@@ -628,8 +627,7 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
           std::pair{9620, 9620}, std::pair{9625, 9625}})
         manager.RegisterHandler({first, last, styles, {}});
     // The Lists page's commands act on its highlighted list.
-    manager.RegisterHandler(
-        {9330, 9335, [&manager](int32_t id) { RunListsPageCommand(manager, id); }, {}});
+    manager.RegisterHandler({9330, 9335, [](int32_t id) { RunListsPageCommand(id); }, {}});
     manager.RegisterHandler({cmCompareFormatting,
                              cmCompareFormatting,
                              [](int32_t) {

@@ -61,7 +61,7 @@ public:
     ~TStringLimit() { StringEditMaxLength = 0; }
 };
 
-void NewBookmark(TCommandManager& manager, int32_t id) {
+void NewBookmark() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     TDocRange range{doc->Caret, doc->Caret};
@@ -77,9 +77,7 @@ void NewBookmark(TCommandManager& manager, int32_t id) {
     std::u16string wide = Utf8ToWide(name);
     std::replace(wide.begin(), wide.end(), u' ', u'_');
     TField* bookmark = nullptr;
-    if (PerformForCommand(manager, id, *doc, otInsertBookmarks, {&wide, &bookmark}) !=
-        TPerformResult::Done)
-        return;
+    if (doc->Perform(otInsertBookmarks, {&wide, &bookmark}) != TPerformResult::Done) return;
     doc->FieldIndex.Dirty = true;
     doc->RebuildFieldIndex();
     // The bookmarks page shows the new bookmark (the operation's end moved the selection,
@@ -174,7 +172,7 @@ void InsertField() {
     RequestInterfaceUpdate();
 }
 
-void ModifyFields(TCommandManager& manager, int32_t id) {
+void ModifyFields() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     std::vector<TField*> fields;
@@ -195,8 +193,7 @@ void ModifyFields(TCommandManager& manager, int32_t id) {
     const uint32_t serial = doc->GetLastOperationSerial();
     if (ShowFieldDialog(*doc, type, instructions)) {
         int32_t newType = type;
-        PerformForCommand(manager, id, *doc, otChangeFieldProperties,
-                          {&fields, &newType, &instructions});
+        doc->Perform(otChangeFieldProperties, {&fields, &newType, &instructions});
     }
     JoinAs(*doc, serial, kInsertFieldName);
     RequestInterfaceUpdate();
@@ -313,11 +310,11 @@ void Register(TCommandManager& manager, int32_t id, std::function<void(int32_t)>
 
 void RegisterFieldDialogCommands(TCommandManager& manager) {
     for (int32_t id : {kNewBookmark, kNewBookmarkOfPage})
-        Register(manager, id, [&manager](int32_t id) { NewBookmark(manager, id); });
+        Register(manager, id, [](int32_t) { NewBookmark(); });
     for (int32_t id : {kSortBookmarksByName, kSortBookmarksByLocation})
         Register(manager, id, SortBookmarks);
     Register(manager, kInsertField, [](int32_t) { InsertField(); });
-    Register(manager, kModifyField, [&manager](int32_t id) { ModifyFields(manager, id); });
+    Register(manager, kModifyField, [](int32_t) { ModifyFields(); });
     for (int32_t id : {kTableOfContents, kModifyTableOfContents})
         Register(manager, id, [](int32_t id) { TableOfContentsCommand(id); });
     for (int32_t id : {kInsertHyperlink, kEditHyperlink})

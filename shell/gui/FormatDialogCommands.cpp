@@ -61,7 +61,7 @@ bool BrushOn(TCommandManager& manager) {
     return manager.MainFormMode == mmFormatBrush;
 }
 
-void RunFontFormat(TCommandManager& manager, int32_t id) {
+void RunFontFormat(TCommandManager& manager) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     doc->EndOvertypeMulSelection();
@@ -82,7 +82,7 @@ void RunFontFormat(TCommandManager& manager, int32_t id) {
     format[cfLanguage] = UNDEFINED_VALUE;
     if (AllUndefined(format.W.data(), format.W.size())) return;
     uint8_t flags = 0;
-    PerformForCommand(manager, id, *doc, otFormatFont, {nullptr, nullptr, &flags, &format});
+    doc->Perform(otFormatFont, {nullptr, nullptr, &flags, &format});
 }
 
 // The outline level of a heading comes from its style.
@@ -99,7 +99,7 @@ TPageSetup CaretPageSetup(TDoc& doc) {
     return setup;
 }
 
-void RunParagraphFormat(TCommandManager& manager, int32_t id) {
+void RunParagraphFormat(TCommandManager& manager) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     doc->EndOvertypeMulSelection();
@@ -117,10 +117,10 @@ void RunParagraphFormat(TCommandManager& manager, int32_t id) {
     }
     SubtractParFormat(format, current);
     if (AllUndefined(format.W.data(), format.W.size())) return;
-    PerformForCommand(manager, id, *doc, otFormatParagraphs, {nullptr, nullptr, &format});
+    doc->Perform(otFormatParagraphs, {nullptr, nullptr, &format});
 }
 
-void RunTabs(TCommandManager& manager, int32_t id, int32_t preselected) {
+void RunTabs(int32_t preselected) {
     TDoc* doc = GetCommandDocument();
     TTabManager* tabs = TabManager();
     if (!doc || !tabs) return;
@@ -136,7 +136,7 @@ void RunTabs(TCommandManager& manager, int32_t id, int32_t preselected) {
         return;
     int32_t interval = data.DefaultTab == before.DefaultTab ? UNDEFINED_VALUE : data.DefaultTab;
     int32_t tableIndex = data.TableIndex;
-    PerformForCommand(manager, id, *doc, otFormatTabs, {&interval, &tableIndex});
+    doc->Perform(otFormatTabs, {&interval, &tableIndex});
 }
 
 // The result goes on the clipboard as text, marked as a copy of part of a word so that a
@@ -201,15 +201,14 @@ void RunDateTime() {
 }
 
 // Proportional font scaling: every size of the selection times the percentage.
-void RunFontScale(TCommandManager& manager, int32_t id) {
+void RunFontScale() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     int32_t percent = 100;
     if (!AskFontScale(percent)) return;
     int32_t attribute = cfSize;
     int32_t step = percent + 2000;
-    PerformForCommand(manager, id, *doc, otChangeCharAttribute,
-                      {nullptr, nullptr, &attribute, &step});
+    doc->Perform(otChangeCharAttribute, {nullptr, nullptr, &attribute, &step});
 }
 
 // The width a horizontal line may take: the widest text width of the sections the selection
@@ -232,7 +231,7 @@ int32_t AvailableLineWidth(TDoc& doc) {
     return std::max(0, width);
 }
 
-void RunObjectFormat(TCommandManager& manager, int32_t id) {
+void RunObjectFormat(int32_t id) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     const bool pictures = id == PictureFormatCommand;
@@ -255,13 +254,13 @@ void RunObjectFormat(TCommandManager& manager, int32_t id) {
             f = formats.front();
         doc->UndoNameOverride = HorizontalLineUndoName;
     }
-    PerformForCommand(manager, id, *doc, otFormatObjects, {&formats, &objects});
+    doc->Perform(otFormatObjects, {&formats, &objects});
     doc->UndoNameOverride = 255;
 }
 
 // A new horizontal line in the default formatting, after the dialog unless the user turned it
 // off; it is pasted as RTF, on a paragraph of its own.
-void RunInsertHorizontalLine(TCommandManager& manager, int32_t id) {
+void RunInsertHorizontalLine() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     const std::string& stored = Options().Internal.HRProps;
@@ -289,7 +288,7 @@ void RunInsertHorizontalLine(TCommandManager& manager, int32_t id) {
     // is followed by exactly the paragraphs the text above asks for.
     const TClipInsertionScope asClip;
     doc->UndoNameOverride = HorizontalLineUndoName;
-    PerformForCommand(manager, id, *doc, otPaste, {&paste});
+    doc->Perform(otPaste, {&paste});
     doc->UndoNameOverride = 255;
 }
 
@@ -306,11 +305,11 @@ void RunOtherWindow() {
 void RegisterFormatDialogCommands(TCommandManager& manager) {
     manager.RegisterHandler({FontFormatCommand,
                              FontFormatCommand,
-                             [&manager](int32_t id) { RunFontFormat(manager, id); },
+                             [&manager](int32_t) { RunFontFormat(manager); },
                              {}});
     manager.RegisterHandler({ParagraphFormatCommand,
                              ParagraphFormatCommand,
-                             [&manager](int32_t id) { RunParagraphFormat(manager, id); },
+                             [&manager](int32_t) { RunParagraphFormat(manager); },
                              {}});
     manager.RegisterHandler({TabsCommand,
                              TabsCommand,
@@ -326,16 +325,13 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
     // Converting between keyboard layouts lets the user confirm the two layouts first.
     SetKeyLayoutChooser(ChooseKeyLayouts);
     RegisterPageNumberCommands(manager);
-    manager.RegisterHandler({FontScaleCommand,
-                             FontScaleCommand,
-                             [&manager](int32_t id) { RunFontScale(manager, id); },
-                             {}});
+    manager.RegisterHandler(
+        {FontScaleCommand, FontScaleCommand, [](int32_t) { RunFontScale(); }, {}});
     for (int32_t id : {PictureFormatCommand, HorizontalLineFormatCommand})
-        manager.RegisterHandler(
-            {id, id, [&manager](int32_t i) { RunObjectFormat(manager, i); }, {}});
+        manager.RegisterHandler({id, id, [](int32_t i) { RunObjectFormat(i); }, {}});
     manager.RegisterHandler({InsertHorizontalLineCommand,
                              InsertHorizontalLineCommand,
-                             [&manager](int32_t id) { RunInsertHorizontalLine(manager, id); },
+                             [](int32_t) { RunInsertHorizontalLine(); },
                              {}});
     manager.RegisterHandler(
         {DocumentTemplatesCommand,
@@ -344,9 +340,8 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
          {}});
     manager.RegisterHandler(
         {OtherWindowCommand, OtherWindowCommand, [](int32_t) { RunOtherWindow(); }, {}});
-    manager.RegisterHandler({cmTabs, cmTabs, {}, [&manager](int32_t id, const std::any& param) {
-                                 RunTabs(manager, id,
-                                         std::any_cast<const TTabParam&>(param).Position);
+    manager.RegisterHandler({cmTabs, cmTabs, {}, [](int32_t, const std::any& param) {
+                                 RunTabs(std::any_cast<const TTabParam&>(param).Position);
                              }});
 }
 

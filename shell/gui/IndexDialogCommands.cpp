@@ -78,7 +78,7 @@ void MakeCurrentEntry(TDoc& doc, const std::u16string& instruction, const TDocPo
     if (top >= 0) top = ~top;
 }
 
-void NewIndexEntry(TCommandManager& manager, int32_t id) {
+void NewIndexEntry() {
     TDoc* document = GetCommandDocument();
     if (!document) return;
     TDoc& doc = *document;
@@ -91,16 +91,14 @@ void NewIndexEntry(TCommandManager& manager, int32_t id) {
             const TDocRange first = doc.Selection->GetItem(0);
             at = ComparePositions(first.Start, first.End) <= 0 ? first.Start : first.End;
         }
-        if (PerformForCommand(manager, id, doc, otMarkIndexEntry, {&instruction}) !=
-            TPerformResult::Done)
-            return;
+        if (doc.Perform(otMarkIndexEntry, {&instruction}) != TPerformResult::Done) return;
         MakeCurrentEntry(doc, instruction, at);
     } else if (result == kIndexEntryMarkAll) {
         const int32_t before = IndexEntryCount(doc);
         std::vector<std::u16string> texts{text}, instructions{instruction};
         int32_t added = 0;
-        if (PerformForCommand(manager, id, doc, otMarkAllIndexEntries,
-                              {&texts, &instructions, &added}) != TPerformResult::Done)
+        if (doc.Perform(otMarkAllIndexEntries, {&texts, &instructions, &added}) !=
+            TPerformResult::Done)
             return;
         ShowInfoMessage("New entries added: " + std::to_string(IndexEntryCount(doc) - before));
     } else {
@@ -127,7 +125,7 @@ void RestoreSelection(TDoc& doc, bool hadSelection, const TDocRange& range) {
 
 // Insert Index (5295) and Modify Index (5330): the dialog edits the instruction of the
 // index at the selection, or of a new one, and the index is built again from it.
-void IndexCommand(TCommandManager& manager, int32_t id) {
+void IndexCommand(int32_t id) {
     TDoc* document = GetCommandDocument();
     if (!document) return;
     TDoc& doc = *document;
@@ -178,9 +176,7 @@ void IndexCommand(TCommandManager& manager, int32_t id) {
         doc.ClearSelection(0);
         doc.SetCaret(range.Start.Par, range.Start.Offset);
     }
-    if (PerformForCommand(manager, id, doc, otIndexGenerate, {&instruction}) !=
-        TPerformResult::Done)
-        return;
+    if (doc.Perform(otIndexGenerate, {&instruction}) != TPerformResult::Done) return;
     if (!index) Options().Internal.INDEX_Instr = instruction;
     RequestInterfaceUpdate();
 }
@@ -189,11 +185,9 @@ void IndexCommand(TCommandManager& manager, int32_t id) {
 
 void RegisterIndexDialogCommands(TCommandManager& manager) {
     for (int32_t id : {kNewIndexEntry, kNewIndexEntryOfPage})
-        manager.RegisterHandler(
-            {id, id, [&manager](int32_t id) { NewIndexEntry(manager, id); }, {}});
+        manager.RegisterHandler({id, id, [](int32_t) { NewIndexEntry(); }, {}});
     for (int32_t id : {kInsertIndex, kModifyIndex})
-        manager.RegisterHandler(
-            {id, id, [&manager](int32_t id) { IndexCommand(manager, id); }, {}});
+        manager.RegisterHandler({id, id, [](int32_t id) { IndexCommand(id); }, {}});
 }
 
 } // namespace vel

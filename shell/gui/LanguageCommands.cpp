@@ -19,24 +19,24 @@ namespace {
 constexpr int32_t kLanguageCommand = 12440;
 constexpr int32_t kLanguageHelpTopic = 16000;
 
-void ChangeLanguage(TCommandManager& manager) {
+void ChangeLanguage() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     uint32_t language = static_cast<uint32_t>(doc->SelectionCharFormat[cfLanguage]);
     if (!ChooseLanguage(language, kOfferNoLanguage, "Language", kLanguageHelpTopic)) return;
-    ApplyLanguage(manager, *doc, language, false);
+    ApplyLanguage(*doc, language, false);
 }
 
 } // namespace
 
 void RegisterLanguageCommands(TCommandManager& manager) {
     manager.RegisterHandler(
-        {kLanguageCommand, kLanguageCommand, [&manager](int32_t) { ChangeLanguage(manager); }, {}});
+        {kLanguageCommand, kLanguageCommand, [](int32_t) { ChangeLanguage(); }, {}});
 }
 
-void LanguageItemClick(TCommandManager& manager, uint32_t language) {
+void LanguageItemClick(uint32_t language) {
     TDoc* doc = GetCommandDocument();
-    if (doc) ApplyLanguage(manager, *doc, language, true);
+    if (doc) ApplyLanguage(*doc, language, true);
 }
 
 bool BuildLanguageMenu(QMenu& menu, TCommandManager& manager) {
@@ -48,7 +48,7 @@ bool BuildLanguageMenu(QMenu& menu, TCommandManager& manager) {
         SetMenuItemTag(item, -static_cast<int32_t>(language));
         item->setIcon(LanguageItemIcon(language, background));
         QObject::connect(item, &QAction::triggered, &menu,
-                         [&manager, language] { LanguageItemClick(manager, language); });
+                         [&manager, language] { LanguageItemClick(language); });
     }
     QMenu history;
     LoadMenuFromResource(history, "LNGHIST");

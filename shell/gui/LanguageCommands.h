@@ -23,7 +23,7 @@ bool BuildLanguageMenu(QMenu& menu, TCommandManager& manager);
 // The click of a language item: the language goes to the selection's text, or to the word at
 // the caret (one undo step, "change language"), and moves to the front of the recent
 // languages.
-void LanguageItemClick(TCommandManager& manager, uint32_t language);
+void LanguageItemClick(uint32_t language);
 // Shows the language menu at a screen point, owned by parent; nothing when there are no
 // recent languages. The menu's object name is "LanguageMenu".
 void PopupLanguageMenu(QWidget& parent, const QPoint& global);

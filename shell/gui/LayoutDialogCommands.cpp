@@ -33,7 +33,7 @@ constexpr int32_t NoteOptionsCommand = 5074;
 constexpr int32_t ColumnsCommand = 15600;
 constexpr int32_t TablePropertiesCommand = 16000;
 
-void RunNoteDialog(TCommandManager& manager, int32_t id) {
+void RunNoteDialog(int32_t id) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     doc->EndOvertypeMulSelection();
@@ -70,7 +70,7 @@ void RunNoteDialog(TCommandManager& manager, int32_t id) {
     settings.ReferenceFormats[1] = options.ReferenceFormats[1];
     doc->ApplySectionSettingsToScope(applyTo, nullptr, settings);
     if (result == ndInsert) {
-        PerformForCommand(manager, id, *doc, otInsertNote, {&options});
+        doc->Perform(otInsertNote, {&options});
         // New settings and the note they number are one step for the user.
         JoinOperationsSince(*doc, serial, TJoinedName::EachOwn);
     }
@@ -155,18 +155,12 @@ bool SaveDefaultTable(TDoc& document, const TTableCopies& table) {
 }
 
 void RegisterLayoutDialogCommands(TCommandManager& manager) {
-    manager.RegisterHandler({NoteDialogCommand,
-                             NoteDialogCommand,
-                             [&manager](int32_t id) { RunNoteDialog(manager, id); },
-                             {}});
-    manager.RegisterHandler({NoteOptionsCommand,
-                             NoteOptionsCommand,
-                             [&manager](int32_t id) { RunNoteDialog(manager, id); },
-                             {}});
-    manager.RegisterHandler({ColumnsCommand,
-                             ColumnsCommand,
-                             [&manager](int32_t) { RunColumnsDialog(manager); },
-                             {}});
+    manager.RegisterHandler(
+        {NoteDialogCommand, NoteDialogCommand, [](int32_t id) { RunNoteDialog(id); }, {}});
+    manager.RegisterHandler(
+        {NoteOptionsCommand, NoteOptionsCommand, [](int32_t id) { RunNoteDialog(id); }, {}});
+    manager.RegisterHandler(
+        {ColumnsCommand, ColumnsCommand, [&manager](int32_t) { RunColumnsDialog(manager); }, {}});
     manager.RegisterHandler({TablePropertiesCommand,
                              TablePropertiesCommand,
                              [](int32_t) { RunTableProperties(); },

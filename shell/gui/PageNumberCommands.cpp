@@ -17,7 +17,7 @@ constexpr int32_t PageNumberFormatCommand = 15700;
 constexpr int32_t PageNumbersCommand = 15750;
 
 // The numbering of the section at the caret, or of the page whose header or footer is edited.
-void RunPageNumberFormat(TCommandManager& manager, int32_t id) {
+void RunPageNumberFormat() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     TSection* section = doc->EditedHeaderFooter && doc->EditedPage >= 0
@@ -27,7 +27,7 @@ void RunPageNumberFormat(TCommandManager& manager, int32_t id) {
     if (!section) return;
     TPageNumbering record{section->PageNumberFormat, section->FirstPageNumber};
     if (!ShowPageNumberFormatDialog(record)) return;
-    PerformForCommand(manager, id, *doc, otFormatPageNumbers, {&record.Format, &record.Start});
+    doc->Perform(otFormatPageNumbers, {&record.Format, &record.Start});
 }
 
 // The placement is remembered while the program runs.
@@ -45,7 +45,7 @@ void RunPageNumbers() {
 void RegisterPageNumberCommands(TCommandManager& manager) {
     manager.RegisterHandler({PageNumberFormatCommand,
                              PageNumberFormatCommand,
-                             [&manager](int32_t id) { RunPageNumberFormat(manager, id); },
+                             [](int32_t) { RunPageNumberFormat(); },
                              {}});
     manager.RegisterHandler(
         {PageNumbersCommand, PageNumbersCommand, [](int32_t) { RunPageNumbers(); }, {}});

@@ -41,7 +41,7 @@ void TProgramPanelServices::RunRevealCommand(int32_t command) {
         manager.Execute(command);
         return;
     }
-    // A command this version does not have yet says so rather than doing nothing.
+    // A command that cannot run now says why rather than doing nothing.
     ShowInfoMessage(manager.GetUnavailableMessage(command));
 }
 

@@ -19,14 +19,14 @@ protected:
     }
 };
 
-TEST_F(OperationTest, TypesOfLaterCommandsAreRefusedAndChangeNothing) {
+TEST_F(OperationTest, ATypeWhoseCommandIsNotSuppliedChangesNothing) {
     Para("text");
     const std::string before = ModelDump(doc);
-    // The Davevu Vode's paste comes with the clipboard manager, which installs it.
-    for (uint8_t type : {15}) {
-        EXPECT_EQ(doc.Perform(type), TPerformResult::NotBuilt) << int(type);
-        EXPECT_FALSE(IsOperationBuilt(type));
-    }
+    // The Davevu Vode's paste comes with the clipboard manager, which supplies it.
+    const TOperationCommand supplied = SetOperationCommand(otPasteClipBank, nullptr);
+    EXPECT_FALSE(IsOperationBuilt(otPasteClipBank));
+    EXPECT_EQ(doc.Perform(otPasteClipBank), TPerformResult::Nothing);
+    SetOperationCommand(otPasteClipBank, supplied);
     EXPECT_EQ(ModelDump(doc), before);
     EXPECT_TRUE(doc.UndoList.empty());
     EXPECT_FALSE(doc.Flag(flPerforming));

@@ -7,7 +7,6 @@
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Section.h"
 #include "tests/engine/SampleDocuments.h"
-#include "tests/shell/StandInManager.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,7 @@ protected:
 
     TOptions saved;
     TFormatBrushState brush;
-    test::TStandInManager manager;
+    TCommandManager manager;
     TDoc doc;
     bool pushed = false;
 };

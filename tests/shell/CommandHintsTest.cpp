@@ -6,7 +6,6 @@
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
 #include "tests/engine/SampleDocuments.h"
-#include "tests/shell/StandInManager.h"
 #include "ui/ColorManager.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +62,7 @@ protected:
     }
 
     TOptions saved;
-    test::TStandInManager manager;
+    TCommandManager manager;
     TDoc doc;
     bool pushed = false;
 };
@@ -123,7 +122,7 @@ TEST_F(CommandHintsTest, ReasonTexts) {
         {63, "some of the selected headings are of level 3, and can't be demoted even further"},
         {70, "the \"Quote\" style is the default style and cannot be deleted"},
         {103, "the Spotlight mode is off"},
-        {104, "it is not part of this version of Velmoran yet"},
+        {104, "the Document Map is not open"},
         {114, "spelling is not checked as you type"},
         {117, ""},
     };

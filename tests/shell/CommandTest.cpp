@@ -5,7 +5,6 @@
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
 #include "shell/ShellManagers.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/SampleDocuments.h"
 #include "ui/MenuResource.h"
 
@@ -25,9 +24,6 @@ class CommandManagerTest : public ::testing::Test {
 protected:
     CommandManagerTest() {
         manager.Ticks = [this] { return ++clock; };
-        // The manager's mechanics on made-up handlers: the program's waiting commands are
-        // tested on their own below.
-        manager.Waiting = nullptr;
     }
     ~CommandManagerTest() override {
         while (pushed-- > 0)
@@ -107,26 +103,12 @@ TEST_F(CommandManagerTest, CommandsWithoutHandlersAreUnavailableAndNeverRun) {
     WithDocument();
     std::vector<std::string> shown;
     manager.Environment.ShowStatusMessage = [&](const std::string& text) { shown.push_back(text); };
-    // An id that nothing serves and nothing waits for is unknown: no reason, no name.
+    // An id that nothing serves is unknown: no reason, no name.
     EXPECT_FALSE(manager.IsEnabled(180));
     EXPECT_EQ(manager.UnavailableReason[0], urUnknownCommand) << "never blames a missing document";
     EXPECT_EQ(manager.GetUnavailableMessage(180), "Unknown command");
     EXPECT_EQ(manager.GetCommandRichHint(180).Text.find("unavailable"), std::string::npos);
     EXPECT_FALSE(manager.Execute(180));
-    // One that waits for later work says so, whether a handler stands ready or not.
-    manager.Waiting = [](int32_t id) { return id == 180 || id == 181; };
-    Handle(181, 181);
-    for (int32_t id : {180, 181}) {
-        EXPECT_FALSE(manager.IsEnabled(id)) << id;
-        EXPECT_EQ(manager.UnavailableReason[0], urNotBuiltYet) << id;
-        EXPECT_NE(manager.GetUnavailableMessage(id).find("not part of this version"),
-                  std::string::npos)
-            << id;
-        EXPECT_NE(manager.GetCommandRichHint(id).Text.find("not part of this version"),
-                  std::string::npos)
-            << id;
-        EXPECT_FALSE(manager.Execute(id)) << id;
-    }
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(shown.empty()) << "a refused command runs nothing and reports nothing";
 

@@ -2,7 +2,6 @@
 
 #include "core/Settings.h"
 #include "shell/Command.h"
-#include "shell/WaitingCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +51,12 @@ TEST_F(DocBarCommandsTest, EachCommandChangesItsOption) {
     EXPECT_FALSE(ApplyDocBarCommand(6125));
 }
 
-TEST_F(DocBarCommandsTest, TheCommandsHaveHandlersAndWaitNoLonger) {
+TEST_F(DocBarCommandsTest, TheCommandsHaveHandlers) {
     TCommandManager manager;
     RegisterDocBarCommands(manager, {});
     for (int32_t id : {6100, 6120, 6121, 6122, 6123, 6124, 6131, 6132}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(manager.HasHandler(id));
-        EXPECT_FALSE(IsWaitingCommand(id));
     }
 }
 

@@ -42,7 +42,6 @@ const TSetup Nothing = [](TFakeCommandDoc&, TEnablingEnvironment&, TCommandManag
 class EnablingRulesTest : public ::testing::Test {
 protected:
     EnablingRulesTest() : saved(Options()), rules(manager) {
-        manager.Waiting = nullptr; // the rules of commands still waiting are tested too
         for (const TCommandBlockRange& block : CommandBlockRanges)
             manager.RegisterHandler({block.First, block.Last, [](int32_t) {}, {}});
         rules.Document = [this]() -> TCommandDocQueries* { return hasDoc ? &doc : nullptr; };
@@ -318,6 +317,7 @@ TEST_F(EnablingRulesTest, ViewCommands) {
         {"whole page in draft", 6172, [](auto& d, auto&, auto&) { d.View = 1; }, false, 3},
         {"Control Board in full screen", 6500,
          [fullScreen](auto&, auto& e, auto&) { fullScreen(e); }, false, 27},
+        {"document map not open", 6571, Nothing, false, 104},
         {"document map without headings, two levels", 6570,
          [](auto&, auto& e, auto&) {
              e.DocumentMapReady = [] { return true; };

@@ -6,7 +6,6 @@
 
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
 
@@ -66,9 +65,9 @@ protected:
     int envelopeDialogs = 0;
 };
 
-TEST_F(EnvelopeCommandsTest, TheCommandsNoLongerWait) {
+TEST_F(EnvelopeCommandsTest, TheCommandsHaveHandlers) {
     for (const int32_t id : {EnvelopesCommandId, InsertAddressesCommandId, AddressBooksCommandId})
-        EXPECT_FALSE(IsWaitingCommand(id)) << id;
+        EXPECT_TRUE(manager.HasHandler(id)) << id;
     Run(EnvelopesCommandId);
     EXPECT_EQ(envelopeDialogs, 1);
     Run(AddressBooksCommandId);

@@ -6,7 +6,6 @@
 #include "engine/model/FieldCodes.h"
 #include "engine/ops/FieldCommands.h"
 #include "shell/Command.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 
 namespace vel::test {
@@ -33,8 +32,6 @@ protected:
 };
 
 TEST_F(FieldCommandsTest, PageFieldsAreInsertedUpdatedAndConvertedToText) {
-    EXPECT_FALSE(IsWaitingCommand(3570));
-    EXPECT_FALSE(IsWaitingCommand(5000));
     doc.Caret = {0, 15};
     manager.Execute(3570);
     manager.Execute(3571);

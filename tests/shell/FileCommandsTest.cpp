@@ -183,12 +183,12 @@ TEST_F(FileCommandsTest, SaveToBackupsFilesTheCurrentStateUnderItsName) {
     OptionsHolder().BackupFolder = kept;
 }
 
-TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsNotBuiltYet) {
+TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsOfTheWindowsUnavailableHere) {
     ASSERT_TRUE(Run(1006));
     EXPECT_EQ(D().GetDocument(0)->FormatCode, dfTXT);
     SetActiveDocument(D().GetDocument(0));
-    // Web pages, envelopes and the clipboard history list come later (or with the windows):
-    // unavailable, not silently done.
+    // Web pages, envelopes and the clipboard history list are run by the windows, whose
+    // handlers this manager lacks: unavailable, not silently done.
     for (int32_t id : {230, 1200, 355})
         EXPECT_FALSE(Manager.IsEnabled(id)) << id;
 }

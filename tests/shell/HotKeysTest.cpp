@@ -40,7 +40,6 @@ class HotKeyTest : public ::testing::Test {
 protected:
     HotKeyTest() : keys(commands) {
         commands.Ticks = [] { return 1u; };
-        commands.Waiting = nullptr; // every command has a stand-in handler
         for (const TCommandBlockRange& block : CommandBlockRanges)
             commands.RegisterHandler({block.First, block.Last,
                                       [this](int32_t id) { ran.push_back(id); },
@@ -146,19 +145,12 @@ TEST_F(HotKeyTest, UnavailableCommandsSayWhyExceptTheQuietOnes) {
     PushCommandDocument(&doc);
 }
 
-TEST_F(HotKeyTest, AKeyWhoseCommandWaitsSaysItIsNotPartOfThisVersion) {
+TEST_F(HotKeyTest, AKeyWhoseCommandHasNoHandlerSaysItIsUnknown) {
     TCommandManager bare; // no handler for Ctrl+B's command
-    bare.Waiting = [](int32_t) { return true; };
     THotKeyManager bareKeys(bare);
     bareKeys.Environment.ShowUnavailable = [this](const std::string& t) { messages.push_back(t); };
     EXPECT_EQ(bareKeys.ProcessKey(C, 'B'), 1);
-    // Without a handler and without waiting, the id names nothing the program knows.
-    bare.Waiting = nullptr;
-    EXPECT_EQ(bareKeys.ProcessKey(C, 'B'), 1);
-    EXPECT_EQ(messages, (std::vector<std::string>{
-                            "The \"Bold\" command is currently unavailable because it is not "
-                            "part of this version of Velmoran yet.",
-                            "Unknown command"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Unknown command"}));
 }
 
 TEST_F(HotKeyTest, EscLeavesFullScreenAndF1OpensTheTooltipsHelp) {
@@ -387,16 +379,6 @@ TEST_F(SymbolKeyTest, TheKeyInsertsItsSymbolAndTypingGoesOnInTheFormerFont) {
     EXPECT_EQ(Story(), "ab") << "the symbol is one undo step";
 }
 
-TEST_F(SymbolKeyTest, AKeyWhoseSymbolCannotGoInIsLeftToTheWindow) {
-    const TOperationCommand insert = SetOperationCommand(otInsertSymbol, nullptr);
-    keys.KeyConsumed = false;
-    EXPECT_EQ(keys.ProcessKey(C | A, 'C'), 0);
-    EXPECT_FALSE(keys.KeyConsumed);
-    SetOperationCommand(otInsertSymbol, insert);
-    EXPECT_EQ(Story(), "ab");
-    EXPECT_EQ(doc.GetNewestOperation(), nullptr);
-}
-
 TEST_F(SymbolKeyTest, AStylesKeyAppliesItToTheCaretsParagraphAsOneStep) {
     Para("cd");
     ASSERT_NE(doc.Styles, nullptr);
@@ -534,7 +516,9 @@ TEST_F(HotKeyTest, SymbolKeysKeepOneLinePerSymbol) {
     };
     const std::vector<Case> cases{
         {945, "Arial", 300, {"Arial\t945\t300", "bad line", "Arial\t946\t200"}},
-        {945, "Verdana", 400,
+        {945,
+         "Verdana",
+         400,
          {"Arial\t945\t300", "bad line", "Arial\t946\t200", "Verdana\t945\t400"}},
         {946, "Arial", 0, {"Arial\t945\t300", "bad line", "Verdana\t945\t400"}},
         {947, "Arial", 0, {"Arial\t945\t300", "bad line", "Verdana\t945\t400"}},

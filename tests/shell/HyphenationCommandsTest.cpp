@@ -6,7 +6,6 @@
 #include "engine/ops/ManualHyphenation.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
 
@@ -45,9 +44,9 @@ protected:
     int32_t result = 0;
 };
 
-TEST_F(HyphenationShellCommandsTest, TheCommandsNoLongerWait) {
+TEST_F(HyphenationShellCommandsTest, TheCommandsHaveHandlers) {
     for (const int32_t id : {HyphenationCommand, ToggleAutoHyphenationCommand}) {
-        EXPECT_FALSE(IsWaitingCommand(id)) << id;
+        EXPECT_TRUE(manager.HasHandler(id)) << id;
         EXPECT_TRUE(manager.IsEnabled(id)) << id;
     }
 }

@@ -7,7 +7,6 @@
 #include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/StyledEditFixture.h"
 
 namespace vel::test {
@@ -93,11 +92,9 @@ TEST_F(IndexShellCommandsTest, IndexCommandsWithoutAnIndexAreGreyed) {
     Para("Apple.");
     for (int32_t id : {5331, 5332, 5333, 5334, 5335, 5315, 5316}) {
         EXPECT_FALSE(manager.IsEnabled(id)) << id;
-        EXPECT_FALSE(IsWaitingCommand(id)) << id;
+        EXPECT_TRUE(manager.HasHandler(id)) << id;
     }
     EXPECT_TRUE(manager.IsEnabled(5303));
-    for (int32_t id : {5295, 5300, 5301, 5330})
-        EXPECT_FALSE(IsWaitingCommand(id)) << id;
 }
 
 TEST_F(IndexShellCommandsTest, TheEntryListFollowsTheChosenOrder) {

@@ -6,7 +6,6 @@
 #include "shell/EditCommands.h"
 #include "shell/EnablingRules.h"
 #include "tests/shell/FakeCommandDoc.h"
-#include "tests/shell/StandInManager.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,7 @@ protected:
     }
 
     TOptions saved;
-    test::TStandInManager manager;
+    TCommandManager manager;
     TEnablingRules rules;
     TMenuBinder binder;
     TFakeCommandDoc doc;

@@ -8,7 +8,6 @@
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
 #include "shell/NavigationCommands.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/StyledEditFixture.h"
 
 namespace vel::test {
@@ -132,11 +131,9 @@ TEST_F(NoteShellCommandsTest, SelectedNotesAreConvertedAndDeleted) {
 TEST_F(NoteShellCommandsTest, CommandsWithoutNotesAreGreyedWithTheirReason) {
     for (int32_t id : {5057, 5058, 5059, 5062, 5075}) {
         EXPECT_FALSE(manager.IsEnabled(id)) << id;
-        EXPECT_FALSE(IsWaitingCommand(id)) << id;
+        EXPECT_TRUE(manager.HasHandler(id)) << id;
     }
     EXPECT_TRUE(manager.IsEnabled(5051));
-    EXPECT_FALSE(IsWaitingCommand(5050));
-    EXPECT_FALSE(IsWaitingCommand(5074));
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 // The paragraph format commands on a document: values set against the current ones (mixed
 // indents, the toggled spacing and flags), nothing recorded when nothing changes, the Format
-// Brush's cycles, restarting a list, and an operation this version lacks reported as such.
+// Brush's cycles and restarting a list.
 
 #include "shell/ParagraphCommands.h"
 
 #include "engine/model/AutoList.h"
 #include "engine/model/FormatBrush.h"
 #include "engine/ops/EditorHost.h"
-#include "engine/ops/Perform.h"
 #include "shell/Command.h"
 #include "tests/engine/EditFixture.h"
 
@@ -122,16 +121,6 @@ TEST_F(ParagraphCommandsTest, StartNewListAtTheCaretRestartsFromThereToTheEnd) {
     EXPECT_EQ(lists[1], lists[2]) << "one new list from the caret to the end";
     doc.Undo(true);
     EXPECT_EQ(Word(paList), (std::vector<int32_t>{handle, handle, handle}));
-}
-
-TEST_F(ParagraphCommandsTest, AnOperationThisVersionLacksFailsVisibly) {
-    const TOperationCommand lent = SetOperationCommand(otFormatParagraphs, nullptr);
-    SelectAll();
-    EXPECT_FALSE(manager.Execute(9082));
-    SetOperationCommand(otFormatParagraphs, lent);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("is not part of this version of Velmoran yet"), std::string::npos);
-    EXPECT_EQ(Word(paAlignment), (std::vector<int32_t>{0, 0, 0}));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "engine/model/SpellingLookup.h"
 #include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
 
@@ -54,13 +53,6 @@ protected:
     uint16_t spelling_ = 0;
     uint32_t edit_ = 0;
 };
-
-TEST_F(SpellCommandsTest, TheyNoLongerWait) {
-    EXPECT_FALSE(IsWaitingCommand(SpellAsYouTypeCommand));
-    EXPECT_FALSE(IsWaitingCommand(UnderlineMisspellingsCommand));
-    for (int32_t id : {814, 817, 818, 819, 831, 845})
-        EXPECT_FALSE(IsWaitingCommand(id)) << id;
-}
 
 TEST_F(SpellCommandsTest, EachTogglesItsBitAndRelaysOut) {
     Options().SpellcheckFlags2 = kAsYouType | kUnderline;

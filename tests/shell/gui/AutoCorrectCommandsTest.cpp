@@ -11,7 +11,6 @@
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectRules.h"
 #include "shell/Command.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
@@ -77,7 +76,6 @@ protected:
 };
 
 TEST_F(AutoCorrectCommandsTest, EachAnswerOfThePrompt) {
-    EXPECT_FALSE(IsWaitingCommand(AutoCorrectNowCommand));
     struct Case {
         int Answer;
         const char* Expected;
@@ -262,7 +260,6 @@ TEST_F(AutoCorrectCommandsTest, AWordAddedToTheExceptionsIsRejectedAndLeftAlone)
 }
 
 TEST_F(AutoCorrectCommandsTest, AddToAutoCorrectOpensTheOptionsWithTheCaretWord) {
-    EXPECT_FALSE(IsWaitingCommand(AutoCorrectOptionsCommand));
     Add(In(Times()).Attr(cfLanguage, 0x0409).Text("see recieve here").ParMark());
     doc.SetCaret(0, 6);
     std::string replace;

@@ -104,8 +104,12 @@ TEST_F(CommandMenusTest, AClosedMenuTakesItsHintOffTheStatusBar) {
 TEST_F(CommandMenusTest, ADisabledItemUnderThePointerSaysWhyItIsDisabled) {
     std::vector<std::string> shown;
     manager.Environment.ShowStatusMessage = [&](const std::string& text) { shown.push_back(text); };
-    // Save and Paste Options wait for later work.
-    manager.Waiting = [](int32_t id) { return id == 180 || id == 3370; };
+    // Save and Paste Options are refused with a reason of their own.
+    manager.RegisterHandler({180, 180, [](int32_t) {}, {}});
+    for (int32_t id : {180, 3370})
+        manager.SetEnablingRule(CommandBlockOf(id), [this](int32_t command) {
+            return (command != 180 && command != 3370) || manager.Refuse(1);
+        });
     QMenuBar bar;
     AppendMenuEntries(bar, {{"&File",
                              0,

@@ -21,7 +21,6 @@
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/FileCommandDialogs.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
@@ -105,8 +104,6 @@ private:
 // ---- bookmarks ----
 
 TEST_F(FieldDialogCommandsTest, NewBookmarkProposesANameChecksItAndIsOneUndoStep) {
-    EXPECT_FALSE(IsWaitingCommand(4531));
-    EXPECT_FALSE(IsWaitingCommand(4537));
     Para("Chapter one begins here.");
     Bookmark(0, 0, 7, u"Start");
     const TField* start = doc.FindBookmark(u"Start");
@@ -239,7 +236,6 @@ TEST_F(FieldDialogCommandsTest, ShowBookmarksGoesToTheChosenBookmark) {
 }
 
 TEST_F(FieldDialogCommandsTest, ABookmarkTargetWithoutTextShowsTheBookmarkName) {
-    EXPECT_FALSE(IsWaitingCommand(4540));
     Para("Target here. Link: ");
     Bookmark(0, 0, 6, u"Goal");
     doc.SetCaret(0, 19);
@@ -692,8 +688,6 @@ TEST_F(FieldDialogTest, LoadingKeepsWhatTheFieldsSay) {
 }
 
 TEST_F(FieldDialogTest, InsertAndModifyAreOneUndoStepEach) {
-    EXPECT_FALSE(IsWaitingCommand(3630));
-    EXPECT_FALSE(IsWaitingCommand(4930));
     doc.SetCaret(0, 5);
     const std::string before = ModelDump(doc);
     WhileModal({[] {
@@ -843,8 +837,6 @@ TEST_F(TocDialogTest, ATemplatesTocStylesSetTheLeaderAndAlignment) {
 }
 
 TEST_F(TocDialogTest, ATableIsOneUndoStepAndModifyingItKeepsTheNextOnesOptions) {
-    EXPECT_FALSE(IsWaitingCommand(4600));
-    EXPECT_FALSE(IsWaitingCommand(4601));
     Para("First heading");
     Para("Second heading");
     const TStyleList& builtIn = StyleManager()->BuiltIn;

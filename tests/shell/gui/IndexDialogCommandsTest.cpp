@@ -15,7 +15,6 @@
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
-#include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/LangManager.h"
@@ -70,8 +69,6 @@ protected:
 };
 
 TEST_F(IndexDialogCommandsTest, NewEntryProposesTheSelectionAndMarksItInOneUndoStep) {
-    EXPECT_FALSE(IsWaitingCommand(5300));
-    EXPECT_FALSE(IsWaitingCommand(5301));
     Para("Brown \"bears\" live here.");
     doc.SetSelection(0, 6, 0, 14, 0); // "\"bears\" " with its trailing blank
     const std::string before = ModelDump(doc);
@@ -429,8 +426,6 @@ TEST_F(IndexDialogTest, PreviewShowsTheSampleIndexAndStaysWhileColumnsAreInvalid
 }
 
 TEST_F(IndexDialogTest, InsertAndModifyIndexAreOneUndoStepEach) {
-    EXPECT_FALSE(IsWaitingCommand(5295));
-    EXPECT_FALSE(IsWaitingCommand(5330));
     Para("Apples grow here.");
     Para("");
     doc.SetCaret(0, 0);

@@ -20,7 +20,6 @@
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarMetrics.h"
-#include "shell/WaitingCommands.h"
 #include "shell/gui/AutoCorrectCommands.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/DocWindowHost.h"
@@ -688,8 +687,6 @@ private:
         }
         const uint8_t reason = manager_.UnavailableReason[0];
         const std::string text = manager_.MenuItemStatusText(id);
-        if (reason == urNotBuiltYet && !IsWaitingCommand(id))
-            Faults.push_back(Name(menu, key) + ": says it is not part of this version");
         if (doc_ && reason == urNoDocument)
             Faults.push_back(Name(menu, key) + ": refused for a missing document: " + text);
         if (text.find("because") == std::string::npos)

@@ -16,7 +16,6 @@
 #include "output/AddressBook.h"
 #include "shell/Command.h"
 #include "shell/InteractiveSpellcheck.h"
-#include "shell/WaitingCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
@@ -86,7 +85,6 @@ protected:
 };
 
 TEST_F(OptionsCommandsTest, OkAppliesTheChangesAndCancelDropsThem) {
-    EXPECT_FALSE(IsWaitingCommand(ChangeSettingsCommand));
     Options().General.Measurements = 0;
     Options().View.SpecSymbTypesEx = 0xFF;
     RunAnswered(ChangeSettingsCommand, [](TOptionsEditorForm& form) {
@@ -234,7 +232,6 @@ namespace vel::test {
 namespace {
 
 TEST_F(OptionsCommandsTest, FileAssociationsOpensAndIsRefusedOnARemovableDrive) {
-    EXPECT_FALSE(IsWaitingCommand(FileAssociationsCommand));
     TScratchHome scratch; // nothing of the real user's associations is read
     bool opened = false;
     WhileModal({[&] {

@@ -13,7 +13,6 @@
 #include "shell/MainWindow.h"
 #include "shell/Personalize.h"
 #include "shell/ToolbarManager.h"
-#include "shell/WaitingCommands.h"
 #include "shell/gui/MainForm.h"
 #include "tests/shell/gui/InProcessProgram.h"
 #include "tests/ui/gui/GuiTestTools.h"
@@ -89,7 +88,8 @@ protected:
         EXPECT_EQ(GetToolbarManager()->GetActiveSettings().ButtonSize, 0);
         form.BackBtn->click();
         EXPECT_EQ(form.CurrentPage, ppToolbarStyle);
-        while (form.CurrentPage != ppRulers) form.NextBtn->click();
+        while (form.CurrentPage != ppRulers)
+            form.NextBtn->click();
         EXPECT_GE(GetDocDispatcher()->DocumentCount(), 10) << "the Document Bar page fills it";
         EXPECT_EQ(form.RulerBtn->checkState(), Qt::PartiallyChecked);
         form.RulerBtn->click();
@@ -108,7 +108,6 @@ protected:
 };
 
 TEST_F(PersonalizeFormTest, CancelPutsBackToolbarsRulersAndOptions) {
-    EXPECT_FALSE(IsWaitingCommand(QuickPersonalizationCommand));
     RunWith([&](TMainForm&) {
         const TToolbarSettings before = GetToolbarManager()->GetActiveSettings();
         const int32_t documents = GetDocDispatcher()->DocumentCount();
@@ -215,12 +214,14 @@ TEST_F(PersonalizeFormTest, TheTypingDemoTypesAndUndoesOnlyItsOwnDocument) {
             auto* form = ModalWindow<TPersonalizeForm>();
             ASSERT_NE(form, nullptr);
             ASSERT_EQ(form->PageList.size(), 10u);
-            while (form->CurrentPage != ppSounds) form->NextBtn->click();
+            while (form->CurrentPage != ppSounds)
+                form->NextBtn->click();
             TDoc* demo = form->DemoDocument();
             ASSERT_NE(demo, nullptr);
             EXPECT_NE(demo, mine);
             uint32_t now = 2000000000; // far from the real ticks
-            for (int i = 0; i < 5; ++i) form->TimerTick(now += 1000);
+            for (int i = 0; i < 5; ++i)
+                form->TimerTick(now += 1000);
             EXPECT_EQ(DemoParagraphText(*demo).substr(0, 5), u"Lorem");
             EXPECT_EQ(DemoParagraphText(*mine), before);
             form->BackBtn->click();

@@ -33,7 +33,6 @@
 #include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/StatusBar.h"
-#include "shell/WaitingCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "tests/core/ScratchHome.h"
@@ -640,11 +639,9 @@ TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
         ASSERT_NE(GetActiveDocument(), nullptr);
         TCommandManager& manager = GetCommandManager();
         for (int32_t id : AllCommands()) {
-            const bool handler = manager.HasHandler(id), waiting = IsWaitingCommand(id);
             const std::string name =
                 std::to_string(id) + " " + manager.GetHint(id, false, true, false);
-            if (!handler && !waiting) faults.push_back(name + ": no handler, not waiting");
-            if (handler && waiting) faults.push_back(name + ": waiting, but has a handler");
+            if (!manager.HasHandler(id)) faults.push_back(name + ": no handler");
             if (!manager.IsEnabled(id) && manager.UnavailableReason[0] == urNoDocument)
                 faults.push_back(name + ": refused for a missing document");
         }
@@ -697,15 +694,15 @@ std::set<int32_t> NamedCommandIds() {
     return {ids.begin(), ids.end()};
 }
 
-// Each id the program names either runs or waits in the table of later work, and the table
-// holds nothing that no menu, key, toolbar button or command name reaches.
-TEST_F(ProgramMainTest, NamedCommandsRunOrWaitAndTheWaitingTableHoldsOnlyNamedIds) {
+// Each id a menu, key, toolbar button or command name reaches has a handler that runs it.
+TEST_F(ProgramMainTest, NamedCommandsHaveHandlers) {
     const std::string file = Home.Root + "named.txt";
     WriteFileAtomic(file, "Hello world\r\n");
     std::vector<std::string> faults;
     Setup.BeforeMainLoop = [&](TMainForm& form) {
         TCommandManager& manager = GetCommandManager();
-        std::set<int32_t> named = NamedCommandIds(), positions;
+        const std::set<int32_t> named = NamedCommandIds();
+        std::set<int32_t> positions;
         for (const TBuiltInResource& resource : BuiltInResources())
             if (std::string_view(resource.Type) == "_MENU")
                 CollectMenuPositions(LoadMenuEntries(resource.Name), positions);
@@ -718,14 +715,9 @@ TEST_F(ProgramMainTest, NamedCommandsRunOrWaitAndTheWaitingTableHoldsOnlyNamedId
             if (id == 0 || CommandBlockOf(id) == cbNone || IsMenuPlaceholder(id) || id == 810 ||
                 id == 811 || galleryButton(id) || positions.contains(id))
                 continue;
-            if (!manager.HasHandler(id) && !IsWaitingCommand(id))
-                faults.push_back(std::to_string(id) + ": named, but no handler and not waiting");
+            if (!manager.HasHandler(id))
+                faults.push_back(std::to_string(id) + ": named, but no handler");
         }
-        named.insert(positions.begin(), positions.end());
-        for (const TWaitingCommands& row : WaitingCommandTable())
-            for (int32_t id = row.First; id <= row.Last; ++id)
-                if (!named.contains(id))
-                    faults.push_back(std::to_string(id) + ": waits, but nothing names it");
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", file}), 0);

@@ -11,7 +11,6 @@
 #include "shell/Command.h"
 #include "shell/InteractiveSpellcheck.h"
 #include "shell/Main.h"
-#include "shell/WaitingCommands.h"
 #include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "tests/engine/EditFixture.h"
@@ -95,7 +94,6 @@ protected:
 };
 
 TEST_F(SpellDialogCommandsTest, F7WithTwoChangesThenCancelUndoesAsOneStep) {
-    EXPECT_FALSE(IsWaitingCommand(SpellcheckCommand));
     Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh cat sta on teh mat").ParMark());
     doc.SetCaret(0, 0);
     const std::string before = Story();
@@ -108,7 +106,6 @@ TEST_F(SpellDialogCommandsTest, F7WithTwoChangesThenCancelUndoesAsOneStep) {
 }
 
 TEST_F(SpellDialogCommandsTest, TheWordCheckAsksAboutTheCaretWordAlone) {
-    EXPECT_FALSE(IsWaitingCommand(SpellcheckWordCommand));
     Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh cat sta on teh mat").ParMark());
     doc.SetCaret(0, 9);
     Answer({"sat"});
