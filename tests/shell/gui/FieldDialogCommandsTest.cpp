@@ -21,6 +21,7 @@
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/FileCommandDialogs.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
@@ -719,6 +720,9 @@ TEST_F(FieldDialogTest, InsertAndModifyAreOneUndoStepEach) {
 
 class TocDialogTest : public FieldDialogTest {
 protected:
+    // The templates folder is this test's own: tests running beside it add and remove
+    // templates of their own.
+    TScratchHome Home;
     void SetUp() override {
         FieldDialogTest::SetUp();
         Options().Internal.TOC = TGenerateTOC_Options{};
