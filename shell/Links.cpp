@@ -5,6 +5,7 @@
 #include "docwindow/MouseDecisions.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
+#include "platform/text/Hex.h"
 #include "shell/DocDisp.h"
 #include "shell/Help.h"
 #include "ui/MessageBox.h"
@@ -26,29 +27,6 @@ std::string WithName(const char* pattern, const std::string& name) {
     return out;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%20" and the like of a file URL as the bytes they stand for; a stray "%" stays.
-std::string DecodeEscapes(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 2 < text.size() && text[i] == '%' ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
-        if (low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 bool IsFileUrl(const std::string& text) {
     static constexpr char kScheme[] = "file://";
     if (text.size() < 7) return false;
@@ -67,7 +45,7 @@ std::string Trimmed(const std::string& text) {
 
 std::optional<std::string> LinkedFilePath(const std::string& documentPath, std::string target) {
     namespace fs = std::filesystem;
-    if (IsFileUrl(target)) target = DecodeEscapes(target.substr(7));
+    if (IsFileUrl(target)) target = PercentDecoded(target.substr(7));
     if (target.empty() || std::any_of(target.begin(), target.end(),
                                       [](char c) { return static_cast<unsigned char>(c) < 32; }))
         return std::nullopt;

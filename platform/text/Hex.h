@@ -21,5 +21,8 @@ std::string BytesToHex(std::string_view bytes);
 // Pairs of digits of either case back to bytes, as far as the text is valid (a pair that is
 // not two digits, or a lone last digit, ends it).
 std::string HexToBytes(std::string_view hex);
+// "%20" and the like of an address as the bytes they stand for; a "%" that starts no escape
+// stands for itself.
+std::string PercentDecoded(std::string_view text);
 
 } // namespace vel
