@@ -7,6 +7,7 @@
 #include "engine/writers/Save.h"
 #include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
+#include "platform/text/Hex.h"
 
 #include <memory>
 #include <stdexcept>
@@ -46,16 +47,10 @@ std::string LocalPathOfUri(std::string_view uri) {
     const size_t slash = uri.find('/');
     if (slash == std::string_view::npos) return {};
     uri.remove_prefix(slash); // a host name before the path is the local host
-    auto hexDigit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     std::string path;
     for (size_t i = 0; i < uri.size(); ++i) {
-        const int high = uri[i] == '%' && i + 2 < uri.size() ? hexDigit(uri[i + 1]) : -1;
-        const int low = high >= 0 ? hexDigit(uri[i + 2]) : -1;
+        const int high = uri[i] == '%' && i + 2 < uri.size() ? HexDigitValue(uri[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(uri[i + 2]) : -1;
         if (low >= 0) {
             path += static_cast<char>(high * 16 + low);
             i += 2;
