@@ -1,6 +1,5 @@
 #include "dialogs/gui/EditStyleFrm.h"
 
-#include "core/ConstTables.h"
 #include "core/HookSlots.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"

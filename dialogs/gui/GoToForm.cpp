@@ -6,7 +6,6 @@
 #include "dialogs/gui/DialogBase.h"
 #include "dialogs/gui/FindReplaceForm.h"
 #include "engine/model/Document.h"
-#include "engine/model/Field.h"
 #include "engine/ops/FieldCommands.h"
 #include "ui/MessageBox.h"
 

@@ -1,7 +1,6 @@
 #include "dialogs/gui/OptionsFrm.h"
 
 #include "core/ConstTables.h"
-#include "dialogs/DialogServices.h"
 #include "dialogs/gui/BackupDlgs.h"
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/SmallDlgs.h"
