@@ -32,14 +32,10 @@ auto LowerBound(std::vector<TShapeProperty>& list, int32_t id) {
 }
 
 THookSlot<TLoadRtfFromMemory> rtfLoader("SetLoadRtfFromMemory");
-
-THookSlot<TLoadRtfFromMemory>& RtfLoader() {
-    return rtfLoader;
-}
 } // namespace
 
 void SetLoadRtfFromMemory(TLoadRtfFromMemory loader) {
-    RtfLoader() = loader;
+    rtfLoader = loader;
 }
 
 bool TDocObjFormatParams::SameAs(const TDocObjFormatParams& other) const {
@@ -102,7 +98,7 @@ void SetHorizontalRuleDefaults(TDocObjFormatParams& params) {
 }
 
 void TDocObjFormatParams::ParsePicProps(std::string_view text) {
-    TLoadRtfFromMemory load = RtfLoader().Get();
+    TLoadRtfFromMemory load = rtfLoader.Get();
     if (!load) return;
     std::string rtf = "{\\rtf1\\ansi{\\pict{\\*\\picprop";
     rtf.append(text);

@@ -401,10 +401,6 @@ TLayoutManager& ConversionLayouts() {
 // (mode 0) or the selection's language (mode 1) to the layout before it in the list.
 THookSlot<TKeyLayoutChooser> keyLayoutChooser("SetKeyLayoutChooser");
 
-THookSlot<TKeyLayoutChooser>& KeyLayoutChooser() {
-    return keyLayoutChooser;
-}
-
 enum class TLayoutChoice { Chosen, TooFew, Cancelled };
 
 TLayoutChoice ChooseConversionLayouts(const TDoc& doc, const TConvertTextRequest* request,
@@ -427,8 +423,8 @@ TLayoutChoice ChooseConversionLayouts(const TDoc& doc, const TConvertTextRequest
         source = layouts.IndexOfLanguage(static_cast<uint32_t>(language));
     if (source < 0 || source >= count) source = 0;
     target = source == 0 ? count - 1 : source - 1;
-    if (mode == 1 && KeyLayoutChooser()) {
-        if (!KeyLayoutChooser()(layouts, source, target)) return TLayoutChoice::Cancelled;
+    if (mode == 1 && keyLayoutChooser) {
+        if (!keyLayoutChooser(layouts, source, target)) return TLayoutChoice::Cancelled;
         if (source < 0 || source >= count || target < 0 || target >= count || source == target)
             return TLayoutChoice::Cancelled;
     }
@@ -578,7 +574,7 @@ void ConvertTextCommand(TDoc& doc, const TOpParams& p) {
 }
 
 void SetKeyLayoutChooser(TKeyLayoutChooser chooser) {
-    KeyLayoutChooser() = std::move(chooser);
+    keyLayoutChooser = std::move(chooser);
 }
 
 void SetConversionLayoutManager(TLayoutManager* layouts) {

@@ -12,6 +12,7 @@
 #include "engine/readers/LoadFixups.h"
 #include "engine/readers/LoadServices.h"
 #include "engine/readers/PictureDownloads.h"
+#include "platform/text/Hex.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -48,13 +49,6 @@ std::string PastedPictureAddress(std::string_view html) {
     return std::string(html.substr(at + opening.size(), end - at - opening.size()));
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The local file a file address names, when it may be read: a regular file of this computer
 // no larger than the pictures the program takes. A page from the web does not name the
 // user's files: its file addresses are not followed.
@@ -67,8 +61,8 @@ std::string WebPictureFile(const TURLComponents& url, std::string_view pageUrl) 
     std::string path = "/";
     for (size_t i = 0; i < written.size(); ++i) {
         const bool escape = written[i] == '%' && i + 2 < written.size();
-        const int high = escape ? HexDigit(written[i + 1]) : -1;
-        const int low = escape ? HexDigit(written[i + 2]) : -1;
+        const int high = escape ? HexDigitValue(written[i + 1]) : -1;
+        const int low = escape ? HexDigitValue(written[i + 2]) : -1;
         if (high >= 0 && low >= 0) {
             path += static_cast<char>(high * 16 + low);
             i += 2;

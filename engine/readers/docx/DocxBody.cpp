@@ -391,17 +391,16 @@ void TDocxReader::ClosePendingNote() {
 
 // ---- text ----
 
-void TDocxReader::ReadText(std::u16string_view original) {
-    if (original.empty() || InFieldInstruction()) return;
-    // Characters of the Symbol and Wingdings faces keep their private-use codes: the font
-    // draws them as the characters they stand for where no such face is installed, and the
-    // text writer gives those characters.
-    const std::u16string_view text = original;
+// Characters of the Symbol and Wingdings faces keep their private-use codes: the font draws
+// them as the characters they stand for where no such face is installed, and the text writer
+// gives those characters.
+void TDocxReader::ReadText(std::u16string_view text) {
+    if (text.empty() || InFieldInstruction()) return;
     TFontManager* fonts = FontManager();
     const int32_t font = cs_.Run[cfFont];
     size_t start = 0;
     for (const TTextPiece& p : SplitTextByCodePage(text, FontCodePage(fonts, font))) {
-        const std::u16string_view piece = std::u16string_view(text).substr(start, p.End - start);
+        const std::u16string_view piece = text.substr(start, p.End - start);
         start = p.End;
         const int32_t variant = FontForPiece(fonts, font, p);
         if (variant == -1) {

@@ -262,18 +262,17 @@ void TOdtReader::EmitOdtRunFormat() {
 }
 
 // Text goes in as bytes of its font's code page where it can, as characters otherwise.
-void TOdtReader::AppendText(std::u16string_view original) {
-    if (original.empty()) return;
-    ChargeWork(static_cast<int64_t>(original.size()));
+// Characters of the Symbol and Wingdings faces keep their private-use codes, which the font
+// draws as the characters they stand for.
+void TOdtReader::AppendText(std::u16string_view text) {
+    if (text.empty()) return;
+    ChargeWork(static_cast<int64_t>(text.size()));
     EmitOdtRunFormat();
-    // Characters of the Symbol and Wingdings faces keep their private-use codes, which the
-    // font draws as the characters they stand for.
-    const std::u16string_view text = original;
     TFontManager* fonts = FontManager();
     const int32_t font = run_[cfFont];
     size_t start = 0;
     for (const TTextPiece& p : SplitTextByCodePage(text, FontCodePage(fonts, font))) {
-        const std::u16string_view piece = std::u16string_view(text).substr(start, p.End - start);
+        const std::u16string_view piece = text.substr(start, p.End - start);
         start = p.End;
         const int32_t variant = FontForPiece(fonts, font, p);
         if (variant == -1) {
