@@ -5,6 +5,7 @@
 #include "docwindow/MouseDecisions.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
+#include "platform/text/Hex.h"
 #include "shell/DocDisp.h"
 #include "shell/Help.h"
 #include "ui/MessageBox.h"
@@ -26,19 +27,12 @@ std::string WithName(const char* pattern, const std::string& name) {
     return out;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "%20" and the like of a file URL as the bytes they stand for; a stray "%" stays.
 std::string DecodeEscapes(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 2 < text.size() && text[i] == '%' ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        const int high = i + 2 < text.size() && text[i] == '%' ? HexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
         if (low >= 0) {
             out += static_cast<char>(high * 16 + low);
             i += 2;
