@@ -30,7 +30,6 @@
 #include "shell/SafeCopies.h"
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
-#include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -584,15 +583,6 @@ TFileInsertionScope::~TFileInsertionScope() {
 
 bool IsInsertingFile() {
     return insertingFile;
-}
-
-void TDocDispatcher::SelectColorPalette(const TDoc* document) {
-    TColorManager* colors = ColorManager();
-    if (!document || !colors) return;
-    if (document->PrintPreview)
-        colors->UseDefaultPalette();
-    else
-        colors->UseSchemePalette();
 }
 
 } // namespace vel

@@ -202,9 +202,6 @@ public:
     virtual void OpenAtStartup();
     // Prints every open document in list order (printing from the command line).
     void PrintOpenDocuments();
-    // The colour manager's palette for the document: the built-in default one in Print
-    // Preview, else the user's scheme. Nothing for none.
-    static void SelectColorPalette(const TDoc* document);
     // The Open command opens files for reading only: the loads ask it (their load services'
     // OpeningReadOnly) and open the files with neither write access nor a lock.
     bool OpeningReadOnly = false;

@@ -394,16 +394,16 @@ void UpdateCommandBand(uint32_t visibleBars) {
     for (const int32_t hidden : manager->GetActiveSettings().HiddenBars)
         shown &= ~(1u << hidden);
     // Full Screen hides shown toolbars unless its options keep them: they then come when the
-    // pointer reaches the band's edge, as auto-hidden ones do.
+    // pointer reaches the band's edge, as auto-hidden ones do. An auto-hidden band lies over
+    // the documents.
     const bool autoHide =
         options.View.Toolbars == 2 ||
         (options.View.Toolbars == 1 && form->Flags.FullScreen && !KeptInFullScreen(fsToolbars));
-    const bool overlaid = autoHide;
     const bool rebuild = band->Position != position || band->Bars[0]->children().isEmpty();
-    if (band->Position != position || band->Overlaid != overlaid) {
+    if (band->Position != position || band->Overlaid != autoHide) {
         band->Position = position;
-        band->Overlaid = overlaid;
-        PlaceBand(*form, *band, position, overlaid);
+        band->Overlaid = autoHide;
+        PlaceBand(*form, *band, position, autoHide);
     }
     if (rebuild) band->RebuildBars();
     if (band->Shown != shown || rebuild) {
@@ -420,7 +420,7 @@ void UpdateCommandBand(uint32_t visibleBars) {
     // Hidden (0) takes no room; auto-hide (2) shows the band while the pointer is near it.
     const bool visible = autoHide ? PointerNearBand(*form, *band) : options.View.Toolbars == 1;
     band->WatchPointer(autoHide);
-    if (visible && overlaid) OverlayBand(*form, *band);
+    if (visible && autoHide) OverlayBand(*form, *band);
     if (band->isVisible() != visible) band->setVisible(visible);
     if (visible) band->UpdateAllBars();
 }

@@ -30,8 +30,7 @@ namespace vel {
 
 namespace {
 
-// The save command of the file commands; where no command handles it (the window without
-// the rest of the program), the window saves a document that has a file itself.
+// The save command of the file commands: a window saves its document through it.
 constexpr int32_t SaveCommand = 180;
 
 // The document's whole path, and how it was opened when that limits saving it.

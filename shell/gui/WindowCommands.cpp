@@ -10,7 +10,6 @@
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/MainForm.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -231,10 +230,6 @@ void RegisterWindowCommands(TCommandManager& manager, QMdiArea& area, QWidget& m
         return watchedMain && watchedMain->isFullScreen();
     };
     FillRuleAnswers(area);
-    if (TEnablingRules* rules = EnablingRules())
-        rules->Environment.MainWindowEnabled = [watchedMain] {
-            return watchedMain && watchedMain->isEnabled() && !QApplication::activeModalWidget();
-        };
 }
 
 } // namespace vel
